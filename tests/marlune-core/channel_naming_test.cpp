@@ -1,10 +1,14 @@
 #include "marlune-core/channel_naming.h"
 
+#include "dispatch_table.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace marlune;
+using marlune::testing::expect_answers;
+using marlune::testing::shape_error;
 
 namespace {
 
@@ -113,4 +117,42 @@ TEST(ChannelNaming, CrowdKeyHashesTheTrimmedUrlUnlessMusicChoice) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(crowd_key(c.name, c.url), c.key) << c.name << " " << c.url;
+}
+
+TEST(ChannelNaming, MethodsAnswerThroughTheEntryPoint) {
+    expect_answers({
+        {"channel.xmSlug", R"({"name":"SiriusXM Hits 1"})", 0, R"("siriusxmhits1")"},
+        {"channel.xmSlug", R"({"name":"\u00c1guila"})", 0, "\"águila\""},
+        {"channel.xmSlug", R"(["Billboard 2025 #1s"])", 0, R"("billboard20251s")"},
+        {"channel.xmSlug", R"({"name":"A","name":"Noël"})", 0, R"("noël")"},
+        {"channel.xmSlug", R"({"Name":"Ignored"})", 0, R"("")"},
+        {"channel.xmSlug", "", 0, R"("")"},
+        {"channel.mcDisplayName", R"({"name":"us:music choice  Hip-Hop "})", 0, R"("Hip-Hop")"},
+        {"channel.mcDisplayName", R"({"name":"US: Music Choice"})", 0, R"("")"},
+        {"channel.mcDisplayName", R"({"name":"US: Hits\t\"Live\"\\ "})", 0, R"("US: Hits\t\"Live\"\\")"},
+        {"channel.mcDisplayName", R"({"name":"US: Music Choice \u0001Bell/Pop"})", 0, R"("\u0001Bell/Pop")"},
+        {"channel.categoryDisplay", R"({"name":"USA | Sports"})", 0, R"("Sports")"},
+        {"channel.categoryDisplay", R"({"name":" | "})", 0, R"("|")"},
+        {"channel.isMusicChoice", R"({"name":"US: MUSIC CHOICE Pop"})", 0, "true"},
+        {"channel.isMusicChoice", R"({"name":"Music Box"})", 0, "false"},
+        {"category.classify", R"({"name":"Sirius Music"})", 0, R"("sxm")"},
+        {"category.classify", R"({"name":"MUSIC CHOICE"})", 0, R"("mc")"},
+        {"category.classify", R"({})", 0, R"("other")"},
+        {"channel.crowdKey", R"({"name":"Hits","url":" http://a/b\n"})", 0, R"("u:84e1ece7887b1e73")"},
+        {"channel.crowdKey", R"({"name":" US: Music Choice POP ","url":"http://a/b"})", 0,
+         R"("us: music choice pop")"},
+        {"channel.crowdKey", R"(["Hits ONE"])", 0, R"("hits one")"},
+    });
+    expect_answers({
+        {"channel.xmSlug", R"({"name":null})", -32001,
+         shape_error(R"(invalid type: null, expected a string)")},
+        {"channel.xmSlug", R"({"name":5})", -32001,
+         shape_error(R"(invalid type: integer `5`, expected a string)")},
+        {"channel.xmSlug", R"(["a","b"])", -32001,
+         shape_error(R"(invalid length 2, expected struct NameParams with 1 element)")},
+        {"channel.xmSlug", R"("SiriusXM")", -32001,
+         shape_error(R"(invalid type: string \"SiriusXM\", expected struct NameParams)")},
+        {"channel.crowdKey", R"({"name":"a","url":false})", -32001,
+         shape_error(R"(invalid type: boolean `false`, expected a string)")},
+    });
 }

@@ -1,10 +1,14 @@
 #include "marlune-core/m3u.h"
 
+#include "dispatch_table.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace marlune;
+using marlune::testing::expect_answers;
+using marlune::testing::shape_error;
 
 TEST(M3u, StableHashIsFnv1a32InEightLowerCaseDigits) {
     EXPECT_EQ(fnv1a32_hex(""), "811c9dc5");
@@ -70,4 +74,25 @@ TEST(M3u, CrlfParsesLikeLf) {
     const auto channels = parse_m3u(lf);
     ASSERT_EQ(channels.size(), 2u);
     EXPECT_EQ(parse_m3u(crlf), channels);
+}
+
+TEST(M3u, MethodsAnswerThroughTheEntryPoint) {
+    expect_answers({
+        {"channel.stableHash", R"({"value":""})", 0, R"("811c9dc5")"},
+        {"channel.stableHash", R"({"value":"\u00c1guila"})", 0, R"("935052b3")"},
+        {"channel.stableHash", R"(["http://h/403"])", 0, R"("0013e55f")"},
+        {"m3u.parse", R"({})", 0, "[]"},
+        {"m3u.parse",
+         R"({"body":"#EXTM3U\r\n#EXTINF:-1 tvg-logo=\"l\\x.png\" group-title=\"A\tB\",One\r\nhttp://x/1\r\n#EXTINF:-1,Two\nhttp://x/2"})",
+         0,
+         R"([{"catName":"A\tB","id":"m3u-80d3b799","logo":"l\\x.png","name":"One","url":"http://x/1"},)"
+         R"({"catName":"","id":"m3u-7dd3b2e0","logo":"","name":"Two","url":"http://x/2"}])"},
+    });
+    expect_answers({
+        {"m3u.parse", R"({"body":null})", -32001, shape_error(R"(invalid type: null, expected a string)")},
+        {"m3u.parse", R"({"body":["#EXTINF:-1,A"]})", -32001,
+         shape_error(R"(invalid type: sequence, expected a string)")},
+        {"channel.stableHash", R"(7)", -32001,
+         shape_error(R"(invalid type: integer `7`, expected struct StableHashParams)")},
+    });
 }

@@ -1,8 +1,12 @@
 #include "marlune-core/skipping.h"
 
+#include "dispatch_table.h"
+
 #include <gtest/gtest.h>
 
 using namespace marlune;
+using marlune::testing::expect_answers;
+using marlune::testing::shape_error;
 
 namespace {
 
@@ -73,4 +77,42 @@ TEST(Skipping, ChannelFormAnswersTheChosenRecordOfTheList) {
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen, &all[2]);
     EXPECT_EQ(channel_to_skip(1, std::nullopt, {}, {"a"}), nullptr);
+}
+
+TEST(Skipping, MethodsAnswerThroughTheEntryPoint) {
+    expect_answers({
+        {"channel.toSkipIndex", R"({"direction":1,"currentId":"b","allIds":["a","b","c"]})", 0, "2"},
+        {"channel.toSkipIndex", R"({"direction":-1,"currentId":"a","allIds":["a","b","c"]})", 0, "2"},
+        {"channel.toSkipIndex", R"({"direction":-2147483648,"currentId":"b","allIds":["a","b","c"]})", 0,
+         "2"},
+        {"channel.toSkipIndex", R"({"direction":1,"currentId":null,"allIds":["a","b"],"favoriteIds":["b"]})",
+         0, "1"},
+        {"channel.toSkipIndex",
+         R"({"direction":1,"currentId":"y","allIds":["x","y","x"],"favoriteIds":["x"]})", 0, "2"},
+        {"channel.toSkipIndex", R"([1,"c",["a","b","c"],["c","a"]])", 0, "0"},
+        {"channel.toSkipIndex", R"({"favoriteIds":["a"]})", 0, "null"},
+        {"channel.toSkip",
+         R"({"direction":1,"current":{"id":"a"},"allChannels":[{"id":"a","name":"A"},)"
+         R"({"url":"http://b","name":"B \u00e9","id":"b","logo":"l","catName":"c"}]})",
+         0, R"({"catName":"c","id":"b","logo":"l","name":"B é","url":"http://b"})"},
+        {"channel.toSkip", R"({"direction":1,"current":null,"allChannels":[["a","A","","",""]]})", 0,
+         R"({"catName":"","id":"a","logo":"","name":"A","url":""})"},
+        {"channel.toSkip", R"({"allChannels":[],"favoriteIds":["a"]})", 0, "null"},
+    });
+    expect_answers({
+        {"channel.toSkipIndex", R"({"direction":1.5})", -32001,
+         shape_error(R"(invalid type: floating point `1.5`, expected i32)")},
+        {"channel.toSkipIndex", R"({"direction":1.0})", -32001,
+         shape_error(R"(invalid type: floating point `1.0`, expected i32)")},
+        {"channel.toSkipIndex", R"({"direction":2147483648})", -32001,
+         shape_error(R"(invalid value: integer `2147483648`, expected i32)")},
+        {"channel.toSkipIndex", R"({"allIds":["a",1]})", -32001,
+         shape_error(R"(invalid type: integer `1`, expected a string)")},
+        {"channel.toSkipIndex", R"({"allIds":null})", -32001,
+         shape_error(R"(invalid type: null, expected a sequence)")},
+        {"channel.toSkip", R"({"current":"a"})", -32001,
+         shape_error(R"(invalid type: string \"a\", expected struct Channel)")},
+        {"channel.toSkip", R"({"allChannels":[{"id":null}]})", -32001,
+         shape_error(R"(invalid type: null, expected a string)")},
+    });
 }

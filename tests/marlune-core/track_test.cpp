@@ -1,8 +1,12 @@
 #include "marlune-core/track.h"
 
+#include "dispatch_table.h"
+
 #include <gtest/gtest.h>
 
 using namespace marlune;
+using marlune::testing::expect_answers;
+using marlune::testing::shape_error;
 
 TEST(Track, NormalisedTitlesCutAtBracketsAndKeepAsciiLettersAndDigits) {
     const std::pair<std::string, std::string> cases[] = {
@@ -144,4 +148,60 @@ TEST(Track, ResolvePrefersALiveMatchThenLookAroundFeedMusicChoiceAndGuide) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(show(resolve(c.in.shazam, c.in.mc, c.in.sxm, c.in.xm, c.in.epg)), c.expected) << c.label;
+}
+
+TEST(Track, MethodsAnswerThroughTheEntryPoint) {
+    const std::string sources =
+        R"("mcTrack":{"title":"Mc","artist":"Mc Artist","albumArtUrl":"mc.jpg"},)"
+        R"("sxmEntry":{"title":"Sxm Song","artist":"S","imageUrl":null,"showName":"Show"},)"
+        R"j("xmEntry":{"channelId":"c","track":{"title":"Sxm Song (Live)","artists":["A","B"]},)j"
+        R"("spotify":{"id":"s","albumImageMedium":"m.jpg","albumImageLarge":""}},)"
+        R"("epg":{"title":"Guide"})";
+    expect_answers({
+        {"track.resolve",
+         R"({"shazamMatch":{"title":"Match \"1\"","artist":"M"},"shazamAgeMs":60000,)" + sources + "}", 0,
+         R"({"artUrl":null,"artist":"M","title":"Match \"1\""})"},
+        {"track.resolve",
+         R"({"shazamMatch":{"title":"Match","artist":"M"},"shazamAgeMs":60001,)" + sources + "}", 0,
+         R"({"artUrl":"m.jpg","artist":"S","title":"Sxm Song"})"},
+        {"track.resolve", "{" + sources + "}", 0, R"({"artUrl":"m.jpg","artist":"S","title":"Sxm Song"})"},
+        {"track.resolve",
+         R"({"xmEntry":{"track":{"title":"T","artists":["A","B"]},"spotify":{"albumImageLarge":"l.jpg"}}})",
+         0, R"({"artUrl":"l.jpg","artist":"A, B","title":"T"})"},
+        {"track.resolve", R"({"xmEntry":{"channelId":"c"},"mcTrack":{}, "epg":{"title":"Guide\u001f"}})", 0,
+         R"({"artUrl":null,"artist":"","title":"Guide\u001f"})"},
+        {"track.resolve", R"({"shazamAgeMs":5,"mcTrack":["Mc","Mc Artist",null]})", 0,
+         R"({"artUrl":null,"artist":"Mc Artist","title":"Mc"})"},
+        {"track.resolve", R"({"shazamMatch":{"title":"Old"},"shazamAgeMs":360001})", 0, "null"},
+        {"track.resolve", "{}", 0, "null"},
+        {"track.resolve", R"({"shazamMatch":{"title":"Song"}})", -32001,
+         R"({"message":"shazamMatch requires shazamAgeMs — a match without an age is what pinned the lock screen )"
+         R"((BUG-1). Send SystemClock.elapsedRealtime() - matchedAtElapsed.","code":-32001,"variant":"InvalidParams"})"},
+        {"track.resolve", R"({"shazamMatch":{},"shazamAgeMs":null})", -32001,
+         R"({"message":"shazamMatch requires shazamAgeMs — a match without an age is what pinned the lock screen )"
+         R"((BUG-1). Send SystemClock.elapsedRealtime() - matchedAtElapsed.","code":-32001,"variant":"InvalidParams"})"},
+        {"track.titlesAgree", R"({"a":"Song [Live]","b":"SONG!"})", 0, "true"},
+        {"track.titlesAgree", R"j({"a":"(Intro)","b":"(Intro)"})j", 0, "false"},
+        {"track.titlesAgree", R"({"a":null,"b":"x"})", 0, "false"},
+        {"track.shazamIsLive", R"({"ageMs":60001,"shazamTitle":"Song","sxmTitle":"Other"})", 0, "false"},
+        {"track.shazamIsLive",
+         R"j({"ageMs":120000,"shazamTitle":"Song","sxmTitle":"","xmTitle":"song (live)"})j", 0, "true"},
+        {"track.shazamIsLive", R"({"ageMs":18446744073709551615,"shazamTitle":"Song"})", 0, "false"},
+    });
+    expect_answers({
+        {"track.resolve", R"({"epg":{"title":null}})", -32001,
+         shape_error(R"(invalid type: null, expected a string)")},
+        {"track.resolve", R"({"epg":"Guide"})", -32001,
+         shape_error(R"(invalid type: string \"Guide\", expected struct EpgEntry)")},
+        {"track.resolve", R"({"shazamMatch":{"title":"a"},"shazamAgeMs":-1})", -32001,
+         shape_error(R"(invalid value: integer `-1`, expected u64)")},
+        {"track.resolve", R"({"xmEntry":{"track":{"artists":"A"}}})", -32001,
+         shape_error(R"(invalid type: string \"A\", expected a sequence)")},
+        {"track.shazamIsLive", R"({"ageMs":3.0})", -32001,
+         shape_error(R"(invalid type: floating point `3.0`, expected u64)")},
+        {"track.shazamIsLive", R"({"ageMs":18446744073709551616})", -32001,
+         shape_error(R"(invalid type: floating point `18446744073709551616`, expected u64)")},
+        {"track.titlesAgree", R"({"a":1})", -32001,
+         shape_error(R"(invalid type: integer `1`, expected a string)")},
+    });
 }
