@@ -83,6 +83,24 @@ TEST(RadioMethods, CategoryJoinsTheShortCountryAndUpToThreeTags) {
     });
 }
 
+TEST(RadioMethods, RepeatedMembersAreFoundInStationsOfEverySize) {
+    // Directory stations carry dozens of members the mapping does not use.
+    const auto station = [](int members, const std::string &last) {
+        std::string s = R"([{"name":"n")";
+        for (int i = 0; i < members; ++i)
+            s += ",\"extra" + std::to_string(i) + "\":" + std::to_string(i);
+        return s + "," + last + "}]";
+    };
+    const std::string mapped = list({channel("", "rb-", "", "n", "")});
+    expect_answers({
+        map(station(40, R"("":1)"), "", 0, mapped),
+        map(station(40, R"("extra7":1)"), "", -32001, body_error("duplicate field `extra7`")),
+        map(station(80, R"("other":1)"), "", 0, mapped),
+        map(station(80, R"("extra79":1)"), "", -32001, body_error("duplicate field `extra79`")),
+        map(R"([{"":1,"":2}])", "", -32001, body_error("duplicate field ``")),
+    });
+}
+
 TEST(RadioMethods, BlankBodiesAreEmptyAndOthersAreReadStrictly) {
     expect_answers({
         map("", R"(,"month":-0)", 0, "[]"),
