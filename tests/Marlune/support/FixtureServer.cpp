@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 
 namespace marlune::test {
 
@@ -16,6 +17,13 @@ FixtureServer::~FixtureServer() {
 
 QString FixtureServer::recordedServerScript() {
     return QStringLiteral(MARLUNE_TEST_SUPPORT_DIR "/recorded_server.py");
+}
+
+QStringList FixtureServer::recordedServerArgs(const QString &dir, const QByteArray &routesJson) {
+    const QString path = dir + u"/routes.json";
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(routesJson);
+    return {QStringLiteral("--root"), dir, QStringLiteral("--routes"), path};
 }
 
 bool FixtureServer::start() {

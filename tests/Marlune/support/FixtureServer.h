@@ -9,7 +9,9 @@
 //   EXPECT_EQ(server.requests(), QStringList{u"GET /logo.png"_s});
 //
 // recordedServerScript() serves files under --root and, with --routes FILE, a JSON object
-// {"/path": {"status": 404, "body": "text" | "file": "name", "headers": {"K": "V"}, "delay": 0.5}}.
+// {"/path": {"status": 404, "body": "text" | "file": "name", "headers": {"K": "V"}, "delay": 0.5}};
+// a route with "echo": true answers {"method", "path", "headers" (lower-cased names), "body"} as JSON.
+// writeRoutes() writes such a file from a JSON text into a temporary folder for you.
 
 #include <QProcess>
 #include <QString>
@@ -35,6 +37,8 @@ public:
     void clearRequests();
 
     static QString recordedServerScript();
+    // Writes `routesJson` to <dir>/routes.json and returns the arguments for recordedServerScript().
+    static QStringList recordedServerArgs(const QString &dir, const QByteArray &routesJson);
 
 private:
     void readOutput();

@@ -1,9 +1,12 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace marlune::test {
 
@@ -45,6 +48,12 @@ bool waitUntil(const std::function<bool()> &pred, std::chrono::milliseconds time
         QThread::msleep(1);
     }
     return true;
+}
+
+int unixMode(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
 }
 
 } // namespace marlune::test

@@ -4,7 +4,8 @@
 Prints its port as the first stdout line, then "REQ <METHOD> <path>" for each request before
 answering. --root DIR serves files under DIR (200, or 404 with an HTML page). --routes FILE maps a
 path (with query) to {"status": 200, "body": "...", "file": "name under root", "headers": {...},
-"delay": seconds}; a route wins over a file.
+"delay": seconds, "echo": true}; a route wins over a file. An "echo" route answers a JSON object
+{"method", "path", "headers": {lower-cased name: value}, "body"} describing the request.
 """
 import argparse
 import json
@@ -34,15 +35,21 @@ def main():
         def answer(self):
             print(f"REQ {self.command} {self.path}", flush=True)
             length = int(self.headers.get("Content-Length") or 0)
-            if length:
-                self.rfile.read(length)
+            request_body = self.rfile.read(length) if length else b""
             route = routes.get(self.path) or routes.get(self.path.split("?")[0])
             status, headers, body = 404, {"Content-Type": "text/html"}, b"<html><body>Not found</body></html>"
             if route is not None:
                 time.sleep(route.get("delay", 0))
                 status = route.get("status", 200)
                 headers = route.get("headers", {})
-                if "file" in route:
+                if route.get("echo"):
+                    body = json.dumps({
+                        "method": self.command,
+                        "path": self.path,
+                        "headers": {k.lower(): v for k, v in self.headers.items()},
+                        "body": request_body.decode("utf-8", "replace"),
+                    }).encode("utf-8")
+                elif "file" in route:
                     with open(os.path.join(root, route["file"]), "rb") as f:
                         body = f.read()
                 else:
