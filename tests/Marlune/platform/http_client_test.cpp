@@ -144,7 +144,8 @@ TEST(HttpClient, RefusedConnectionIsATransportFailureWhoseMessageHasNoURL) {
 
 TEST(HttpClient, OnlyHttpAndHttpsAreSent) {
     HttpClient http;
-    for (const char *address : {"file:///etc/passwd", "ftp://127.0.0.1/x", "data:text/plain,hi", "not a url"}) {
+    for (const char *address :
+         {"file:///etc/passwd", "ftp://127.0.0.1/x", "data:text/plain,hi", "not a url"}) {
         const HttpResult r = runTask(http.get(QUrl(QLatin1String(address))));
         ASSERT_FALSE(r) << address;
         EXPECT_EQ(r.error().kind, HttpError::Kind::Transport) << address;

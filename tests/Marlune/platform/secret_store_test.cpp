@@ -1,5 +1,5 @@
-#include "Marlune/platform/SecretStore.h"
 #include "Marlune/platform/Paths.h"
+#include "Marlune/platform/SecretStore.h"
 
 #include "TestEnvironment.h"
 
@@ -39,6 +39,8 @@ TEST(SecretStore, WithoutASecretServiceItFallsBackToTheFile) {
     EXPECT_FALSE(store.usingKeychain());
     EXPECT_EQ(runTask(store.read(QStringLiteral("plexToken"))), QStringLiteral("tok"));
     EXPECT_TRUE(QFile::exists(paths::configDir() + u"/secrets.json"));
-    if (bus.isNull()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    if (bus.isNull())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }
