@@ -26,6 +26,17 @@ QStringList FixtureServer::recordedServerArgs(const QString &dir, const QByteArr
     return {QStringLiteral("--root"), dir, QStringLiteral("--routes"), path};
 }
 
+bool FixtureServer::makeSelfSignedCertificate(const QString &dir) {
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-keyout"), dir + u"/key.pem", QStringLiteral("-out"), dir + u"/cert.pem"});
+    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+}
+
 bool FixtureServer::start() {
     process_.start(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), script_} + args_);
     if (!process_.waitForStarted(10000)) return false;

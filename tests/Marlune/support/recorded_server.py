@@ -4,7 +4,7 @@
 Prints its port as the first stdout line, then "REQ <METHOD> <path>" for each request before
 answering. --root DIR serves files under DIR (200, or 404 with an HTML page). --routes FILE maps a
 path (with query) to {"status": 200, "body": "...", "file": "name under root", "headers": {...},
-"delay": seconds, "echo": true}; a route wins over a file. An "echo" route answers a JSON object
+"delay": seconds, "echo": true}; a route wins over a file. --tls CERT KEY serves https instead. An "echo" route answers a JSON object
 {"method", "path", "headers": {lower-cased name: value}, "body"} describing the request.
 """
 import argparse
@@ -19,6 +19,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=".")
     parser.add_argument("--routes")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="serve https with this certificate")
     args = parser.parse_args()
     root = os.path.realpath(args.root)
     routes = {}
@@ -71,6 +72,11 @@ def main():
         do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = answer
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    if args.tls:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     try:
         server.serve_forever()
