@@ -97,3 +97,25 @@ TEST(CoreBridgeWithCore, XmSlugAnswersText) {
         CoreBridge::typedCall<QString>("channel.xmSlug", StringMap{{"name", QStringLiteral("Octane")}});
     EXPECT_FALSE(slug.isEmpty());
 }
+
+TEST(CoreBridge, ShortPathsMatchTheJsonEncoderAndDecoder) {
+    const QString samples[] = {QStringLiteral("Hits 1"),
+                               QStringLiteral("quote \" back \\ slash / tab\t nl\n cr\r bell\x07 nul"),
+                               QString::fromUtf8("Café Ü 101 – 🎵 \xe2\x80\xa8"), QString(),
+                               QString(QChar(0xD800)) + QStringLiteral("lone surrogate")};
+    for (const QString &value : samples) {
+        const StringMap params{{"url", value}, {"name", value}};
+        EXPECT_EQ(CoreBridge::detail::encodeParams(params), Json(params).dump()) << value.toStdString();
+        const std::string answer = Json(value).dump();
+        QString fast;
+        if (CoreBridge::detail::readPlainString(answer, fast)) {
+            EXPECT_EQ(fast, Json::parse(answer).get<QString>());
+        }
+    }
+    QString out;
+    EXPECT_FALSE(CoreBridge::detail::readPlainString(R"("a\"b")", out));
+    EXPECT_FALSE(CoreBridge::detail::readPlainString("null", out));
+    EXPECT_FALSE(CoreBridge::detail::readPlainString("\"", out));
+    EXPECT_TRUE(CoreBridge::detail::readPlainString(R"("")", out));
+    EXPECT_EQ(out, QString());
+}
