@@ -123,7 +123,8 @@ public:
     explicit HttpClient(QNetworkAccessManager *nam = nullptr, QObject *parent = nullptr);
     ~HttpClient() override;
 
-    QCoro::Task<HttpResult> send(HttpRequest request, CancelToken cancel = {});
+    // Virtual so that tests can answer on command (FakeHttpClient.h).
+    virtual QCoro::Task<HttpResult> send(HttpRequest request, CancelToken cancel = {});
     QCoro::Task<HttpResult> get(QUrl url, HttpHeaders headers = {},
                                 std::chrono::milliseconds timeout = std::chrono::milliseconds{60000},
                                 CancelToken cancel = {});
@@ -131,7 +132,7 @@ public:
                                  std::chrono::milliseconds timeout = std::chrono::milliseconds{60000},
                                  CancelToken cancel = {});
     // Cancels every request in flight (each ends with Kind::Cancelled).
-    void abortAll();
+    virtual void abortAll();
 
     QNetworkAccessManager *networkAccessManager() const { return nam_; }
     // Called with the QNetworkRequest just before it is sent (e.g. to set a cache policy).
