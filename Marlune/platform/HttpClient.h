@@ -1,7 +1,8 @@
 #pragma once
 // Awaitable HTTP for every store. A request either answers (HttpResponse: status, headers, body)
 // or fails with an HttpError that says which of three things went wrong:
-//   Transport  - no HTTP answer: refused, DNS, TLS, timeout (timedOut()), broken connection;
+//   Transport  - no HTTP answer: refused, DNS, TLS, timeout (timedOut), too large (tooLarge),
+//                broken connection, or a URL that is not http/https;
 //   Cancelled  - the caller's CancelToken (or abortAll()) stopped it;
 //   HttpStatus - the server answered with a status outside 200..299 (status and body kept),
 //                unless the request sets acceptAnyStatus.
@@ -13,6 +14,7 @@
 //   HttpResult r = co_await http.send(req);                // never throws
 //   if (!r) { if (r.error().kind == HttpError::Kind::Cancelled) co_return; ... }
 //   use(r->status, r->body);
+// FakeHttpClient.h answers requests on a test's command.
 
 #include <QByteArray>
 #include <QList>
