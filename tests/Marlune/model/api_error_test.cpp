@@ -105,3 +105,11 @@ TEST(AuthorizeAPIRequest, SetsExactlyOneKeyHeaderAndTouchesNothingElse) {
     EXPECT_EQ(request.body, "{}");
     EXPECT_EQ(request.timeout, std::chrono::seconds(7));
 }
+
+// Uses the real core's URL redaction.
+TEST(RedactURL, RealCoreDropsTheCredentials) {
+    const QString redacted =
+        redactURL(s("http://user:hunter2@tv.example.test:8080/get.php?username=user&password=hunter2"));
+    EXPECT_NE(redacted, s("<redacted-url>"));
+    EXPECT_FALSE(redacted.contains(s("hunter2"))) << redacted.toStdString();
+}
