@@ -1,0 +1,231 @@
+#include "Marlune/sources/ChannelStore.h"
+
+#include "Marlune/model/LogoCache.h"
+#include "Marlune/model/SettingsStore.h"
+#include "Marlune/platform/Clock.h"
+#include "Marlune/platform/HttpClient.h"
+#include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/sources/Playlist.h"
+#include "Marlune/sources/ProviderClient.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+using namespace Qt::StringLiterals;
+
+namespace marlune::app {
+
+namespace {
+
+struct ChannelCache {
+    double ts = 0;
+    QString serverUrl;
+    QList<Channel> channels;
+};
+
+// Caches this big are decoded and encoded on a worker thread.
+constexpr qsizetype kOffThreadCacheBytes = 256 * 1024;
+constexpr qsizetype kOffThreadChannels = 2000;
+
+std::optional<ChannelCache> decodeChannelCache(const QByteArray &bytes) {
+    const auto parsed = json::parse(bytes);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    try {
+        ChannelCache cache;
+        cache.ts = json::requireNumber(*parsed, "ts");
+        cache.serverUrl = json::requireString(*parsed, "serverUrl");
+        const Json &list = json::requireArray(*parsed, "channels");
+        cache.channels.reserve(qsizetype(list.size()));
+        for (const Json &item : list) cache.channels.append(item.get<Channel>());
+        return cache;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QByteArray encodeChannelCache(double ts, const QString &serverUrl, const QList<Channel> &channels) {
+    nlohmann::ordered_json doc;
+    doc["ts"] = ts;
+    doc["serverUrl"] = serverUrl.toStdString();
+    auto &list = doc["channels"] = nlohmann::ordered_json::array();
+    for (const Channel &c : channels) {
+        list.push_back({{"id", c.id.toStdString()},
+                        {"name", c.name.toStdString()},
+                        {"logo", c.logo.toStdString()},
+                        {"catName", c.catName.toStdString()},
+                        {"url", c.url.toStdString()}});
+    }
+    const std::string text = doc.dump();
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+bool isFresh(const ChannelCache &cache, const QString &serverUrl, double now) {
+    return cache.serverUrl == serverUrl && now - cache.ts < ChannelStore::kCacheLifetimeSeconds;
+}
+
+double secondsSinceEpoch(const Clock &clock) { return double(clock.now().toMSecsSinceEpoch()) / 1000.0; }
+
+// "Radio:" and the white space after it, at the start of a provider's stream name.
+QString stripRadioPrefix(const QString &name) {
+    static const QRegularExpression prefix(u"^Radio:\\s*"_s, QRegularExpression::CaseInsensitiveOption |
+                                                                 QRegularExpression::UseUnicodePropertiesOption);
+    QString out = name;
+    return out.remove(prefix);
+}
+
+} // namespace
+
+ChannelStore::ChannelStore(SettingsStore &settings, HttpClient &http, UserDefaults &defaults, Clock &clock,
+                           QObject *parent)
+    : QObject(parent), settings_(settings), http_(http), defaults_(defaults), clock_(clock) {}
+
+QCoro::Task<> ChannelStore::load() {
+    if (!settings_.hasPrimarySource()) co_return;
+    const quint64 generation = ++generation_;
+    const QPointer<ChannelStore> self(this);
+
+    setError(std::nullopt);
+    setLoading(true);
+    loadEPGCache();
+
+    const QString serverUrl = settings_.activeSourceSettings().serverUrl;
+    std::optional<ChannelCache> cache;
+    if (const auto bytes = defaults_.data(QLatin1String(kChannelCacheKey))) {
+        if (bytes->size() < kOffThreadCacheBytes) {
+            cache = decodeChannelCache(*bytes);
+        } else {
+            const QByteArray data = *bytes;
+            cache = co_await QtConcurrent::run([data] { return decodeChannelCache(data); });
+            if (!self || !isCurrent(generation)) co_return;
+        }
+    }
+    if (cache && isFresh(*cache, serverUrl, secondsSinceEpoch(clock_))) {
+        setChannels(std::move(cache->channels));
+        setLoading(false);
+        co_await preloadEPG(generation);
+        co_return;
+    }
+
+    defaults_.remove(QLatin1String(kEPGCacheKey));
+    clearEPG();
+    SourceResult<QList<Channel>> fetched = co_await fetchChannels();
+    if (!self || !isCurrent(generation)) co_return; // closed, or a newer load (another provider) won
+
+    if (fetched) {
+        setChannels(std::move(*fetched));
+        saveChannelCache(channels_);
+        setLoading(false);
+        if (!channels_.isEmpty()) co_await preloadEPG(generation);
+        co_return;
+    }
+    const SourceFailure &failure = fetched.failure();
+    setError(failure.userMessage());
+    ErrorLog::shared().log(u"channels"_s, u"error"_s, u"fetchChannels failed: "_s + failure.description());
+    setLoading(false);
+    if (!channels_.isEmpty()) co_await preloadEPG(generation);
+}
+
+QCoro::Task<> ChannelStore::reload() {
+    defaults_.remove(QLatin1String(kChannelCacheKey));
+    defaults_.remove(QLatin1String(kEPGCacheKey));
+    clearEPG();
+    setChannels({});
+    co_await load();
+}
+
+QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchChannels() {
+    const AppSettings active = settings_.activeSourceSettings();
+    if (active.primarySourceType == SourceType::m3u || isPlaylistURL(active.serverUrl))
+        co_return co_await fetchFromPlaylist();
+    co_return co_await fetchFromProviderAPI();
+}
+
+QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI() {
+    const QPointer<ChannelStore> self(this);
+    const auto categories = co_await playerApiRequest<std::vector<LiveCategory>>(
+        http_, QLatin1String(provider::kLiveCategories), QString(), settings_.activeSourceSettings());
+    if (!categories) co_return categories.failure();
+    if (!self) co_return APIError::networkError(u"cancelled"_s);
+
+    std::vector<LiveCategory> kept;
+    QStringList available;
+    for (const LiveCategory &category : *categories) {
+        available.append(category.category_name);
+        if (LogoCache::classifyCategory(category.category_name) == u"sxm") kept.push_back(category);
+    }
+    if (kept.empty()) co_return APIError::noCategories(u"SiriusXM"_s, available);
+
+    const QString base = trimSlashes(settings_.activeSourceSettings().serverUrl);
+    QList<Channel> channels;
+    for (const LiveCategory &category : kept) {
+        const auto streams = co_await playerApiRequest<std::vector<LiveStream>>(
+            http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + category.category_id,
+            settings_.activeSourceSettings());
+        if (!streams) co_return streams.failure();
+        if (!self) co_return APIError::networkError(u"cancelled"_s);
+        const AppSettings active = settings_.activeSourceSettings();
+        for (const LiveStream &stream : *streams) {
+            channels.append(Channel{QString::number(stream.stream_id), stripRadioPrefix(stream.name),
+                                    stream.stream_icon.value_or(QString()), category.category_name,
+                                    providerStreamURL(base, active.username, active.password, stream.stream_id)});
+        }
+    }
+    co_return channels;
+}
+
+QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromPlaylist() {
+    const SourceResult<QString> text = co_await fetchPlaylistText(http_, settings_.activeSourceSettings().serverUrl);
+    // The store shows transport failures like any other playlist failure: as a network error.
+    if (!text) co_return text.failure().asAPIError();
+    co_return co_await parseM3UOffThread(*text);
+}
+
+std::optional<QList<Channel>> ChannelStore::loadChannelCache() const {
+    const auto bytes = defaults_.data(QLatin1String(kChannelCacheKey));
+    if (!bytes) return std::nullopt;
+    auto cache = decodeChannelCache(*bytes);
+    if (!cache || !isFresh(*cache, settings_.activeSourceSettings().serverUrl, secondsSinceEpoch(clock_)))
+        return std::nullopt;
+    return std::move(cache->channels);
+}
+
+void ChannelStore::saveChannelCache(const QList<Channel> &channels) {
+    defaults_.setData(QLatin1String(kChannelCacheKey),
+                      encodeChannelCache(secondsSinceEpoch(clock_), settings_.activeSourceSettings().serverUrl,
+                                         channels));
+}
+
+void ChannelStore::setChannels(QList<Channel> channels) {
+    channels_ = std::move(channels);
+    Q_EMIT channelsChanged();
+}
+
+void ChannelStore::setLoading(bool loading) {
+    if (isLoading_ == loading) return;
+    isLoading_ = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+void ChannelStore::setError(std::optional<QString> error) {
+    if (error_ == error) return;
+    error_ = std::move(error);
+    Q_EMIT errorChanged();
+}
+
+void ChannelStore::setEPGStatus(const QString &status) {
+    if (epgStatus_ == status) return;
+    epgStatus_ = status;
+    Q_EMIT epgStatusChanged();
+}
+
+void ChannelStore::clearEPG() {
+    if (epgMap_.isEmpty()) return;
+    epgMap_.clear();
+    Q_EMIT epgMapChanged();
+}
+
+} // namespace marlune::app
