@@ -24,13 +24,21 @@
 
 namespace marlune::test {
 
-using nlohmann::json;
+using Doc = nlohmann::json;
+
+// Runs a task that answers a value to its end (runTask needs a default-constructible value).
+template <class T> T finish(QCoro::Task<T> &&task) {
+    std::optional<T> out;
+    runTask([](QCoro::Task<T> t, std::optional<T> &into) -> QCoro::Task<> { into.emplace(co_await std::move(t)); }(
+        std::move(task), out));
+    return std::move(*out);
+}
 
 // One request the fixture server saw.
 struct SeenRequest {
     QString method;
     QString target; // path and query exactly as sent
-    json headers;   // [[name, value], ...]
+    Doc headers;   // [[name, value], ...]
     QString body;
 
     QString header(const char *name) const {
@@ -82,19 +90,19 @@ protected:
     }
 
     // Merges `update` into the fixture server's state.
-    void configure(const json &update) {
+    void configure(const Doc &update) {
         app::HttpRequest request{QUrl(base(QStringLiteral("/__config")))};
         request.method = QByteArrayLiteral("POST");
         request.body = QByteArray::fromStdString(update.dump());
-        const auto reply = runTask(http->send(request));
+        const auto reply = finish(http->send(request));
         ASSERT_TRUE(reply.ok());
     }
 
     std::vector<SeenRequest> requests() {
-        const auto reply = runTask(http->get(QUrl(base(QStringLiteral("/__requests")))));
+        const auto reply = finish(http->get(QUrl(base(QStringLiteral("/__requests")))));
         std::vector<SeenRequest> out;
         if (!reply) return out;
-        for (const auto &r : json::parse(reply->body.toStdString())) {
+        for (const auto &r : Doc::parse(reply->body.toStdString())) {
             out.push_back(SeenRequest{QString::fromStdString(r["method"]), QString::fromStdString(r["target"]),
                                       r["headers"], QString::fromStdString(r["body"])});
         }

@@ -23,8 +23,8 @@ QString names(const QList<Channel> &channels) {
     return out.join(u'|');
 }
 
-json streamsOf(int count, int firstId) {
-    json list = json::array();
+Doc streamsOf(int count, int firstId) {
+    Doc list = Doc::array();
     for (int i = 0; i < count; ++i) list.push_back({{"stream_id", firstId + i}, {"name", "S" + std::to_string(i)}});
     return list;
 }
@@ -76,7 +76,7 @@ TEST_F(ChannelStoreTest, LoadsTheSatelliteCategoriesWithExactRequests) {
     EXPECT_GE(loading.count(), 2);
 
     // The list is cached with the time and the server URL as stored.
-    const auto cached = json::parse(defaults->data(u"channelCache"_s).value_or("{}").toStdString());
+    const auto cached = Doc::parse(defaults->data(u"channelCache"_s).value_or("{}").toStdString());
     EXPECT_EQ(cached["serverUrl"], base(u"/"_s).toStdString());
     EXPECT_DOUBLE_EQ(cached["ts"].get<double>(), 1'700'000'000.0);
     EXPECT_EQ(cached["channels"].size(), 4u);
@@ -127,9 +127,9 @@ TEST_F(ChannelStoreTest, CacheOfAnotherServerIsIgnoredAndAnEmptyCacheIsPublished
     runTask(store->load());
     EXPECT_EQ(store->channels().size(), 4);
 
-    defaults->setData(u"channelCache"_s, QByteArray::fromStdString(json{{"ts", 1'700'000'000.0},
+    defaults->setData(u"channelCache"_s, QByteArray::fromStdString(Doc{{"ts", 1'700'000'000.0},
                                                                         {"serverUrl", base(u"/"_s).toStdString()},
-                                                                        {"channels", json::array()}}
+                                                                        {"channels", Doc::array()}}
                                                                        .dump()));
     const qsizetype before = targets().size();
     auto second = makeStore();
@@ -140,7 +140,7 @@ TEST_F(ChannelStoreTest, CacheOfAnotherServerIsIgnoredAndAnEmptyCacheIsPublished
 
 TEST_F(ChannelStoreTest, FailuresKeepTheListAndBecomeUserTextsAndLogLines) {
     struct Case {
-        json config;
+        Doc config;
         QString userText;
         QString logStart;
     } cases[] = {
@@ -153,7 +153,7 @@ TEST_F(ChannelStoreTest, FailuresKeepTheListAndBecomeUserTextsAndLogLines) {
         {{{"mode", "nonjson"}},
          u"Couldn't load channels right now.\nPlease try again in a moment."_s,
          u"fetchChannels failed: Unexpected server response: <html><body>Welcome"_s},
-        {{{"categories", json::array({{{"category_id", "3"}, {"category_name", "Sports"}},
+        {{{"categories", Doc::array({{{"category_id", "3"}, {"category_name", "Sports"}},
                                       {{"category_id", 2}, {"category_name", "US: Music Choice"}}})}},
          u"These channels are temporarily unavailable.\nYour provider may be having issues - please try again in a "
          u"moment."_s,
@@ -164,7 +164,7 @@ TEST_F(ChannelStoreTest, FailuresKeepTheListAndBecomeUserTextsAndLogLines) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.config.dump());
-        runTask(http->send(HttpRequest{QUrl(base(u"/__reset"_s))}));
+        finish(http->send(HttpRequest{QUrl(base(u"/__reset"_s))}));
         ErrorLog::shared().clear();
         useProvider();
         auto store = makeStore();
@@ -256,7 +256,7 @@ TEST_F(ChannelStoreTest, ReloadDropsBothCachesAndTheListsThenFetches) {
 }
 
 TEST_F(ChannelStoreTest, GuidePreloadRunsInBatchesOfFourWithPauses) {
-    configure({{"categories", json::array({{{"category_id", "9"}, {"category_name", "SiriusXM"}}})},
+    configure({{"categories", Doc::array({{{"category_id", "9"}, {"category_name", "SiriusXM"}}})},
                {"streams", {{"9", streamsOf(9, 900)}}},
                {"epg", {{"902", "fail"}, {"903", "empty"}}}});
     useProvider();
@@ -284,7 +284,7 @@ TEST_F(ChannelStoreTest, GuidePreloadRunsInBatchesOfFourWithPauses) {
     ASSERT_TRUE(store->epgMap().contains(u"903"_s));
     EXPECT_TRUE(store->epgMap()[u"903"_s].isEmpty());
     ASSERT_TRUE(store->epgMap().contains(u"900"_s));
-    const auto stored = json::parse(defaults->data(u"epgCache"_s).value_or("{}").toStdString());
+    const auto stored = Doc::parse(defaults->data(u"epgCache"_s).value_or("{}").toStdString());
     EXPECT_EQ(stored.size(), 8u);
     EXPECT_FALSE(stored.contains("902"));
 
@@ -297,10 +297,10 @@ TEST_F(ChannelStoreTest, GuidePreloadRunsInBatchesOfFourWithPauses) {
 TEST_F(ChannelStoreTest, GuideEntriesComeFromTheCoreParserWithDisplayTimes) {
     const qint64 now = 1'700'000'000;
     auto b64 = [](const char *s) { return QByteArray(s).toBase64().toStdString(); };
-    configure({{"categories", json::array({{{"category_id", "9"}, {"category_name", "SiriusXM"}}})},
+    configure({{"categories", Doc::array({{{"category_id", "9"}, {"category_name", "SiriusXM"}}})},
                {"streams", {{"9", streamsOf(1, 900)}}},
                {"epg",
-                {{"900", json::array({{{"title", b64("Over")}, {"description", ""},
+                {{"900", Doc::array({{{"title", b64("Over")}, {"description", ""},
                                        {"start_timestamp", std::to_string(now - 600)},
                                        {"stop_timestamp", std::to_string(now)}},
                                       {{"title", b64("Morning Show")}, {"description", b64("News\n")},

@@ -91,7 +91,7 @@ TEST_F(MusicChoiceStoreTest, LoadsMusicChoiceStreamsOfMusicChoiceCategories) {
 }
 
 TEST_F(MusicChoiceStoreTest, NoMusicChoiceCategoryIsAnEmptyListNotAnError) {
-    configure({{"categories", json::array({{{"category_id", "1"}, {"category_name", "SiriusXM | Hits"}}})}});
+    configure({{"categories", Doc::array({{{"category_id", "1"}, {"category_name", "SiriusXM | Hits"}}})}});
     useProvider();
     runTask(store->load());
     EXPECT_TRUE(store->channels().isEmpty());
@@ -152,12 +152,12 @@ TEST_F(MusicChoiceStoreTest, AFeedWithOneBadEntryChangesNothing) {
     known = {mc(u"201"_s, u"US: Music Choice Pop"_s)};
     runTask(store->refreshNowPlaying());
     ASSERT_EQ(store->nowPlaying().size(), 1);
-    const json bad[] = {
+    const Doc bad[] = {
         {{"us: music choice pop", {{"title", "New"}, {"artist", "X"}, {"identified_at", 1}}}}, // no age_s
         {{"us: music choice pop", {{"artist", "X"}, {"identified_at", 1}, {"age_s", 1}}}},     // no title
-        json::array(),
+        Doc::array(),
     };
-    for (const json &feed : bad) {
+    for (const Doc &feed : bad) {
         configure({{"crowd", feed}});
         runTask(store->refreshNowPlaying());
         EXPECT_EQ(store->nowPlaying()[u"201"_s].title, u"Song A"_s) << feed.dump();
@@ -233,8 +233,8 @@ TEST_F(MusicChoiceStoreTest, MatchesUpdateThePlayingChannelAndAreReportedOnce) {
     EXPECT_EQ(report.method, u"POST"_s);
     EXPECT_EQ(report.header("Content-Type"), u"application/json"_s);
     EXPECT_EQ(report.header("X-API-Key"), kKey);
-    EXPECT_EQ(json::parse(report.body.toStdString()),
-              (json{{"channel", "us: music choice pop"}, {"title", "Heard"}, {"artist", "Singer"},
+    EXPECT_EQ(Doc::parse(report.body.toStdString()),
+              (Doc{{"channel", "us: music choice pop"}, {"title", "Heard"}, {"artist", "Singer"},
                     {"art", "https://art.test/h.jpg"}}));
 
     // The same match again (even after the player cleared it) is handled once; a new time is new.
@@ -249,7 +249,7 @@ TEST_F(MusicChoiceStoreTest, MatchesUpdateThePlayingChannelAndAreReportedOnce) {
     player.recognise(TaggedMatch{u"rb-uuid-1"_s, MCTrack{u"T"_s, u"A"_s, std::nullopt}, 1, later.matchedAt});
     ASSERT_TRUE(waitUntil([&] { return identifyCount() == 3; }));
     EXPECT_FALSE(store->nowPlaying().contains(u"rb-uuid-1"_s));
-    const auto last = json::parse(crowdRequests().back().body.toStdString());
+    const auto last = Doc::parse(crowdRequests().back().body.toStdString());
     EXPECT_TRUE(QString::fromStdString(last["channel"]).startsWith(u"u:"_s));
     EXPECT_FALSE(last.contains("art"));
 

@@ -100,7 +100,7 @@ TEST(ParseExtinf, ReadsNameLogoAndGroup) {
 class FetchPlaylistTest : public SourcesFixture {};
 
 TEST_F(FetchPlaylistTest, SendsTheVlcUserAgentAndDecodesTheBody) {
-    const auto text = runTask(fetchPlaylistText(*http, base(u"/m3u/crlf_bom.m3u"_s)));
+    const auto text = finish(fetchPlaylistText(*http, base(u"/m3u/crlf_bom.m3u"_s)));
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->startsWith(u"#EXTM3U\r\n"_s));
     const auto seen = requests();
@@ -110,7 +110,7 @@ TEST_F(FetchPlaylistTest, SendsTheVlcUserAgentAndDecodesTheBody) {
 }
 
 TEST_F(FetchPlaylistTest, StatusesFrom400FailWithTheUntrimmedSnippetAndBelowPass) {
-    const auto notFound = runTask(fetchPlaylistText(*http, base(u"/m3u/status/404"_s)));
+    const auto notFound = finish(fetchPlaylistText(*http, base(u"/m3u/status/404"_s)));
     ASSERT_FALSE(notFound);
     const APIError *error = notFound.failure().apiError();
     ASSERT_NE(error, nullptr);
@@ -119,13 +119,13 @@ TEST_F(FetchPlaylistTest, StatusesFrom400FailWithTheUntrimmedSnippetAndBelowPass
     EXPECT_EQ(status.body.size(), 200);
     EXPECT_TRUE(status.body.startsWith(u"<h1>Error 404</h1>xxx"_s));
 
-    const auto empty = runTask(fetchPlaylistText(*http, base(u"/m3u/status/204"_s)));
+    const auto empty = finish(fetchPlaylistText(*http, base(u"/m3u/status/204"_s)));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(parseM3U(*empty).isEmpty());
 }
 
 TEST_F(FetchPlaylistTest, InvalidAndUnreachableURLs) {
-    const auto invalid = runTask(fetchPlaylistText(*http, u"not a url"_s));
+    const auto invalid = finish(fetchPlaylistText(*http, u"not a url"_s));
     ASSERT_FALSE(invalid);
     ASSERT_NE(invalid.failure().apiError(), nullptr);
     EXPECT_TRUE(std::holds_alternative<APIError::InvalidURL>(invalid.failure().apiError()->kind()));
@@ -133,14 +133,14 @@ TEST_F(FetchPlaylistTest, InvalidAndUnreachableURLs) {
     // A closed port: the transport failure passes through, not wrapped in an APIError.
     const int port = server->port();
     server->stop();
-    const auto refused = runTask(fetchPlaylistText(*http, u"http://127.0.0.1:%1/m3u/lf.m3u"_s.arg(port)));
+    const auto refused = finish(fetchPlaylistText(*http, u"http://127.0.0.1:%1/m3u/lf.m3u"_s.arg(port)));
     ASSERT_FALSE(refused);
     ASSERT_NE(refused.failure().transportError(), nullptr);
     EXPECT_EQ(refused.failure().userMessage(), u"Can't reach your provider.\nCheck your connection and try again."_s);
 }
 
 TEST_F(FetchPlaylistTest, LargeGeneratedPlaylistParsesEveryEntry) {
-    const auto text = runTask(fetchPlaylistText(*http, base(u"/m3u/generated/100000.m3u"_s)));
+    const auto text = finish(fetchPlaylistText(*http, base(u"/m3u/generated/100000.m3u"_s)));
     ASSERT_TRUE(text);
     const QList<Channel> channels = runTask(parseM3UOffThread(*text));
     ASSERT_EQ(channels.size(), 100000);

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-json station(const std::string &uuid, const std::string &tags) {
+Doc station(const std::string &uuid, const std::string &tags) {
     return {{"stationuuid", uuid}, {"name", "S " + uuid}, {"url_resolved", "http://s.test/" + uuid},
             {"favicon", ""}, {"country", "Germany"}, {"tags", tags}};
 }
@@ -73,7 +73,7 @@ TEST_F(RadioBrowserStoreTest, SeasonalStationsGoOutsideTheHolidays) {
     EXPECT_EQ(RadioBrowserStore::filterSeasonal(stations, 3, 11).size(), 3);
 
     // Through the store: June keeps the first 50 of 80 after dropping the seasonal ones.
-    json list = json::array();
+    Doc list = Doc::array();
     for (int i = 0; i < 80; ++i) list.push_back(station("s" + std::to_string(i), i % 10 == 0 ? "christmas" : "pop"));
     configure({{"radioStations", list}});
     clock.setNow(QDateTime(QDate(2024, 6, 15), QTime(12, 0), Qt::LocalTime));
@@ -88,7 +88,7 @@ TEST_F(RadioBrowserStoreTest, SeasonalStationsGoOutsideTheHolidays) {
 
 TEST_F(RadioBrowserStoreTest, StationsMapToChannels) {
     struct Case {
-        json station;
+        Doc station;
         Channel channel;
     } cases[] = {
         {{{"stationuuid", "1"}, {"name", "A"}, {"url_resolved", ""}, {"url", "http://u"}, {"favicon", "f"},
@@ -110,9 +110,9 @@ TEST_F(RadioBrowserStoreTest, BadBodiesAndUnreachableDirectoryKeepTheList) {
     runTask(store->loadTopVotes(50));
     ASSERT_EQ(store->count(), 3);
 
-    json missingFavicon = station("x", "pop");
+    Doc missingFavicon = station("x", "pop");
     missingFavicon.erase("favicon");
-    configure({{"radioStations", json::array({station("ok", "pop"), missingFavicon})}});
+    configure({{"radioStations", Doc::array({station("ok", "pop"), missingFavicon})}});
     runTask(store->loadTopVotes(50));
     EXPECT_EQ(store->count(), 3);
     EXPECT_EQ(store->error(), u"Couldn't load channels right now.\nPlease try again in a moment."_s);
