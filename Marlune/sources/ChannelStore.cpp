@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -99,7 +100,8 @@ QCoro::Task<> ChannelStore::load() {
             cache = decodeChannelCache(*bytes);
         } else {
             const QByteArray data = *bytes;
-            cache = co_await QtConcurrent::run([data] { return decodeChannelCache(data); });
+            QFuture<std::optional<ChannelCache>> future = QtConcurrent::run(decodeChannelCache, data);
+            cache = co_await future;
             if (!self || !isCurrent(generation)) co_return;
         }
     }
@@ -139,9 +141,9 @@ QCoro::Task<> ChannelStore::reload() {
 
 QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchChannels() {
     const AppSettings active = settings_.activeSourceSettings();
-    if (active.primarySourceType == SourceType::m3u || isPlaylistURL(active.serverUrl))
-        co_return co_await fetchFromPlaylist();
-    co_return co_await fetchFromProviderAPI();
+    const bool playlist = active.primarySourceType == SourceType::m3u || isPlaylistURL(active.serverUrl);
+    SourceResult<QList<Channel>> channels = playlist ? co_await fetchFromPlaylist() : co_await fetchFromProviderAPI();
+    co_return channels;
 }
 
 QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI() {
@@ -181,7 +183,8 @@ QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromPlaylist() {
     const SourceResult<QString> text = co_await fetchPlaylistText(http_, settings_.activeSourceSettings().serverUrl);
     // The store shows transport failures like any other playlist failure: as a network error.
     if (!text) co_return text.failure().asAPIError();
-    co_return co_await parseM3UOffThread(*text);
+    QList<Channel> channels = co_await parseM3UOffThread(*text);
+    co_return channels;
 }
 
 std::optional<QList<Channel>> ChannelStore::loadChannelCache() const {

@@ -4,6 +4,7 @@
 #include "Marlune/platform/HttpClient.h"
 
 #include <QStringDecoder>
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -93,6 +94,8 @@ QString utf8Snippet(const QByteArray &body) {
     return decoder.hasError() ? QString() : text;
 }
 
+QList<Channel> parseM3UText(const QString &text) { return parseM3U(text); }
+
 } // namespace
 
 QString localStableHash(QStringView text) { return hex8(fnv1aUtf8(text)); }
@@ -162,7 +165,10 @@ QList<Channel> parseM3U(QStringView text) {
 
 QCoro::Task<QList<Channel>> parseM3UOffThread(QString text) {
     if (text.size() < kOffThreadBytes) co_return parseM3U(text);
-    co_return co_await QtConcurrent::run([text] { return parseM3U(text); });
+    // A plain function and a copied argument: GCC 12 mishandles lambdas kept in coroutine frames.
+    QFuture<QList<Channel>> future = QtConcurrent::run(parseM3UText, text);
+    QList<Channel> channels = co_await future;
+    co_return channels;
 }
 
 QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString url) {
@@ -180,7 +186,9 @@ QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString u
 
     const QByteArray body = reply->body;
     if (body.size() < kOffThreadBytes) co_return decodePlaylistText(body);
-    co_return co_await QtConcurrent::run([body] { return decodePlaylistText(body); });
+    QFuture<QString> future = QtConcurrent::run(decodePlaylistText, body);
+    QString text = co_await future;
+    co_return text;
 }
 
 } // namespace marlune::app

@@ -22,6 +22,11 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
+// Readable QString values in gtest failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace marlune::test {
 
 using Doc = nlohmann::json;
@@ -93,6 +98,7 @@ protected:
     void configure(const Doc &update) {
         app::HttpRequest request{QUrl(base(QStringLiteral("/__config")))};
         request.method = QByteArrayLiteral("POST");
+        request.setHeader("Content-Type", "application/json");
         request.body = QByteArray::fromStdString(update.dump());
         const auto reply = finish(http->send(request));
         ASSERT_TRUE(reply.ok());

@@ -39,11 +39,10 @@ protected:
     // Runs load() and lets any guide preload finish its batches.
     void loadAndSettle(ChannelStore &store) {
         auto task = store.load();
-        for (int i = 0; i < 200 && !task.isReady(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(waitUntil([&] {
             clock.advance(400ms);
-        }
-        ASSERT_TRUE(task.isReady());
+            return task.isReady();
+        }));
     }
 };
 
