@@ -142,7 +142,11 @@ QCoro::Task<> ChannelStore::reload() {
 QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchChannels() {
     const AppSettings active = settings_.activeSourceSettings();
     const bool playlist = active.primarySourceType == SourceType::m3u || isPlaylistURL(active.serverUrl);
-    SourceResult<QList<Channel>> channels = playlist ? co_await fetchFromPlaylist() : co_await fetchFromProviderAPI();
+    if (playlist) {
+        SourceResult<QList<Channel>> channels = co_await fetchFromPlaylist();
+        co_return channels;
+    }
+    SourceResult<QList<Channel>> channels = co_await fetchFromProviderAPI();
     co_return channels;
 }
 
