@@ -7,6 +7,7 @@
 #include "marlune-ffi/fast_reader.h"
 #include "marlune-ffi/params.h"
 #include "marlune-ffi/records_io.h"
+#include "marlune-ffi/sonos_records.h"
 
 #include <optional>
 #include <string_view>
@@ -65,5 +66,26 @@ Answer apply_to_skip_index(SkipIndexParams &p);
 // playlists
 Answer apply_m3u_parse(M3uParseParams &p);
 Answer apply_stable_hash(StableHashParams &p);
+
+// satellite order, genres, logos, feeds and image URLs
+Answer apply_sxm_canonical_order(CanonicalOrderParams &p);
+Answer apply_sxm_genres(CanonicalOrderParams &p);
+Answer apply_best_logo_url(BestLogoParams &p);
+Answer apply_sxm_absolute_image_url(ImageKeyParams &p);
+Answer apply_lookaround_entries(LookAroundParams &p);
+Answer apply_xm_feed_first_wins(XmFeedParams &p);
+// programme guide, radio directory, lyrics
+Answer apply_parse_epg(EpgParseParams &p);
+Answer apply_map_radio_stations(RadioMapParams &p);
+Answer apply_parse_lrc(LrcParams &p);
+// redaction
+Answer apply_redact_url(RedactUrlParams &p);
+Answer apply_redact_device_id(RedactDeviceIdParams &p);
+Answer apply_scrub_log(ScrubLogParams &p);
+// Sonos
+Answer apply_sonos_rooms(SonosRoomsParams &p);
+Answer apply_sonos_group_plan(SonosPlanParams &p);
+Answer apply_sonos_takeover(TakeoverInput &p);
+Answer apply_xml_escape(EscapeParams &p);
 
 } // namespace marlune::ffi
