@@ -263,17 +263,18 @@ TEST_F(ChannelStoreTest, GuidePreloadRunsInBatchesOfFourWithPauses) {
     auto task = store->load();
     auto guideRequests = [&] { return targets().filter(u"get_short_epg"_s); };
 
-    ASSERT_TRUE(waitUntil([&] { return guideRequests().size() == 4; }));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-    EXPECT_EQ(guideRequests().size(), 4); // the second batch waits for the 0.4 s pause
+    // Each batch ends in the 0.4 s pause; the next batch waits for the clock.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+    EXPECT_EQ(guideRequests().size(), 4);
     EXPECT_EQ(store->epgStatus(), u"loading"_s);
     clock.advance(399ms);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_EQ(guideRequests().size(), 4);
     clock.advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return guideRequests().size() == 8; }));
+    ASSERT_TRUE(waitUntil([&] { return guideRequests().size() == 8 && clock.pendingCount() == 1; }));
     clock.advance(400ms);
     ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+    EXPECT_EQ(clock.pendingCount(), 0); // no pause after the last batch
     EXPECT_EQ(guideRequests().size(), 9);
     EXPECT_EQ(guideRequests()[0], u"/player_api.php?username=user&password=pass&action=get_short_epg&stream_id=900&limit=3"_s);
     EXPECT_EQ(store->epgStatus(), u"done"_s);

@@ -197,7 +197,7 @@ TEST_F(MusicChoiceStoreTest, MonitoringStartsOnceAndOnlyWithAPlayer) {
     store->startMonitoring();
     EXPECT_TRUE(store->isMonitoring());
     // One refresh for the channel delivered at subscription, one for the poll's first round.
-    ASSERT_TRUE(waitUntil([&] { return crowdRequests().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return crowdRequests().size() == 2 && clock.pendingCount() == 1; }));
     clock.advance(19s);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_EQ(crowdRequests().size(), 2u);
