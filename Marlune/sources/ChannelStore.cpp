@@ -48,20 +48,52 @@ std::optional<ChannelCache> decodeChannelCache(const QByteArray &bytes) {
     }
 }
 
-QByteArray encodeChannelCache(double ts, const QString &serverUrl, const QList<Channel> &channels) {
-    nlohmann::ordered_json doc;
-    doc["ts"] = ts;
-    doc["serverUrl"] = serverUrl.toStdString();
-    auto &list = doc["channels"] = nlohmann::ordered_json::array();
-    for (const Channel &c : channels) {
-        list.push_back({{"id", c.id.toStdString()},
-                        {"name", c.name.toStdString()},
-                        {"logo", c.logo.toStdString()},
-                        {"catName", c.catName.toStdString()},
-                        {"url", c.url.toStdString()}});
+void appendJsonString(QByteArray &out, const QString &text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
     }
-    const std::string text = doc.dump();
-    return QByteArray(text.data(), qsizetype(text.size()));
+    out += '"';
+}
+
+// {"ts":..,"serverUrl":..,"channels":[{"id","name","logo","catName","url"}...]}, written directly:
+// a cache of 100,000 channels is written without building a JSON tree first.
+QByteArray encodeChannelCache(double ts, const QString &serverUrl, const QList<Channel> &channels) {
+    QByteArray out;
+    out.reserve(channels.size() * 200 + 128);
+    out += "{\"ts\":";
+    out += QByteArray::fromStdString(Json(ts).dump());
+    out += ",\"serverUrl\":";
+    appendJsonString(out, serverUrl);
+    out += ",\"channels\":[";
+    for (qsizetype i = 0; i < channels.size(); ++i) {
+        const Channel &c = channels[i];
+        out += i ? ",{\"id\":" : "{\"id\":";
+        appendJsonString(out, c.id);
+        out += ",\"name\":";
+        appendJsonString(out, c.name);
+        out += ",\"logo\":";
+        appendJsonString(out, c.logo);
+        out += ",\"catName\":";
+        appendJsonString(out, c.catName);
+        out += ",\"url\":";
+        appendJsonString(out, c.url);
+        out += '}';
+    }
+    out += "]}";
+    return out;
 }
 
 bool isFresh(const ChannelCache &cache, const QString &serverUrl, double now) {
@@ -119,7 +151,15 @@ QCoro::Task<> ChannelStore::load() {
 
     if (fetched) {
         setChannels(std::move(*fetched));
-        saveChannelCache(channels_);
+        if (channels_.size() < kOffThreadChannels) {
+            saveChannelCache(channels_);
+        } else {
+            QFuture<QByteArray> encoding = QtConcurrent::run(encodeChannelCache, secondsSinceEpoch(clock_),
+                                                             settings_.activeSourceSettings().serverUrl, channels_);
+            const QByteArray bytes = co_await encoding;
+            if (!self || !isCurrent(generation)) co_return;
+            defaults_.setData(QLatin1String(kChannelCacheKey), bytes);
+        }
         setLoading(false);
         if (!channels_.isEmpty()) co_await preloadEPG(generation);
         co_return;

@@ -96,6 +96,22 @@ QString utf8Snippet(const QByteArray &body) {
 
 QList<Channel> parseM3UText(const QString &text) { return parseM3U(text); }
 
+// Whether the core's stable hash is the function computed here, asked once per process with a
+// probe that covers multi-byte characters. A playlist of 100,000 entries then costs no 100,000
+// core calls, and its ids still agree with the core's.
+bool coreHashIsLocalHash() {
+    static const bool same = [] {
+        const QString probe = u"http://probe.test/caf\u00e9/\U0001F3B5?a=1&b=\u00fc"_s;
+        try {
+            return CoreBridge::typedCall<QString>("channel.stableHash", StringMap{{"value", probe}}) ==
+                   localStableHash(probe);
+        } catch (const std::exception &) {
+            return false;
+        }
+    }();
+    return same;
+}
+
 } // namespace
 
 QString localStableHash(QStringView text) { return hex8(fnv1aUtf8(text)); }
@@ -147,6 +163,7 @@ QList<Channel> parseM3U(QStringView text) {
         start = end + 1;
     }
 
+    const bool localIds = coreHashIsLocalHash();
     QList<Channel> channels;
     const qsizetype n = lines.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -156,7 +173,8 @@ QList<Channel> parseM3U(QStringView text) {
         if (urlLine >= n) continue; // no URL before the end: the entry is dropped
         ExtinfFields fields = parseExtinf(lines[i]);
         const QStringView url = lines[urlLine];
-        channels.append(Channel{u"m3u-"_s + stableHash(url), std::move(fields.name), std::move(fields.logo),
+        const QString hash = localIds ? localStableHash(url) : stableHash(url);
+        channels.append(Channel{u"m3u-"_s + hash, std::move(fields.name), std::move(fields.logo),
                                 std::move(fields.group), url.toString()});
         i = urlLine;
     }
