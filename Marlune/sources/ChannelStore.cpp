@@ -32,20 +32,126 @@ struct ChannelCache {
 constexpr qsizetype kOffThreadCacheBytes = 256 * 1024;
 constexpr qsizetype kOffThreadChannels = 2000;
 
-std::optional<ChannelCache> decodeChannelCache(const QByteArray &bytes) {
-    const auto parsed = json::parse(bytes);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
-    try {
-        ChannelCache cache;
-        cache.ts = json::requireNumber(*parsed, "ts");
-        cache.serverUrl = json::requireString(*parsed, "serverUrl");
-        const Json &list = json::requireArray(*parsed, "channels");
-        cache.channels.reserve(qsizetype(list.size()));
-        for (const Json &item : list) cache.channels.append(item.get<Channel>());
-        return cache;
-    } catch (const std::exception &) {
-        return std::nullopt;
+// Reads the cache straight from the JSON events, without a JSON tree in between (a cache of
+// 50,000 channels is read in a fraction of the time). As strict as the record: every channel needs
+// its five texts, ts a number and serverUrl a text; other members are ignored.
+class ChannelCacheReader final : public nlohmann::json_sax<Json> {
+public:
+    ChannelCache cache;
+
+    bool complete() const { return haveTs_ && haveServer_ && haveChannels_; }
+
+    bool null() override { return scalar(false); }
+    bool boolean(bool) override { return scalar(false); }
+    bool number_integer(number_integer_t v) override { return number(double(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return number(double(v)); }
+    bool number_float(number_float_t v, const string_t &) override { return number(v); }
+    bool binary(binary_t &) override { return false; }
+    bool string(string_t &v) override {
+        if (depth_ == 1 && key_ == "serverUrl") {
+            cache.serverUrl = QString::fromUtf8(v.data(), qsizetype(v.size()));
+            haveServer_ = true;
+            return true;
+        }
+        if (inChannelObject()) {
+            const int field = channelField();
+            if (field < 0) return true;
+            QString text = QString::fromUtf8(v.data(), qsizetype(v.size()));
+            switch (field) {
+            case 0: current_.id = std::move(text); break;
+            case 1: current_.name = std::move(text); break;
+            case 2: current_.logo = std::move(text); break;
+            case 3: current_.catName = std::move(text); break;
+            default: current_.url = std::move(text); break;
+            }
+            seen_ |= 1 << field;
+            return true;
+        }
+        return scalar(true);
     }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) return ++depth_, true;
+        if (inChannelsArray()) {
+            current_ = Channel();
+            seen_ = 0;
+            return ++depth_, true;
+        }
+        if (!nestedAllowed()) return false;
+        return ++depth_, true;
+    }
+    bool end_object() override {
+        if (inChannelObject()) {
+            if (seen_ != 0x1F) return false;
+            cache.channels.append(std::move(current_));
+        }
+        return --depth_, true;
+    }
+    bool start_array(std::size_t) override {
+        if (depth_ == 1 && key_ == "channels") {
+            channelsDepth_ = ++depth_;
+            return true;
+        }
+        if (depth_ == 0 || !nestedAllowed()) return false;
+        return ++depth_, true;
+    }
+    bool end_array() override {
+        if (depth_ == channelsDepth_) {
+            haveChannels_ = true;
+            channelsDepth_ = -1;
+        }
+        return --depth_, true;
+    }
+    bool key(string_t &k) override {
+        key_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    bool inChannelsArray() const { return depth_ == channelsDepth_; }
+    bool inChannelObject() const { return channelsDepth_ > 0 && depth_ == channelsDepth_ + 1; }
+    int channelField() const {
+        static const char *const kFields[] = {"id", "name", "logo", "catName", "url"};
+        for (int i = 0; i < 5; ++i)
+            if (key_ == kFields[i]) return i;
+        return -1;
+    }
+    // A value that is no text: allowed only under a member nobody reads.
+    bool scalar(bool) {
+        if (inChannelsArray()) return false;
+        if (inChannelObject()) return channelField() < 0;
+        if (depth_ == 1 && (key_ == "serverUrl" || key_ == "ts" || key_ == "channels")) return false;
+        return true;
+    }
+    bool number(double v) {
+        if (depth_ == 1 && key_ == "ts") {
+            cache.ts = v;
+            haveTs_ = true;
+            return true;
+        }
+        return scalar(false);
+    }
+    bool nestedAllowed() const {
+        if (inChannelsArray()) return false;
+        if (inChannelObject()) return channelField() < 0;
+        return !(depth_ == 1 && (key_ == "serverUrl" || key_ == "ts"));
+    }
+
+    int depth_ = 0;
+    int channelsDepth_ = -1;
+    std::string key_;
+    Channel current_;
+    int seen_ = 0;
+    bool haveTs_ = false;
+    bool haveServer_ = false;
+    bool haveChannels_ = false;
+};
+
+std::optional<ChannelCache> decodeChannelCache(const QByteArray &bytes) {
+    ChannelCacheReader reader;
+    const bool ok = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader);
+    if (!ok || !reader.complete()) return std::nullopt;
+    return std::move(reader.cache);
 }
 
 void appendJsonString(QByteArray &out, const QString &text) {

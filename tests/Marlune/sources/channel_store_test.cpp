@@ -137,6 +137,32 @@ TEST_F(ChannelStoreTest, CacheOfAnotherServerIsIgnoredAndAnEmptyCacheIsPublished
     EXPECT_EQ(targets().size(), before);
 }
 
+TEST_F(ChannelStoreTest, UnreadableCacheIsIgnoredAsAWhole) {
+    useProvider();
+    const std::string server = base(u"/"_s).toStdString();
+    const std::string good = R"({"id":"1","name":"N","logo":"","catName":"C","url":"u","extra":[1,{"x":null}]})";
+    struct Case {
+        std::string cache;
+        bool used;
+    } cases[] = {
+        {R"({"ts":1700000000,"serverUrl":")" + server + R"(","channels":[)" + good + "]}", true},
+        {R"({"ts":1700000000,"serverUrl":")" + server + R"(","channels":[)" + good +
+             R"(,{"id":"2","name":"N","logo":"","url":"u"}]})",
+         false}, // a channel without catName spoils the whole list
+        {R"({"ts":1700000000,"serverUrl":")" + server + R"(","channels":[{"id":2,"name":"N","logo":"","catName":"C","url":"u"}]})",
+         false},
+        {R"({"ts":"1700000000","serverUrl":")" + server + R"(","channels":[]})", false},
+        {R"({"ts":1700000000,"serverUrl":")" + server + R"("})", false},
+        {R"({"ts":1700000000,"serverUrl":")" + server + R"(","channels":[]} trailing)", false},
+    };
+    for (const Case &c : cases) {
+        defaults->setData(u"channelCache"_s, QByteArray::fromStdString(c.cache));
+        auto store = makeStore();
+        runTask(store->load());
+        EXPECT_EQ(store->channels().size(), c.used ? 1 : 4) << c.cache;
+    }
+}
+
 TEST_F(ChannelStoreTest, FailuresKeepTheListAndBecomeUserTextsAndLogLines) {
     struct Case {
         Doc config;
