@@ -9,9 +9,9 @@
 #include "Marlune/sources/Playlist.h"
 #include "Marlune/sources/ProviderClient.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -58,11 +58,21 @@ public:
             if (field < 0) return true;
             QString text = QString::fromUtf8(v.data(), qsizetype(v.size()));
             switch (field) {
-            case 0: current_.id = std::move(text); break;
-            case 1: current_.name = std::move(text); break;
-            case 2: current_.logo = std::move(text); break;
-            case 3: current_.catName = std::move(text); break;
-            default: current_.url = std::move(text); break;
+            case 0:
+                current_.id = std::move(text);
+                break;
+            case 1:
+                current_.name = std::move(text);
+                break;
+            case 2:
+                current_.logo = std::move(text);
+                break;
+            case 3:
+                current_.catName = std::move(text);
+                break;
+            default:
+                current_.url = std::move(text);
+                break;
             }
             seen_ |= 1 << field;
             return true;
@@ -105,7 +115,9 @@ public:
         key_ = k;
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+        return false;
+    }
 
 private:
     bool inChannelsArray() const { return depth_ == channelsDepth_; }
@@ -206,12 +218,15 @@ bool isFresh(const ChannelCache &cache, const QString &serverUrl, double now) {
     return cache.serverUrl == serverUrl && now - cache.ts < ChannelStore::kCacheLifetimeSeconds;
 }
 
-double secondsSinceEpoch(const Clock &clock) { return double(clock.now().toMSecsSinceEpoch()) / 1000.0; }
+double secondsSinceEpoch(const Clock &clock) {
+    return double(clock.now().toMSecsSinceEpoch()) / 1000.0;
+}
 
 // "Radio:" and the white space after it, at the start of a provider's stream name.
 QString stripRadioPrefix(const QString &name) {
-    static const QRegularExpression prefix(u"^Radio:\\s*"_s, QRegularExpression::CaseInsensitiveOption |
-                                                                 QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression prefix(u"^Radio:\\s*"_s,
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::UseUnicodePropertiesOption);
     QString out = name;
     return out.remove(prefix);
 }
@@ -260,8 +275,9 @@ QCoro::Task<> ChannelStore::load() {
         if (channels_.size() < kOffThreadChannels) {
             saveChannelCache(channels_);
         } else {
-            QFuture<QByteArray> encoding = QtConcurrent::run(encodeChannelCache, secondsSinceEpoch(clock_),
-                                                             settings_.activeSourceSettings().serverUrl, channels_);
+            QFuture<QByteArray> encoding =
+                QtConcurrent::run(encodeChannelCache, secondsSinceEpoch(clock_),
+                                  settings_.activeSourceSettings().serverUrl, channels_);
             const QByteArray bytes = co_await encoding;
             if (!self || !isCurrent(generation)) co_return;
             defaults_.setData(QLatin1String(kChannelCacheKey), bytes);
@@ -321,16 +337,18 @@ QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI() {
         if (!self) co_return APIError::networkError(u"cancelled"_s);
         const AppSettings active = settings_.activeSourceSettings();
         for (const LiveStream &stream : *streams) {
-            channels.append(Channel{QString::number(stream.stream_id), stripRadioPrefix(stream.name),
-                                    stream.stream_icon.value_or(QString()), category.category_name,
-                                    providerStreamURL(base, active.username, active.password, stream.stream_id)});
+            channels.append(
+                Channel{QString::number(stream.stream_id), stripRadioPrefix(stream.name),
+                        stream.stream_icon.value_or(QString()), category.category_name,
+                        providerStreamURL(base, active.username, active.password, stream.stream_id)});
         }
     }
     co_return channels;
 }
 
 QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromPlaylist() {
-    const SourceResult<QString> text = co_await fetchPlaylistText(http_, settings_.activeSourceSettings().serverUrl);
+    const SourceResult<QString> text =
+        co_await fetchPlaylistText(http_, settings_.activeSourceSettings().serverUrl);
     // The store shows transport failures like any other playlist failure: as a network error.
     if (!text) co_return text.failure().asAPIError();
     QList<Channel> channels = co_await parseM3UOffThread(*text);
@@ -347,9 +365,9 @@ std::optional<QList<Channel>> ChannelStore::loadChannelCache() const {
 }
 
 void ChannelStore::saveChannelCache(const QList<Channel> &channels) {
-    defaults_.setData(QLatin1String(kChannelCacheKey),
-                      encodeChannelCache(secondsSinceEpoch(clock_), settings_.activeSourceSettings().serverUrl,
-                                         channels));
+    defaults_.setData(
+        QLatin1String(kChannelCacheKey),
+        encodeChannelCache(secondsSinceEpoch(clock_), settings_.activeSourceSettings().serverUrl, channels));
 }
 
 void ChannelStore::setChannels(QList<Channel> channels) {

@@ -25,7 +25,9 @@ struct EPGParseParams {
     QString body;
     qint64 nowSec = 0;
 };
-void to_json(Json &j, const EPGParseParams &p) { j = Json{{"body", p.body}, {"nowSec", p.nowSec}}; }
+void to_json(Json &j, const EPGParseParams &p) {
+    j = Json{{"body", p.body}, {"nowSec", p.nowSec}};
+}
 
 struct CoreEPGRow {
     QString title;
@@ -43,7 +45,8 @@ void from_json(const Json &j, CoreEPGRow &row) {
 
 // The locale's short time of day, in local time, fixed when the entry is made.
 QString displayTime(double secondsSinceEpoch) {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSinceEpoch * 1000))).toLocalTime();
+    const QDateTime at =
+        QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSinceEpoch * 1000))).toLocalTime();
     return QLocale().toString(at.time(), QLocale::ShortFormat);
 }
 
@@ -62,8 +65,9 @@ QCoro::Task<std::optional<QList<EPGEntry>>> ChannelStore::fetchShortEPG(Channel 
     if (!reply || !self) co_return std::nullopt;
 
     const Json encoded = *reply;
-    EPGParseParams params{QString::fromStdString(encoded.dump(-1, ' ', false, Json::error_handler_t::replace)),
-                          qint64(std::floor(double(clock_.now().toMSecsSinceEpoch()) / 1000.0))};
+    EPGParseParams params{
+        QString::fromStdString(encoded.dump(-1, ' ', false, Json::error_handler_t::replace)),
+        qint64(std::floor(double(clock_.now().toMSecsSinceEpoch()) / 1000.0))};
     std::vector<CoreEPGRow> rows;
     try {
         rows = CoreBridge::typedCall<std::vector<CoreEPGRow>>("epg.parse", params);
@@ -73,11 +77,14 @@ QCoro::Task<std::optional<QList<EPGEntry>>> ChannelStore::fetchShortEPG(Channel 
     QList<EPGEntry> entries;
     entries.reserve(qsizetype(rows.size()));
     for (const CoreEPGRow &row : rows)
-        entries.append(EPGEntry{row.title, row.desc, displayTime(row.startTs), displayTime(row.endTs), row.endTs});
+        entries.append(
+            EPGEntry{row.title, row.desc, displayTime(row.startTs), displayTime(row.endTs), row.endTs});
     co_return entries;
 }
 
-QCoro::Task<> ChannelStore::preloadEPG() { co_await preloadEPG(generation_); }
+QCoro::Task<> ChannelStore::preloadEPG() {
+    co_await preloadEPG(generation_);
+}
 
 QCoro::Task<> ChannelStore::preloadEPG(quint64 generation) {
     if (isPlaylistSource(settings_.activeSourceSettings())) co_return;
@@ -91,7 +98,8 @@ QCoro::Task<> ChannelStore::preloadEPG(quint64 generation) {
     for (qsizetype start = 0; start < pending.size(); start += kEPGBatchSize) {
         const QList<Channel> batch = pending.mid(start, kEPGBatchSize);
         std::vector<QCoro::Task<std::optional<QList<EPGEntry>>>> tasks;
-        for (const Channel &channel : batch) tasks.push_back(fetchShortEPG(channel));
+        for (const Channel &channel : batch)
+            tasks.push_back(fetchShortEPG(channel));
         bool changed = false;
         for (qsizetype i = 0; i < batch.size(); ++i) {
             std::optional<QList<EPGEntry>> entries = co_await std::move(tasks[size_t(i)]);
@@ -125,7 +133,8 @@ void ChannelStore::loadEPGCache() {
         for (auto it = parsed->begin(); it != parsed->end(); ++it) {
             if (!it.value().is_array()) throw DecodingError("epgCache entry is not a list");
             QList<EPGEntry> entries;
-            for (const Json &item : it.value()) entries.append(item.get<EPGEntry>());
+            for (const Json &item : it.value())
+                entries.append(item.get<EPGEntry>());
             stored.insert(QString::fromStdString(it.key()), std::move(entries));
         }
     } catch (const std::exception &) {
@@ -143,7 +152,8 @@ void ChannelStore::loadEPGCache() {
 
 void ChannelStore::saveEPGCache() {
     Json doc = Json::object();
-    for (auto it = epgMap_.cbegin(); it != epgMap_.cend(); ++it) doc[it.key().toStdString()] = it.value();
+    for (auto it = epgMap_.cbegin(); it != epgMap_.cend(); ++it)
+        doc[it.key().toStdString()] = it.value();
     defaults_.setData(QLatin1String(kEPGCacheKey), json::dump(doc));
 }
 

@@ -42,7 +42,8 @@ QCoro::Task<> CustomStore::load() {
             into->append(co_await store->fetchPlaylist(std::move(name), std::move(url)));
         }(this, playlist.name, playlist.url, gathered));
     }
-    for (auto &child : children) co_await std::move(child);
+    for (auto &child : children)
+        co_await std::move(child);
     if (!self || generation != generation_) co_return;
 
     channels_ = stations + *gathered;
@@ -53,8 +54,8 @@ QCoro::Task<> CustomStore::load() {
 QCoro::Task<QList<Channel>> CustomStore::fetchPlaylist(QString name, QString url) {
     const SourceResult<QString> text = co_await fetchPlaylistText(http_, url);
     if (!text) {
-        qCInfo(lcSources).noquote()
-            << u"[CustomStore] fetch failed for '%1': %2"_s.arg(name, text.failure().description());
+        qCInfo(lcSources).noquote() << u"[CustomStore] fetch failed for '%1': %2"_s.arg(
+            name, text.failure().description());
         co_return QList<Channel>();
     }
     QList<Channel> channels = co_await parseM3UOffThread(*text);

@@ -27,7 +27,8 @@ std::optional<QList<Channel>> decodeChannels(const std::optional<QByteArray> &by
     if (!parsed || !parsed->is_array()) return std::nullopt;
     try {
         QList<Channel> channels;
-        for (const Json &item : *parsed) channels.append(item.get<Channel>());
+        for (const Json &item : *parsed)
+            channels.append(item.get<Channel>());
         return channels;
     } catch (const std::exception &) {
         return std::nullopt;
@@ -91,13 +92,15 @@ void FavoritesStore::writeBoth(const QString &key, const QByteArray &bytes) {
 
 void FavoritesStore::save() {
     Json keys = Json::array();
-    for (const QString &key : std::as_const(favorites_)) keys.push_back(key);
+    for (const QString &key : std::as_const(favorites_))
+        keys.push_back(key);
     writeBoth(QLatin1String(kFavoritesKey), json::dump(keys));
 }
 
 void FavoritesStore::saveRadioSnapshots() {
     Json list = Json::array();
-    for (const Channel &channel : std::as_const(radioSnapshots_)) list.push_back(channel);
+    for (const Channel &channel : std::as_const(radioSnapshots_))
+        list.push_back(channel);
     writeBoth(QLatin1String(kRadioSnapshotsKey), json::dump(list));
 }
 
@@ -111,8 +114,10 @@ void FavoritesStore::migrateToCloud() {
 }
 
 void FavoritesStore::toggleKey(const QString &key) {
-    if (const qsizetype at = favorites_.indexOf(key); at >= 0) favorites_.removeAt(at);
-    else favorites_.append(key);
+    if (const qsizetype at = favorites_.indexOf(key); at >= 0)
+        favorites_.removeAt(at);
+    else
+        favorites_.append(key);
     favoritesSet_ = QSet<QString>(favorites_.cbegin(), favorites_.cend());
     Q_EMIT favoritesChanged();
     save();

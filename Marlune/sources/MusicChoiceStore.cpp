@@ -113,7 +113,8 @@ QCoro::Task<> MusicChoiceStore::fetchAndPublish(quint64 generation) {
         for (const LiveCategory &category : categories ? *categories : std::vector<LiveCategory>()) {
             if (LogoCache::classifyCategory(category.category_name) != u"mc") continue;
             const auto streams = co_await playerApiRequest<std::vector<LiveStream>>(
-                http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + category.category_id, stored);
+                http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + category.category_id,
+                stored);
             if (!self) co_return;
             if (!streams) {
                 failure = streams.failure();
@@ -121,9 +122,10 @@ QCoro::Task<> MusicChoiceStore::fetchAndPublish(quint64 generation) {
             }
             for (const LiveStream &stream : *streams) {
                 if (!LogoCache::isMusicChoice(stream.name)) continue;
-                result.append(Channel{QString::number(stream.stream_id), stream.name,
-                                      stream.stream_icon.value_or(QString()), category.category_name,
-                                      providerStreamURL(base, stored.username, stored.password, stream.stream_id)});
+                result.append(
+                    Channel{QString::number(stream.stream_id), stream.name,
+                            stream.stream_icon.value_or(QString()), category.category_name,
+                            providerStreamURL(base, stored.username, stored.password, stream.stream_id)});
             }
         }
     }
@@ -207,7 +209,8 @@ QCoro::Task<> MusicChoiceStore::pollLoop() {
 void MusicChoiceStore::handleMatch(const TaggedMatch &match) {
     if (!player_) return;
     const QList<Channel> all = allChannelsProvider_();
-    const auto found = std::find_if(all.begin(), all.end(), [&](const Channel &c) { return c.id == match.channelId; });
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const Channel &c) { return c.id == match.channelId; });
     if (found == all.end()) return;
     const std::optional<Channel> current = player_->currentChannel();
     if (current && current->id == found->id) {

@@ -3,8 +3,8 @@
 #include "Marlune/model/CoreBridge.h"
 #include "Marlune/platform/HttpClient.h"
 
-#include <QStringDecoder>
 #include <QFuture>
+#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -94,7 +94,9 @@ QString utf8Snippet(const QByteArray &body) {
     return decoder.hasError() ? QString() : text;
 }
 
-QList<Channel> parseM3UText(const QString &text) { return parseM3U(text); }
+QList<Channel> parseM3UText(const QString &text) {
+    return parseM3U(text);
+}
 
 // Whether the core's stable hash is the function computed here, asked once per process with a
 // probe that covers multi-byte characters. A playlist of 100,000 entries then costs no 100,000
@@ -114,7 +116,9 @@ bool coreHashIsLocalHash() {
 
 } // namespace
 
-QString localStableHash(QStringView text) { return hex8(fnv1aUtf8(text)); }
+QString localStableHash(QStringView text) {
+    return hex8(fnv1aUtf8(text));
+}
 
 QString stableHash(QStringView text) {
     try {
@@ -169,7 +173,8 @@ QList<Channel> parseM3U(QStringView text) {
     for (qsizetype i = 0; i < n; ++i) {
         if (!lines[i].startsWith(u"#EXTINF:")) continue;
         qsizetype urlLine = i + 1;
-        while (urlLine < n && (lines[urlLine].isEmpty() || lines[urlLine].startsWith(u'#'))) ++urlLine;
+        while (urlLine < n && (lines[urlLine].isEmpty() || lines[urlLine].startsWith(u'#')))
+            ++urlLine;
         if (urlLine >= n) continue; // no URL before the end: the entry is dropped
         ExtinfFields fields = parseExtinf(lines[i]);
         const QStringView url = lines[urlLine];
@@ -200,7 +205,8 @@ QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString u
     request.setHeader("User-Agent", playlist::kUserAgent);
     const HttpResult reply = co_await http.send(request);
     if (!reply) co_return SourceFailure(reply.error());
-    if (reply->status >= 400) co_return SourceFailure(APIError::httpError(reply->status, utf8Snippet(reply->body)));
+    if (reply->status >= 400)
+        co_return SourceFailure(APIError::httpError(reply->status, utf8Snippet(reply->body)));
 
     const QByteArray body = reply->body;
     if (body.size() < kOffThreadBytes) co_return decodePlaylistText(body);

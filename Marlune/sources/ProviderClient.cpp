@@ -11,14 +11,18 @@ namespace marlune::app {
 namespace {
 constexpr qsizetype kSnippetBytes = 200;
 
-QString encodeComponent(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString encodeComponent(const QString &value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 } // namespace
 
 QString trimSlashes(const QString &serverUrl) {
     qsizetype begin = 0;
     qsizetype end = serverUrl.size();
-    while (begin < end && serverUrl[begin] == u'/') ++begin;
-    while (end > begin && serverUrl[end - 1] == u'/') --end;
+    while (begin < end && serverUrl[begin] == u'/')
+        ++begin;
+    while (end > begin && serverUrl[end - 1] == u'/')
+        --end;
     return serverUrl.sliced(begin, end - begin);
 }
 

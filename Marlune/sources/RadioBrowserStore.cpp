@@ -40,13 +40,17 @@ const QHash<QString, QString> &countryTable() {
 }
 
 // Tab and the Unicode space separators; line breaks are not horizontal space.
-bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+bool isHorizontalSpace(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
 
 QStringView trimHorizontal(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text[begin])) ++begin;
-    while (end > begin && isHorizontalSpace(text[end - 1])) --end;
+    while (begin < end && isHorizontalSpace(text[begin]))
+        ++begin;
+    while (end > begin && isHorizontalSpace(text[end - 1]))
+        --end;
     return text.sliced(begin, end - begin);
 }
 
@@ -86,8 +90,10 @@ void from_json(const Json &j, RBStation &station) {
 
 Channel RBStation::toChannel() const {
     QString streamURL;
-    if (url_resolved && !url_resolved->isEmpty()) streamURL = *url_resolved;
-    else if (url) streamURL = *url;
+    if (url_resolved && !url_resolved->isEmpty())
+        streamURL = *url_resolved;
+    else if (url)
+        streamURL = *url;
     QStringList category;
     if (const QString country = RadioBrowserStore::shortCountry(this->country); !country.isEmpty())
         category.append(country);
@@ -147,7 +153,8 @@ QCoro::Task<> RadioBrowserStore::loadTopVotes(int limit) {
     }
     const int month = clock_.now().toLocalTime().date().month();
     co_await fetchStations(u"/json/stations/search?countrycode="_s + region +
-                               u"&order=votes&reverse=true&hidebroken=true&limit="_s + QString::number(limit + 30),
+                               u"&order=votes&reverse=true&hidebroken=true&limit="_s +
+                               QString::number(limit + 30),
                            [limit, month](QList<RBStation> stations) {
                                return filterSeasonal(std::move(stations), limit, month);
                            });
@@ -184,11 +191,13 @@ QCoro::Task<> RadioBrowserStore::fetchStations(QString path, PostFilter postFilt
             const Json doc = Json::parse(reply->body.constBegin(), reply->body.constEnd());
             if (!doc.is_array()) throw DecodingError("expected an array of stations");
             QList<RBStation> decoded;
-            for (const Json &item : doc) decoded.append(item.get<RBStation>());
+            for (const Json &item : doc)
+                decoded.append(item.get<RBStation>());
             if (postFilter) decoded = postFilter(std::move(decoded));
             QList<Channel> channels;
             channels.reserve(decoded.size());
-            for (const RBStation &station : std::as_const(decoded)) channels.append(station.toChannel());
+            for (const RBStation &station : std::as_const(decoded))
+                channels.append(station.toChannel());
             stations_ = std::move(channels);
             Q_EMIT stationsChanged();
         } catch (const std::exception &e) {
@@ -228,7 +237,8 @@ QCoro::Task<> RadioBrowserStore::loadStats() {
             Q_EMIT stationCountChanged();
         }
     }
-    if (!failure.isEmpty()) qCInfo(lcSources).noquote() << u"[RadioBrowser] stats fetch failed: %1"_s.arg(failure);
+    if (!failure.isEmpty())
+        qCInfo(lcSources).noquote() << u"[RadioBrowser] stats fetch failed: %1"_s.arg(failure);
 }
 
 void RadioBrowserStore::setLoading(bool loading) {

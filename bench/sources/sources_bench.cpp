@@ -54,7 +54,8 @@ long statusKiB(const char *field) {
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLong();
     return -1;
 }
 
@@ -168,7 +169,8 @@ void BM_ChannelStoreStartFromCache_50k(benchmark::State &state) {
         for (int i = 0; i < kCachedChannels; ++i) {
             const QString n = QString::number(i);
             channels.append(Channel{u"m3u-"_s + localStableHash(n), u"Channel "_s + n,
-                                    u"http://logos.example.com/ch/"_s + n + u".png"_s, u"Group "_s + n.right(2),
+                                    u"http://logos.example.com/ch/"_s + n + u".png"_s,
+                                    u"Group "_s + n.right(2),
                                     u"http://streams.example.com/live/user/pass/"_s + n + u".m3u8"_s});
         }
         FakeClock clock;
@@ -197,7 +199,8 @@ void BM_ChannelStoreStartFromCache_50k(benchmark::State &state) {
         });
         QCoro::waitFor(store->load());
         if (!published || store->channels().size() != kCachedChannels) state.SkipWithError("cache not used");
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         maxGap = std::max(maxGap, watch.maxGapMs());
         peakKiB = std::max(peakKiB, statusKiB("VmRSS:") - baseRss);
     }
@@ -210,7 +213,8 @@ BENCHMARK(BM_ChannelStoreStartFromCache_50k)->Unit(benchmark::kMillisecond)->Use
 // 1 ms timer measures the longest stretch the main thread could not run it.
 void BM_PlaylistLoadEventLoopBlock_100k(benchmark::State &state) {
     QProcess server;
-    server.start(u"python3"_s, {QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/sources/fixture_server.py")});
+    server.start(u"python3"_s,
+                 {QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/sources/fixture_server.py")});
     if (!server.waitForReadyRead(10000)) {
         state.SkipWithError("fixture server did not start");
         return;

@@ -24,7 +24,9 @@
 
 QT_BEGIN_NAMESPACE
 // Readable QString values in gtest failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace marlune::test {
@@ -34,8 +36,9 @@ using Doc = nlohmann::json;
 // Runs a task that answers a value to its end (runTask needs a default-constructible value).
 template <class T> T finish(QCoro::Task<T> &&task) {
     std::optional<T> out;
-    runTask([](QCoro::Task<T> t, std::optional<T> &into) -> QCoro::Task<> { into.emplace(co_await std::move(t)); }(
-        std::move(task), out));
+    runTask([](QCoro::Task<T> t, std::optional<T> &into) -> QCoro::Task<> {
+        into.emplace(co_await std::move(t));
+    }(std::move(task), out));
     return std::move(*out);
 }
 
@@ -43,7 +46,7 @@ template <class T> T finish(QCoro::Task<T> &&task) {
 struct SeenRequest {
     QString method;
     QString target; // path and query exactly as sent
-    Doc headers;   // [[name, value], ...]
+    Doc headers;    // [[name, value], ...]
     QString body;
 
     QString header(const char *name) const {
@@ -63,7 +66,8 @@ struct SeenRequest {
 class SourcesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<FixtureServer>(QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/sources/fixture_server.py"));
+        server = std::make_unique<FixtureServer>(
+            QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/sources/fixture_server.py"));
         ASSERT_TRUE(server->start());
         http = std::make_unique<app::HttpClient>();
         const QString dir = dirs.configHome();
@@ -84,7 +88,8 @@ protected:
     }
 
     // A provider with the fixture's default login (or the given one).
-    void useProvider(const QString &user = QStringLiteral("user"), const QString &pass = QStringLiteral("pass"),
+    void useProvider(const QString &user = QStringLiteral("user"),
+                     const QString &pass = QStringLiteral("pass"),
                      const QString &path = QStringLiteral("/")) {
         settings->save(app::AppSettings(base(path), user, pass));
     }
@@ -109,15 +114,17 @@ protected:
         std::vector<SeenRequest> out;
         if (!reply) return out;
         for (const auto &r : Doc::parse(reply->body.toStdString())) {
-            out.push_back(SeenRequest{QString::fromStdString(r["method"]), QString::fromStdString(r["target"]),
-                                      r["headers"], QString::fromStdString(r["body"])});
+            out.push_back(SeenRequest{QString::fromStdString(r["method"]),
+                                      QString::fromStdString(r["target"]), r["headers"],
+                                      QString::fromStdString(r["body"])});
         }
         return out;
     }
 
     QStringList targets() {
         QStringList out;
-        for (const auto &r : requests()) out.append(r.target);
+        for (const auto &r : requests())
+            out.append(r.target);
         return out;
     }
 
@@ -125,7 +132,8 @@ protected:
     QStringList errorLogLines() {
         QCoreApplication::processEvents();
         QStringList out;
-        for (const auto &e : app::ErrorLog::shared().entries()) out.append(e.tag + u'|' + e.message);
+        for (const auto &e : app::ErrorLog::shared().entries())
+            out.append(e.tag + u'|' + e.message);
         return out;
     }
 

@@ -19,13 +19,15 @@ const QString kUA = QString::fromLatin1(provider::kUserAgent);
 
 QString names(const QList<Channel> &channels) {
     QStringList out;
-    for (const Channel &c : channels) out.append(c.name);
+    for (const Channel &c : channels)
+        out.append(c.name);
     return out.join(u'|');
 }
 
 Doc streamsOf(int count, int firstId) {
     Doc list = Doc::array();
-    for (int i = 0; i < count; ++i) list.push_back({{"stream_id", firstId + i}, {"name", "S" + std::to_string(i)}});
+    for (int i = 0; i < count; ++i)
+        list.push_back({{"stream_id", firstId + i}, {"name", "S" + std::to_string(i)}});
     return list;
 }
 
@@ -60,7 +62,8 @@ TEST_F(ChannelStoreTest, LoadsTheSatelliteCategoriesWithExactRequests) {
               u"/player_api.php?username=user&password=pass&action=get_live_streams&category_id=1"_s);
     EXPECT_EQ(seen[2].target,
               u"/player_api.php?username=user&password=pass&action=get_live_streams&category_id=4"_s);
-    for (const auto &r : seen) EXPECT_EQ(r.header("User-Agent"), kUA) << r.target.toStdString();
+    for (const auto &r : seen)
+        EXPECT_EQ(r.header("User-Agent"), kUA) << r.target.toStdString();
 
     const QList<Channel> &channels = store->channels();
     ASSERT_EQ(channels.size(), 4);
@@ -88,11 +91,13 @@ TEST_F(ChannelStoreTest, LoginIsPercentEncodedInQueriesAndStreamURLs) {
     runTask(store->load());
     const auto seen = requests();
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen[0].target, u"/player_api.php?username=a%20b%26c%3Dd%2Be%3Ff%40g&password=p%26ss%3Dw%2Brd%3F%2F%23"
-                              u"&action=get_live_categories"_s);
+    EXPECT_EQ(seen[0].target,
+              u"/player_api.php?username=a%20b%26c%3Dd%2Be%3Ff%40g&password=p%26ss%3Dw%2Brd%3F%2F%23"
+              u"&action=get_live_categories"_s);
     ASSERT_FALSE(store->hasError()) << store->error().toStdString(); // the server read the login back
     ASSERT_FALSE(store->channels().isEmpty());
-    EXPECT_EQ(store->channels()[0].url, base(u"/live/a%20b%26c%3Dd%2Be%3Ff%40g/p%26ss%3Dw%2Brd%3F%2F%23/101.m3u8"_s));
+    EXPECT_EQ(store->channels()[0].url,
+              base(u"/live/a%20b%26c%3Dd%2Be%3Ff%40g/p%26ss%3Dw%2Brd%3F%2F%23/101.m3u8"_s));
 }
 
 TEST_F(ChannelStoreTest, FreshCacheIsPublishedWithoutRequestsUntilSixHours) {
@@ -126,10 +131,11 @@ TEST_F(ChannelStoreTest, CacheOfAnotherServerIsIgnoredAndAnEmptyCacheIsPublished
     runTask(store->load());
     EXPECT_EQ(store->channels().size(), 4);
 
-    defaults->setData(u"channelCache"_s, QByteArray::fromStdString(Doc{{"ts", 1'700'000'000.0},
-                                                                        {"serverUrl", base(u"/"_s).toStdString()},
-                                                                        {"channels", Doc::array()}}
-                                                                       .dump()));
+    defaults->setData(u"channelCache"_s, QByteArray::fromStdString(Doc{
+                                             {"ts", 1'700'000'000.0},
+                                             {"serverUrl", base(u"/"_s).toStdString()},
+                                             {"channels",
+                                              Doc::array()}}.dump()));
     const qsizetype before = targets().size();
     auto second = makeStore();
     runTask(second->load());
@@ -140,7 +146,8 @@ TEST_F(ChannelStoreTest, CacheOfAnotherServerIsIgnoredAndAnEmptyCacheIsPublished
 TEST_F(ChannelStoreTest, UnreadableCacheIsIgnoredAsAWhole) {
     useProvider();
     const std::string server = base(u"/"_s).toStdString();
-    const std::string good = R"({"id":"1","name":"N","logo":"","catName":"C","url":"u","extra":[1,{"x":null}]})";
+    const std::string good =
+        R"({"id":"1","name":"N","logo":"","catName":"C","url":"u","extra":[1,{"x":null}]})";
     struct Case {
         std::string cache;
         bool used;
@@ -149,7 +156,8 @@ TEST_F(ChannelStoreTest, UnreadableCacheIsIgnoredAsAWhole) {
         {R"({"ts":1700000000,"serverUrl":")" + server + R"(","channels":[)" + good +
              R"(,{"id":"2","name":"N","logo":"","url":"u"}]})",
          false}, // a channel without catName spoils the whole list
-        {R"({"ts":1700000000,"serverUrl":")" + server + R"(","channels":[{"id":2,"name":"N","logo":"","catName":"C","url":"u"}]})",
+        {R"({"ts":1700000000,"serverUrl":")" + server +
+             R"(","channels":[{"id":2,"name":"N","logo":"","catName":"C","url":"u"}]})",
          false},
         {R"({"ts":"1700000000","serverUrl":")" + server + R"(","channels":[]})", false},
         {R"({"ts":1700000000,"serverUrl":")" + server + R"("})", false},
@@ -179,8 +187,9 @@ TEST_F(ChannelStoreTest, FailuresKeepTheListAndBecomeUserTextsAndLogLines) {
          u"Couldn't load channels right now.\nPlease try again in a moment."_s,
          u"fetchChannels failed: Unexpected server response: <html><body>Welcome"_s},
         {{{"categories", Doc::array({{{"category_id", "3"}, {"category_name", "Sports"}},
-                                      {{"category_id", 2}, {"category_name", "US: Music Choice"}}})}},
-         u"These channels are temporarily unavailable.\nYour provider may be having issues - please try again in a "
+                                     {{"category_id", 2}, {"category_name", "US: Music Choice"}}})}},
+         u"These channels are temporarily unavailable.\nYour provider may be having issues - please try "
+         u"again in a "
          u"moment."_s,
          u"fetchChannels failed: No SiriusXM categories found. Available: Sports, US: Music Choice"_s},
         {{{"streamStatus", {{"4", 503}}}},
@@ -244,7 +253,8 @@ TEST_F(ChannelStoreTest, PlaylistSourceLoadsWithoutGuide) {
 
     usePlaylist(u"status/404"_s);
     runTask(store->reload());
-    EXPECT_EQ(store->error(), u"Your provider returned an error (HTTP 404).\nPlease try again in a moment."_s);
+    EXPECT_EQ(store->error(),
+              u"Your provider returned an error (HTTP 404).\nPlease try again in a moment."_s);
 }
 
 TEST_F(ChannelStoreTest, ALaterLoadOfAnotherProviderWinsOverASlowerEarlierOne) {
@@ -302,7 +312,8 @@ TEST_F(ChannelStoreTest, GuidePreloadRunsInBatchesOfFourWithPauses) {
     ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
     EXPECT_EQ(clock.pendingCount(), 0); // no pause after the last batch
     EXPECT_EQ(guideRequests().size(), 9);
-    EXPECT_EQ(guideRequests()[0], u"/player_api.php?username=user&password=pass&action=get_short_epg&stream_id=900&limit=3"_s);
+    EXPECT_EQ(guideRequests()[0],
+              u"/player_api.php?username=user&password=pass&action=get_short_epg&stream_id=900&limit=3"_s);
     EXPECT_EQ(store->epgStatus(), u"done"_s);
 
     // A failed request leaves the channel pending; an empty guide is stored as an empty list.
@@ -317,7 +328,10 @@ TEST_F(ChannelStoreTest, GuidePreloadRunsInBatchesOfFourWithPauses) {
     // The next preload asks only for the one that failed.
     const qsizetype before = guideRequests().size();
     runTask(store->preloadEPG());
-    EXPECT_EQ(guideRequests().mid(before), QStringList{u"/player_api.php?username=user&password=pass&action=get_short_epg&stream_id=902&limit=3"_s});
+    EXPECT_EQ(
+        guideRequests().mid(before),
+        QStringList{
+            u"/player_api.php?username=user&password=pass&action=get_short_epg&stream_id=902&limit=3"_s});
 }
 
 TEST_F(ChannelStoreTest, GuideEntriesComeFromTheCoreParserWithDisplayTimes) {
@@ -326,12 +340,14 @@ TEST_F(ChannelStoreTest, GuideEntriesComeFromTheCoreParserWithDisplayTimes) {
     configure({{"categories", Doc::array({{{"category_id", "9"}, {"category_name", "SiriusXM"}}})},
                {"streams", {{"9", streamsOf(1, 900)}}},
                {"epg",
-                {{"900", Doc::array({{{"title", b64("Over")}, {"description", ""},
-                                       {"start_timestamp", std::to_string(now - 600)},
-                                       {"stop_timestamp", std::to_string(now)}},
-                                      {{"title", b64("Morning Show")}, {"description", b64("News\n")},
-                                       {"start_timestamp", std::to_string(now - 60)},
-                                       {"stop_timestamp", std::to_string(now + 3540)}}})}}}});
+                {{"900", Doc::array({{{"title", b64("Over")},
+                                      {"description", ""},
+                                      {"start_timestamp", std::to_string(now - 600)},
+                                      {"stop_timestamp", std::to_string(now)}},
+                                     {{"title", b64("Morning Show")},
+                                      {"description", b64("News\n")},
+                                      {"start_timestamp", std::to_string(now - 60)},
+                                      {"stop_timestamp", std::to_string(now + 3540)}}})}}}});
     useProvider();
     auto store = makeStore();
     loadAndSettle(*store);
@@ -341,8 +357,8 @@ TEST_F(ChannelStoreTest, GuideEntriesComeFromTheCoreParserWithDisplayTimes) {
     EXPECT_EQ(entries[0].desc, u"News"_s);
     EXPECT_DOUBLE_EQ(entries[0].endTs, double(now + 3540));
     const QLocale locale;
-    EXPECT_EQ(entries[0].start,
-              locale.toString(QDateTime::fromSecsSinceEpoch(now - 60).toLocalTime().time(), QLocale::ShortFormat));
+    EXPECT_EQ(entries[0].start, locale.toString(QDateTime::fromSecsSinceEpoch(now - 60).toLocalTime().time(),
+                                                QLocale::ShortFormat));
 }
 
 TEST_F(ChannelStoreTest, StoredGuideLoadsOnlyListsThatHaveNotEnded) {

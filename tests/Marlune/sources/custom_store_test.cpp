@@ -28,7 +28,8 @@ TEST_F(CustomStoreTest, StationsThenPlaylistsInTheOrderTheyAnswer) {
     runTask(store.load());
 
     QStringList seen;
-    for (const Channel &c : store.channels()) seen.append(c.id + u'|' + c.name + u'|' + c.catName);
+    for (const Channel &c : store.channels())
+        seen.append(c.id + u'|' + c.name + u'|' + c.catName);
     const QString shared = localStableHash(u"http://custom.test/shared");
     EXPECT_EQ(seen, (QStringList{
                         u"cst-42|My Station|My Stations"_s,

@@ -73,7 +73,8 @@ TEST_F(FavoritesStoreTest, TogglingRadioChannelsKeepsSnapshotsInStep) {
     EXPECT_EQ(store->favorites(), QStringList{u"jazzfm"_s});
     EXPECT_EQ(store->radioSnapshots(), QList<Channel>{first});
     // Both stores hold both lists.
-    for (KeyValueFile *kv : {static_cast<KeyValueFile *>(defaults.get()), static_cast<KeyValueFile *>(cloud.get())}) {
+    for (KeyValueFile *kv :
+         {static_cast<KeyValueFile *>(defaults.get()), static_cast<KeyValueFile *>(cloud.get())}) {
         EXPECT_EQ(kv->data(u"favorites"_s), std::optional<QByteArray>(QByteArray(R"(["jazzfm"])")));
         EXPECT_TRUE(kv->data(u"favorites_radio_snapshots"_s).value_or(QByteArray()).contains("\"rb-1\""));
     }

@@ -52,7 +52,8 @@ protected:
         SourcesFixture::TearDown();
     }
     Channel mc(const QString &id, const QString &name) {
-        return Channel{id, name, QString(), u"US: Music Choice"_s, base(u"/live/user/pass/"_s + id + u".m3u8"_s)};
+        return Channel{id, name, QString(), u"US: Music Choice"_s,
+                       base(u"/live/user/pass/"_s + id + u".m3u8"_s)};
     }
     std::vector<SeenRequest> crowdRequests() {
         std::vector<SeenRequest> out;
@@ -62,7 +63,8 @@ protected:
     }
     size_t identifyCount() {
         size_t n = 0;
-        for (auto &r : crowdRequests()) n += r.target == u"/mc/identify"_s;
+        for (auto &r : crowdRequests())
+            n += r.target == u"/mc/identify"_s;
         return n;
     }
 
@@ -77,13 +79,15 @@ TEST_F(MusicChoiceStoreTest, LoadsMusicChoiceStreamsOfMusicChoiceCategories) {
     useProvider();
     QSignalSpy loaded(store.get(), &MusicChoiceStore::hasLoadedChanged);
     runTask(store->load());
-    EXPECT_EQ(targets(), (QStringList{
-                             u"/player_api.php?username=user&password=pass&action=get_live_categories"_s,
-                             u"/player_api.php?username=user&password=pass&action=get_live_streams&category_id=2"_s,
-                         }));
+    EXPECT_EQ(targets(),
+              (QStringList{
+                  u"/player_api.php?username=user&password=pass&action=get_live_categories"_s,
+                  u"/player_api.php?username=user&password=pass&action=get_live_streams&category_id=2"_s,
+              }));
     ASSERT_EQ(store->channels().size(), 2); // "Some Other Channel" is no Music Choice channel
-    EXPECT_EQ(store->channels()[0], (Channel{u"201"_s, u"US: Music Choice Pop"_s, u"http://logos.test/201.png"_s,
-                                             u"US: Music Choice"_s, base(u"/live/user/pass/201.m3u8"_s)}));
+    EXPECT_EQ(store->channels()[0],
+              (Channel{u"201"_s, u"US: Music Choice Pop"_s, u"http://logos.test/201.png"_s,
+                       u"US: Music Choice"_s, base(u"/live/user/pass/201.m3u8"_s)}));
     EXPECT_EQ(store->channels()[1].logo, QString());
     EXPECT_TRUE(store->hasLoaded());
     EXPECT_FALSE(store->hasError());
@@ -114,9 +118,11 @@ TEST_F(MusicChoiceStoreTest, FailureKeepsTheListAndLogsUnderMc) {
     ASSERT_EQ(store->channels().size(), 2);
     configure({{"streamStatus", {{"2", 500}}}});
     runTask(store->load());
-    EXPECT_EQ(store->error(), u"Your provider returned an error (HTTP 500).\nPlease try again in a moment."_s);
+    EXPECT_EQ(store->error(),
+              u"Your provider returned an error (HTTP 500).\nPlease try again in a moment."_s);
     EXPECT_EQ(store->channels().size(), 2);
-    EXPECT_EQ(errorLogLines(), QStringList{u"mc|fetchChannels failed: Server returned HTTP 500. Response: stream error"_s});
+    EXPECT_EQ(errorLogLines(),
+              QStringList{u"mc|fetchChannels failed: Server returned HTTP 500. Response: stream error"_s});
 }
 
 TEST_F(MusicChoiceStoreTest, AlwaysAsksTheStoredPrimaryProvider) {
@@ -170,16 +176,26 @@ TEST_F(MusicChoiceStoreTest, AFeedWithOneBadEntryChangesNothing) {
         env.insert(u"MARLUNE_SERVICE_API_KEY"_s, u"wrong"_s);
         return env;
     }());
-    configure({{"crowd", {{"us: music choice pop", {{"title", "New"}, {"artist", "X"}, {"art", "not a url"},
-                                                     {"identified_at", 1}, {"age_s", 1}}}}}});
+    configure({{"crowd",
+                {{"us: music choice pop",
+                  {{"title", "New"},
+                   {"artist", "X"},
+                   {"art", "not a url"},
+                   {"identified_at", 1},
+                   {"age_s", 1}}}}}});
     runTask(store->refreshNowPlaying());
     EXPECT_EQ(store->nowPlaying()[u"201"_s].title, u"Song A"_s);
 }
 
 TEST_F(MusicChoiceStoreTest, InvalidArtGivesATrackWithoutArt) {
     known = {mc(u"201"_s, u"US: Music Choice Pop"_s)};
-    configure({{"crowd", {{"us: music choice pop", {{"title", "New"}, {"artist", "X"}, {"art", "not a url"},
-                                                     {"identified_at", 1}, {"age_s", 1}}}}}});
+    configure({{"crowd",
+                {{"us: music choice pop",
+                  {{"title", "New"},
+                   {"artist", "X"},
+                   {"art", "not a url"},
+                   {"identified_at", 1},
+                   {"age_s", 1}}}}}});
     runTask(store->refreshNowPlaying());
     EXPECT_EQ(store->nowPlaying()[u"201"_s], (MCTrack{u"New"_s, u"X"_s, std::nullopt}));
 }
@@ -233,9 +249,10 @@ TEST_F(MusicChoiceStoreTest, MatchesUpdateThePlayingChannelAndAreReportedOnce) {
     EXPECT_EQ(report.method, u"POST"_s);
     EXPECT_EQ(report.header("Content-Type"), u"application/json"_s);
     EXPECT_EQ(report.header("X-API-Key"), kKey);
-    EXPECT_EQ(Doc::parse(report.body.toStdString()),
-              (Doc{{"channel", "us: music choice pop"}, {"title", "Heard"}, {"artist", "Singer"},
-                    {"art", "https://art.test/h.jpg"}}));
+    EXPECT_EQ(Doc::parse(report.body.toStdString()), (Doc{{"channel", "us: music choice pop"},
+                                                          {"title", "Heard"},
+                                                          {"artist", "Singer"},
+                                                          {"art", "https://art.test/h.jpg"}}));
 
     // The same match again (even after the player cleared it) is handled once; a new time is new.
     player.recognise(std::nullopt);
@@ -266,8 +283,10 @@ TEST_F(MusicChoiceStoreTest, MatchesUpdateThePlayingChannelAndAreReportedOnce) {
 TEST_F(MusicChoiceStoreTest, CrowdEntryIsFreshStrictlyBelowTheMaximumAge) {
     const Channel pop = mc(u"201"_s, u"US: Music Choice Pop"_s);
     known = {pop};
-    configure({{"crowd", {{"us: music choice pop", {{"title", "T"}, {"artist", "A"},
-                                                     {"identified_at", 1'700'000'000 - 10}, {"age_s", 10}}}}}});
+    configure(
+        {{"crowd",
+          {{"us: music choice pop",
+            {{"title", "T"}, {"artist", "A"}, {"identified_at", 1'700'000'000 - 10}, {"age_s", 10}}}}}});
     runTask(store->refreshNowPlaying());
     EXPECT_FALSE(store->isCrowdFresh(pop, 10));
     EXPECT_TRUE(store->isCrowdFresh(pop, 10.5));

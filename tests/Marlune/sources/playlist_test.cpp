@@ -17,7 +17,9 @@ QByteArray fixture(const QString &name) {
     return file.readAll();
 }
 
-QList<Channel> parseFile(const QString &name) { return parseM3U(decodePlaylistText(fixture(name))); }
+QList<Channel> parseFile(const QString &name) {
+    return parseM3U(decodePlaylistText(fixture(name)));
+}
 
 } // namespace
 
@@ -60,7 +62,8 @@ TEST(ParseM3U, CrlfBomAndLatin1FilesGiveTheSameChannelsAsPlainUtf8) {
 TEST(ParseM3U, EntryRulesOfTheEdgeFile) {
     const QList<Channel> channels = parseFile(u"edge.m3u"_s);
     QStringList seen;
-    for (const Channel &c : channels) seen.append(c.name + u'|' + c.logo + u'|' + c.catName + u'|' + c.url);
+    for (const Channel &c : channels)
+        seen.append(c.name + u'|' + c.logo + u'|' + c.catName + u'|' + c.url);
     EXPECT_EQ(seen, (QStringList{
                         // comment, tag and blank lines between head and URL are skipped
                         u"with comma|http://logo.test/a.png|Rock|http://stream.test/a"_s,
@@ -136,7 +139,8 @@ TEST_F(FetchPlaylistTest, InvalidAndUnreachableURLs) {
     const auto refused = finish(fetchPlaylistText(*http, u"http://127.0.0.1:%1/m3u/lf.m3u"_s.arg(port)));
     ASSERT_FALSE(refused);
     ASSERT_NE(refused.failure().transportError(), nullptr);
-    EXPECT_EQ(refused.failure().userMessage(), u"Can't reach your provider.\nCheck your connection and try again."_s);
+    EXPECT_EQ(refused.failure().userMessage(),
+              u"Can't reach your provider.\nCheck your connection and try again."_s);
 }
 
 TEST_F(FetchPlaylistTest, LargeGeneratedPlaylistParsesEveryEntry) {

@@ -14,11 +14,13 @@ using namespace std::chrono_literals;
 namespace {
 
 Doc station(const std::string &uuid, const std::string &tags) {
-    return {{"stationuuid", uuid}, {"name", "S " + uuid}, {"url_resolved", "http://s.test/" + uuid},
-            {"favicon", ""}, {"country", "Germany"}, {"tags", tags}};
+    return {{"stationuuid", uuid}, {"name", "S " + uuid},  {"url_resolved", "http://s.test/" + uuid},
+            {"favicon", ""},       {"country", "Germany"}, {"tags", tags}};
 }
 
-RBStation rb(const QString &tags) { return RBStation{u"u"_s, u"n"_s, {}, {}, QString(), QString(), tags, {}}; }
+RBStation rb(const QString &tags) {
+    return RBStation{u"u"_s, u"n"_s, {}, {}, QString(), QString(), tags, {}};
+}
 
 } // namespace
 
@@ -58,7 +60,10 @@ TEST_F(RadioBrowserStoreTest, BlankSearchLoadsThePopularListOfTheRegion) {
     store->search(u"   "_s);
     clock.advance(300ms);
     ASSERT_TRUE(waitUntil([&] { return !targets().isEmpty() && !store->isLoading(); }));
-    EXPECT_EQ(targets(), QStringList{u"/json/stations/search?countrycode=DE&order=votes&reverse=true&hidebroken=true&limit=80"_s});
+    EXPECT_EQ(
+        targets(),
+        QStringList{
+            u"/json/stations/search?countrycode=DE&order=votes&reverse=true&hidebroken=true&limit=80"_s});
 
     QLocale::setDefault(QLocale::c()); // no region: the whole directory
     runTask(store->loadTopVotes(50));
@@ -74,7 +79,8 @@ TEST_F(RadioBrowserStoreTest, SeasonalStationsGoOutsideTheHolidays) {
 
     // Through the store: June keeps the first 50 of 80 after dropping the seasonal ones.
     Doc list = Doc::array();
-    for (int i = 0; i < 80; ++i) list.push_back(station("s" + std::to_string(i), i % 10 == 0 ? "christmas" : "pop"));
+    for (int i = 0; i < 80; ++i)
+        list.push_back(station("s" + std::to_string(i), i % 10 == 0 ? "christmas" : "pop"));
     configure({{"radioStations", list}});
     clock.setNow(QDateTime(QDate(2024, 6, 15), QTime(12, 0), Qt::LocalTime));
     runTask(store->loadTopVotes(50));
@@ -91,19 +97,37 @@ TEST_F(RadioBrowserStoreTest, StationsMapToChannels) {
         Doc station;
         Channel channel;
     } cases[] = {
-        {{{"stationuuid", "1"}, {"name", "A"}, {"url_resolved", ""}, {"url", "http://u"}, {"favicon", "f"},
-          {"country", "United States of America"}, {"tags", "news"}},
+        {{{"stationuuid", "1"},
+          {"name", "A"},
+          {"url_resolved", ""},
+          {"url", "http://u"},
+          {"favicon", "f"},
+          {"country", "United States of America"},
+          {"tags", "news"}},
          {u"rb-1"_s, u"A"_s, u"f"_s, u"USA - news"_s, u"http://u"_s}},
-        {{{"stationuuid", "2"}, {"name", "B"}, {"url_resolved", nullptr}, {"favicon", ""}, {"country", ""},
+        {{{"stationuuid", "2"},
+          {"name", "B"},
+          {"url_resolved", nullptr},
+          {"favicon", ""},
+          {"country", ""},
           {"tags", ""}},
          {u"rb-2"_s, u"B"_s, QString(), QString(), QString()}},
-        {{{"stationuuid", "3"}, {"name", "C"}, {"url_resolved", "http://r"}, {"favicon", ""},
-          {"country", " United States"}, {"tags", "pop,,rock,jazz,blues"}},
+        {{{"stationuuid", "3"},
+          {"name", "C"},
+          {"url_resolved", "http://r"},
+          {"favicon", ""},
+          {"country", " United States"},
+          {"tags", "pop,,rock,jazz,blues"}},
          {u"rb-3"_s, u"C"_s, QString(), u" United States - pop \u00B7 rock \u00B7 jazz"_s, u"http://r"_s}},
-        {{{"stationuuid", "4"}, {"name", "D"}, {"favicon", ""}, {"country", "Germany"}, {"tags", "pop, ,rock,jazz"}},
+        {{{"stationuuid", "4"},
+          {"name", "D"},
+          {"favicon", ""},
+          {"country", "Germany"},
+          {"tags", "pop, ,rock,jazz"}},
          {u"rb-4"_s, u"D"_s, QString(), u"Germany - pop \u00B7 rock"_s, QString()}},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.station.get<RBStation>().toChannel(), c.channel) << c.station.dump();
+    for (const Case &c : cases)
+        EXPECT_EQ(c.station.get<RBStation>().toChannel(), c.channel) << c.station.dump();
 }
 
 TEST_F(RadioBrowserStoreTest, BadBodiesAndUnreachableDirectoryKeepTheList) {
@@ -144,7 +168,8 @@ TEST_F(RadioBrowserStoreTest, StationCountIsFetchedUntilOnePositiveAnswer) {
 }
 
 TEST_F(RadioBrowserStoreTest, CountryNamesShortenOnExactLowerCaseMatch) {
-    EXPECT_EQ(RadioBrowserStore::shortCountry(u"The United Kingdom of Great Britain and Northern Ireland"_s), u"UK"_s);
+    EXPECT_EQ(RadioBrowserStore::shortCountry(u"The United Kingdom of Great Britain and Northern Ireland"_s),
+              u"UK"_s);
     EXPECT_EQ(RadioBrowserStore::shortCountry(u"KOREA, REPUBLIC OF"_s), u"South Korea"_s);
     EXPECT_EQ(RadioBrowserStore::shortCountry(u"Germany"_s), u"Germany"_s);
     EXPECT_EQ(RadioBrowserStore::shortCountry(u" United States"_s), u" United States"_s);
