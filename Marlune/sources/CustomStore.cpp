@@ -4,7 +4,11 @@
 #include "Marlune/sources/Playlist.h"
 #include "Marlune/sources/SourcesLog.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <memory>
 #include <vector>
@@ -14,6 +18,24 @@ using namespace Qt::StringLiterals;
 namespace marlune::app {
 
 Q_LOGGING_CATEGORY(lcSources, "marlune.sources")
+
+namespace {
+
+// Playlists this long are parsed on a worker thread.
+constexpr qsizetype kOffThreadChars = 256 * 1024;
+
+// The playlist's channels as custom channels: "cpl-" ids, the playlist's name for entries without
+// a group.
+QList<Channel> playlistChannels(const QString &text, const QString &name) {
+    QList<Channel> channels = parseM3U(text);
+    for (Channel &channel : channels) {
+        channel.id = u"cpl-"_s + QStringView(channel.id).sliced(4); // "m3u-" + hash becomes "cpl-" + hash
+        if (channel.catName.isEmpty()) channel.catName = name;
+    }
+    return channels;
+}
+
+} // namespace
 
 CustomStore::CustomStore(SettingsStore &settings, HttpClient &http, QObject *parent)
     : QObject(parent), settings_(settings), http_(http) {}
@@ -58,11 +80,9 @@ QCoro::Task<QList<Channel>> CustomStore::fetchPlaylist(QString name, QString url
             name, text.failure().description());
         co_return QList<Channel>();
     }
-    QList<Channel> channels = co_await parseM3UOffThread(*text);
-    for (Channel &channel : channels) {
-        channel.id = u"cpl-"_s + channel.id.mid(4); // "m3u-" + hash becomes "cpl-" + hash
-        if (channel.catName.isEmpty()) channel.catName = name;
-    }
+    if (text->size() < kOffThreadChars) co_return playlistChannels(*text, name);
+    QFuture<QList<Channel>> parsing = QtConcurrent::run(playlistChannels, *text, name);
+    QList<Channel> channels = co_await parsing;
     co_return channels;
 }
 

@@ -8,6 +8,7 @@
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/sources/ChannelStore.h"
+#include "Marlune/sources/CustomStore.h"
 #include "Marlune/sources/Playlist.h"
 
 #include <QCoreApplication>
@@ -247,5 +248,46 @@ void BM_PlaylistLoadEventLoopBlock_100k(benchmark::State &state) {
     server.waitForFinished();
 }
 BENCHMARK(BM_PlaylistLoadEventLoopBlock_100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The same playlist as a custom playlist: download, decode and parse without the channel cache
+// write, so the figure shows what parsing alone costs the event loop.
+void BM_CustomPlaylistEventLoopBlock_100k(benchmark::State &state) {
+    QProcess server;
+    server.start(u"python3"_s,
+                 {QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/sources/fixture_server.py")});
+    if (!server.waitForReadyRead(10000)) {
+        state.SkipWithError("fixture server did not start");
+        return;
+    }
+    const int port = server.readLine().trimmed().toInt();
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(u"defaults.json"_s));
+    CloudKeyValueStore cloud(dir.filePath(u"cloud.json"_s));
+    SettingsStore settings(cloud, defaults);
+    AppSettings s;
+    s.customPlaylists = {
+        {u"p"_s, u"Big"_s, u"http://127.0.0.1:%1/m3u/generated/%2.m3u"_s.arg(port).arg(kPlaylistEntries)}};
+    settings.save(s);
+    HttpClient http;
+
+    double maxGap = 0;
+    for (auto _ : state) {
+        CustomStore store(settings, http);
+        LoopWatch watch;
+        QElapsedTimer t;
+        t.start();
+        QCoro::waitFor(store.load());
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (store.channels().size() != kPlaylistEntries) state.SkipWithError("playlist not loaded");
+        maxGap = std::max(maxGap, watch.maxGapMs());
+    }
+    state.counters["max_loop_block_ms"] = maxGap;
+    server.kill();
+    server.waitForFinished();
+}
+BENCHMARK(BM_CustomPlaylistEventLoopBlock_100k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
