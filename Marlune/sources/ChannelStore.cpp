@@ -294,6 +294,7 @@ QCoro::Task<> ChannelStore::load() {
 }
 
 QCoro::Task<> ChannelStore::reload() {
+    ++generation_; // whatever load still runs must not publish into the emptied lists
     defaults_.remove(QLatin1String(kChannelCacheKey));
     defaults_.remove(QLatin1String(kEPGCacheKey));
     clearEPG();

@@ -101,6 +101,7 @@ private:
     std::optional<QString> error_;
     // Bumped by every load; the results of older loads and their guide preloads are dropped.
     quint64 generation_ = 0;
+    int runningPreloads_ = 0;
 };
 
 } // namespace marlune::app

@@ -95,6 +95,7 @@ QCoro::Task<> ChannelStore::preloadEPG(quint64 generation) {
 
     const QPointer<ChannelStore> self(this);
     setEPGStatus(u"loading"_s);
+    ++runningPreloads_;
     for (qsizetype start = 0; start < pending.size(); start += kEPGBatchSize) {
         const QList<Channel> batch = pending.mid(start, kEPGBatchSize);
         std::vector<QCoro::Task<std::optional<QList<EPGEntry>>>> tasks;
@@ -114,13 +115,14 @@ QCoro::Task<> ChannelStore::preloadEPG(quint64 generation) {
             Q_EMIT epgMapChanged();
             saveEPGCache();
         }
-        if (!isCurrent(generation)) co_return; // a newer load runs its own preload
+        if (!isCurrent(generation)) break; // a newer load runs its own preload
         if (start + kEPGBatchSize < pending.size()) {
             co_await clock_.sleepFor(kEPGBatchPause);
             if (!self) co_return;
         }
     }
-    setEPGStatus(u"done"_s);
+    // "done" once no preload runs any more, also when a superseded one stops early.
+    if (--runningPreloads_ == 0) setEPGStatus(u"done"_s);
 }
 
 void ChannelStore::loadEPGCache() {
