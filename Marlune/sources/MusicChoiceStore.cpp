@@ -9,8 +9,10 @@
 #include "Marlune/platform/RuntimeConfig.h"
 #include "Marlune/playback/ErrorLog.h"
 #include "Marlune/sources/ProviderClient.h"
+#include "Marlune/sources/SourcesLog.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -161,7 +163,14 @@ void MusicChoiceStore::setError(std::optional<QString> error) {
 
 QUrl MusicChoiceStore::serviceURL(const QString &path) const {
     const QString base = config_.apiBaseURL();
-    if (base.isEmpty()) return {};
+    if (base.isEmpty()) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qCWarning(lcSources).noquote()
+                << u"[MusicChoice] no service API base URL (apiBaseURL) is configured: "
+                   u"crowd now-playing and identify reports are off"_s;
+        return {};
+    }
     return QUrl(base + path, QUrl::StrictMode);
 }
 
