@@ -1,5 +1,5 @@
 // The frame every method shares: input texts, routing, params records, error bodies, result form.
-#include "core_call.h"
+#include "tests/marlune-core/dispatch_table.h"
 #include "marlune-ffi/dispatch.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 using marlune::testing::call;
+using marlune::testing::expect_answers;
 using marlune::testing::Case;
 using marlune::testing::CoreAnswer;
 using marlune::testing::invalid_params;
@@ -19,13 +20,6 @@ const std::string kNotFound = R"({"message":"no such method: %s","code":-32601,"
 std::string not_found(const std::string &name) {
     std::string out = kNotFound;
     return out.replace(out.find("%s"), 2, name);
-}
-
-void run_table(const std::vector<Case> &cases) {
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.params);
-        EXPECT_EQ(call(c.method, c.params), (CoreAnswer{c.code, c.answer}));
-    }
 }
 
 } // namespace
@@ -55,7 +49,7 @@ TEST(Dispatch, MethodNameMustBeUtf8AndExact) {
 }
 
 TEST(Dispatch, ParamsAreParsedBeforeTheMethodIsLookedUp) {
-    run_table({
+    expect_answers({
         {"no.such", "{", -32001,
          invalid_params("params is not valid JSON: EOF while parsing an object at line 1 column 1")},
         {"no.such", "[1,2]", -32601, not_found("no.such")},
@@ -84,7 +78,7 @@ TEST(Dispatch, CoreVersionIgnoresWhateverParamsCame) {
 }
 
 TEST(Dispatch, ParamsRecordsFollowTheSharedReadingRules) {
-    run_table({
+    expect_answers({
         // Last of a repeated member wins; unknown and differently-cased members are ignored.
         {"channel.xmSlug", R"({"name":"A","name":"The Pulse"})", 0, R"("thepulse")"},
         {"channel.xmSlug", R"({"Name":"The Pulse","other":[1]})", 0, R"("")"},
