@@ -22,12 +22,6 @@
 
 #include <memory>
 
-QT_BEGIN_NAMESPACE
-// Readable QString values in gtest failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace marlune::test {
 
