@@ -249,6 +249,23 @@ void BM_PlaylistLoadEventLoopBlock_100k(benchmark::State &state) {
 }
 BENCHMARK(BM_PlaylistLoadEventLoopBlock_100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The part of a playlist load the store cannot move off the main thread: handing the encoded
+// 100,000-channel cache to the user defaults, which write their whole file at once.
+void BM_UserDefaultsWriteOfPlaylistCache_100k(benchmark::State &state) {
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(u"defaults.json"_s));
+    CloudKeyValueStore cloud(dir.filePath(u"cloud.json"_s));
+    SettingsStore settings(cloud, defaults);
+    FakeClock clock;
+    HttpClient http;
+    ChannelStore store(settings, http, defaults, clock);
+    const QList<Channel> channels = parseM3U(decodePlaylistText(playlistBytes()));
+    for (auto _ : state)
+        store.saveChannelCache(channels);
+    state.counters["cache_MB"] = double(defaults.data(u"channelCache"_s).value_or(QByteArray()).size()) / 1e6;
+}
+BENCHMARK(BM_UserDefaultsWriteOfPlaylistCache_100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The same playlist as a custom playlist: download, decode and parse without the channel cache
 // write, so the figure shows what parsing alone costs the event loop.
 void BM_CustomPlaylistEventLoopBlock_100k(benchmark::State &state) {

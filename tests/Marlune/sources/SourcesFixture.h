@@ -22,7 +22,6 @@
 
 #include <memory>
 
-
 namespace marlune::test {
 
 using Doc = nlohmann::json;
