@@ -299,6 +299,7 @@ QCoro::Task<> ChannelStore::reload() {
     defaults_.remove(QLatin1String(kEPGCacheKey));
     clearEPG();
     setChannels({});
+    setLoading(false); // a superseded load no longer ends it
     co_await load();
 }
 
