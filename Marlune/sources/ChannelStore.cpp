@@ -319,7 +319,7 @@ QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI() {
     const auto categories = co_await playerApiRequest<std::vector<LiveCategory>>(
         http_, QLatin1String(provider::kLiveCategories), QString(), settings_.activeSourceSettings());
     if (!categories) co_return categories.failure();
-    if (!self) co_return APIError::networkError(u"cancelled"_s);
+    if (!self) co_return HttpError::cancelled(); // the store is gone; nobody reads this
 
     std::vector<LiveCategory> kept;
     QStringList available;
@@ -336,7 +336,7 @@ QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI() {
             http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + category.category_id,
             settings_.activeSourceSettings());
         if (!streams) co_return streams.failure();
-        if (!self) co_return APIError::networkError(u"cancelled"_s);
+        if (!self) co_return HttpError::cancelled(); // the store is gone; nobody reads this
         const AppSettings active = settings_.activeSourceSettings();
         for (const LiveStream &stream : *streams) {
             channels.append(

@@ -17,8 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace marlune::app {
 
-Q_LOGGING_CATEGORY(lcSources, "marlune.sources")
-
 namespace {
 
 // Playlists this long are parsed on a worker thread.

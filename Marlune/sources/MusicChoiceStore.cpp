@@ -112,7 +112,8 @@ QCoro::Task<> MusicChoiceStore::fetchAndPublish(quint64 generation) {
         if (!self) co_return;
         if (!categories) failure = categories.failure();
         const QString base = trimSlashes(stored.serverUrl);
-        for (const LiveCategory &category : categories ? *categories : std::vector<LiveCategory>()) {
+        const std::vector<LiveCategory> none;
+        for (const LiveCategory &category : categories ? *categories : none) {
             if (LogoCache::classifyCategory(category.category_name) != u"mc") continue;
             const auto streams = co_await playerApiRequest<std::vector<LiveStream>>(
                 http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + category.category_id,

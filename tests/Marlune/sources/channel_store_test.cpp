@@ -312,8 +312,11 @@ TEST_F(ChannelStoreTest, GuidePreloadRunsInBatchesOfFourWithPauses) {
     ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
     EXPECT_EQ(clock.pendingCount(), 0); // no pause after the last batch
     EXPECT_EQ(guideRequests().size(), 9);
-    EXPECT_EQ(guideRequests()[0],
-              u"/player_api.php?username=user&password=pass&action=get_short_epg&stream_id=900&limit=3"_s);
+    // The four requests of a batch run at once and reach the server in any order.
+    EXPECT_EQ(
+        guideRequests().filter(u"stream_id=900&"_s),
+        QStringList{
+            u"/player_api.php?username=user&password=pass&action=get_short_epg&stream_id=900&limit=3"_s});
     EXPECT_EQ(store->epgStatus(), u"done"_s);
 
     // A failed request leaves the channel pending; an empty guide is stored as an empty list.
