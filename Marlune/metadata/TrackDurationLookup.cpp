@@ -42,6 +42,23 @@ void TrackDurationLookup::lookup(const QString &title, const std::optional<QStri
     run(*key, title.trimmed(), artist.value_or(QString()).trimmed());
 }
 
+std::optional<double> TrackDurationLookup::duration(const QString &title, const std::optional<QString> &artist) const {
+    const auto key = songKey(title, artist);
+    if (!key) return std::nullopt;
+    const auto it = durations_.constFind(*key);
+    if (it == durations_.cend()) return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> TrackDurationLookup::artworkURL(const QString &title,
+                                                       const std::optional<QString> &artist) const {
+    const auto key = songKey(title, artist);
+    if (!key) return std::nullopt;
+    const auto it = artworks_.constFind(*key);
+    if (it == artworks_.cend()) return std::nullopt;
+    return *it;
+}
+
 QCoro::Task<> TrackDurationLookup::run(QString key, QString title, QString artist) {
     const QPointer<TrackDurationLookup> self(this);
     const auto [seconds, artwork] = co_await search(title, artist);

@@ -32,7 +32,7 @@ QByteArray blockingRequest(const QUrl &url, const QByteArray &postBody, bool pos
 } // namespace
 
 MetadataServer::MetadataServer()
-    : server_(QStringLiteral(MARLUNE_FIXTURES_DIR "/metadata/metadata_server.py")) {}
+    : server_(QStringLiteral(METADATA_FIXTURES_DIR "/metadata/metadata_server.py")) {}
 
 bool MetadataServer::start() { return server_.start(); }
 

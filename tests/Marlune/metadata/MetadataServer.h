@@ -5,7 +5,7 @@
 #include "Marlune/model/JsonCoding.h"
 #include "Marlune/platform/RuntimeConfig.h"
 
-#include "tests/Marlune/support/FixtureServer.h"
+#include "FixtureServer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -105,7 +105,7 @@ TEST(GeniusLyrics, BlankBlocksGiveNothing) {
 }
 
 TEST(GeniusLyrics, RecordedPage) {
-    QFile file(QStringLiteral(MARLUNE_FIXTURES_DIR "/metadata/genius_song.html"));
+    QFile file(QStringLiteral(METADATA_FIXTURES_DIR "/metadata/genius_song.html"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(geniusPageText(QString::fromUtf8(file.readAll())),
               std::optional(u"[Verse 1]\nLights go down & the city hums\nWe're \"awake\"inner till the morning "

@@ -1,7 +1,7 @@
 #include "Marlune/metadata/LyricsStore.h"
 
 #include "MetadataServer.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 QByteArray fixture(const QString &name) {
-    QFile f(QStringLiteral(MARLUNE_FIXTURES_DIR "/metadata/") + name);
+    QFile f(QStringLiteral(METADATA_FIXTURES_DIR "/metadata/") + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -116,7 +116,7 @@ TEST_F(LyricsStoreTest, SixthHitIsNeverUsed) {
     Json hits = Json::array();
     for (int i = 0; i < 5; ++i) hits.push_back({{"result", {{"title", "Wrong"}, {"url", "http://127.0.0.1:1/x"}}}});
     hits.push_back({{"result", {{"title", "Night Song"}, {"primary_artist", {{"name", "Beta"}}},
-                                {"url", (server.base() + u"/genius/songs/night-song"_s).toStdString()}}}});
+                                {"url", QString(server.base() + u"/genius/songs/night-song"_s).toStdString()}}}});
     server.route(u"/lyrics"_s, 503, "");
     server.route(u"/genius/search"_s, 200, QByteArray::fromStdString(Json{{"response", {{"hits", hits}}}}.dump()));
     server.route(u"/genius/songs/night-song"_s, 200, fixture(u"genius_song.html"_s));

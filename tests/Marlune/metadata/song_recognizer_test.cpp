@@ -1,7 +1,7 @@
 #include "Marlune/metadata/SongRecognizer.h"
 #include "Marlune/platform/FakeClock.h"
 
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

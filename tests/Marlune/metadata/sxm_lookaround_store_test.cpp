@@ -1,8 +1,9 @@
 #include "Marlune/metadata/SXMLookaroundStore.h"
+#include "Marlune/model/LogoCache.h"
 #include "Marlune/platform/FakeClock.h"
 
 #include "MetadataServer.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.start());
         config = server.config();
-        idMap = SXMLookaroundStore::loadChannelIdMap(QStringLiteral(MARLUNE_FIXTURES_DIR "/metadata/sxm_channels_fixture.json"));
+        idMap = SXMLookaroundStore::loadChannelIdMap(QStringLiteral(METADATA_FIXTURES_DIR "/metadata/sxm_channels_fixture.json"));
         ASSERT_EQ(idMap.size(), 5);
     }
     std::unique_ptr<SXMLookaroundStore> makeStore(std::optional<SXMLookaroundStore::ChannelIdMap> map) {
         return std::make_unique<SXMLookaroundStore>(http, clock, config, std::move(map));
     }
-    static QString image(const QString &key) { return *SXMLookaroundStore::absoluteImageURL(key); }
+    static QString image(const QString &key) { return SXMLookaroundStore::absoluteImageURL(key).value_or(QString()); }
 
     MetadataServer server;
     RuntimeConfig config;

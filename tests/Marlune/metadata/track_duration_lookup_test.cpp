@@ -1,7 +1,7 @@
 #include "Marlune/metadata/TrackDurationLookup.h"
 
 #include "MetadataServer.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Marlune/model/CoreBridge.h"
 #include "Marlune/playback/ErrorLog.h"
 
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::UTC);
+const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
 TaggedMatch matchOn(const QString &channelId, qint64 msAgo) {
     return TaggedMatch{channelId, MCTrack{u"Heard"_s, u"Someone"_s, QUrl(u"https://art.example/h.jpg"_s)}, 42.5,

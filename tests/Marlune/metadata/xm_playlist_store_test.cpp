@@ -2,7 +2,7 @@
 #include "Marlune/platform/FakeClock.h"
 
 #include "MetadataServer.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST_F(XMPlaylistStoreTest, ChannelFailuresChangeNothing) {
     server.route(u"/sxm/now-playing/a"_s, 404, R"({"channelId":"a","track":{"title":"x","artists":[]}})");
     server.route(u"/sxm/now-playing/b"_s, 500, "<html>oops</html>");
     server.route(u"/sxm/now-playing/c"_s, 200, R"({"channelId":"c","track":{"title":"no artists"}})");
-    for (const QString id : {u"a"_s, u"b"_s, u"c"_s}) runTask(store->fetchChannelFeed(id));
+    for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) runTask(store->fetchChannelFeed(id));
     EXPECT_EQ(store->nowPlaying(), (XMPlaylistStore::EntryMap{{u"a"_s, entry(u"a"_s, u"Kept"_s)}}));
 }
 

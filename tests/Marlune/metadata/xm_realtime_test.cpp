@@ -3,7 +3,7 @@
 #include "Marlune/platform/FakeClock.h"
 
 #include "MetadataServer.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
