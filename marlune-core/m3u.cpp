@@ -50,7 +50,8 @@ std::string fnv1a32_hex(std::string_view value) {
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out(8, '0');
-    for (int k = 7; k >= 0; --k, hash >>= 4) out[static_cast<std::size_t>(k)] = kHex[hash & 0xF];
+    for (int k = 7; k >= 0; --k, hash >>= 4)
+        out[static_cast<std::size_t>(k)] = kHex[hash & 0xF];
     return out;
 }
 

@@ -10,9 +10,13 @@ constexpr std::uint64_t kLiveWindowMs = 60000;
 constexpr std::uint64_t kStaleLimitMs = 360000;
 constexpr std::string_view kArtistSeparator = ", ";
 
-bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+}
 
-bool present_nonempty(const std::optional<std::string> &s) { return s && !s->empty(); }
+bool present_nonempty(const std::optional<std::string> &s) {
+    return s && !s->empty();
+}
 
 // The feed's large image, else its medium one; the references' own id plays no part.
 std::optional<std::string> feed_artwork(const std::optional<XmFeedEntry> &xm) {
@@ -23,8 +27,12 @@ std::optional<std::string> feed_artwork(const std::optional<XmFeedEntry> &xm) {
 }
 
 // Absent and empty titles count alike everywhere below, so an absent one is read as empty.
-std::string_view title_of(const std::optional<SxmNowPlayingEntry> &e) { return e ? std::string_view(e->title) : ""; }
-std::string_view title_of(const std::optional<XmFeedEntry> &e) { return e ? std::string_view(e->track.title) : ""; }
+std::string_view title_of(const std::optional<SxmNowPlayingEntry> &e) {
+    return e ? std::string_view(e->title) : "";
+}
+std::string_view title_of(const std::optional<XmFeedEntry> &e) {
+    return e ? std::string_view(e->track.title) : "";
+}
 
 bool agree(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty()) return false;
@@ -32,7 +40,8 @@ bool agree(std::string_view a, std::string_view b) {
     if (na.empty()) return false;
     const std::string nb = normalize_title(b);
     if (nb.empty()) return false;
-    return na.size() <= nb.size() ? std::string_view(nb).starts_with(na) : std::string_view(na).starts_with(nb);
+    return na.size() <= nb.size() ? std::string_view(nb).starts_with(na)
+                                  : std::string_view(na).starts_with(nb);
 }
 
 bool is_live(std::uint64_t age_ms, std::string_view shazam_title, std::string_view sxm_title,
@@ -43,7 +52,9 @@ bool is_live(std::uint64_t age_ms, std::string_view shazam_title, std::string_vi
     return reference.empty() || agree(shazam_title, reference);
 }
 
-std::string_view view_of(const std::optional<std::string> &s) { return s ? std::string_view(*s) : ""; }
+std::string_view view_of(const std::optional<std::string> &s) {
+    return s ? std::string_view(*s) : "";
+}
 
 } // namespace
 
@@ -76,14 +87,16 @@ bool titles_agree(const std::optional<std::string> &a, const std::optional<std::
     return agree(view_of(a), view_of(b));
 }
 
-bool shazam_is_live(std::uint64_t age_ms, std::string_view shazam_title, const std::optional<std::string> &sxm_title,
-                    const std::optional<std::string> &xm_title) {
+bool shazam_is_live(std::uint64_t age_ms, std::string_view shazam_title,
+                    const std::optional<std::string> &sxm_title, const std::optional<std::string> &xm_title) {
     return is_live(age_ms, shazam_title, view_of(sxm_title), view_of(xm_title));
 }
 
-std::optional<ResolvedTrack> resolve(const std::optional<AgedMatch> &shazam, const std::optional<McTrack> &mc_track,
+std::optional<ResolvedTrack> resolve(const std::optional<AgedMatch> &shazam,
+                                     const std::optional<McTrack> &mc_track,
                                      const std::optional<SxmNowPlayingEntry> &sxm_entry,
-                                     const std::optional<XmFeedEntry> &xm_entry, const std::optional<EpgEntry> &epg) {
+                                     const std::optional<XmFeedEntry> &xm_entry,
+                                     const std::optional<EpgEntry> &epg) {
     if (shazam && !shazam->match.title.empty() &&
         is_live(shazam->ageMs, shazam->match.title, title_of(sxm_entry), title_of(xm_entry)))
         return ResolvedTrack{shazam->match.title, shazam->match.artist, shazam->match.albumArtUrl};

@@ -45,4 +45,25 @@ Answer channel_to_skip_index(json::Value params);
 Answer m3u_parse(json::Value params);
 Answer channel_stable_hash(json::Value params);
 
+// satellite order, genres, logos, feeds and image URLs
+Answer channel_sxm_canonical_order(json::Value params);
+Answer channel_sxm_genres(json::Value params);
+Answer channel_best_logo_url(json::Value params);
+Answer sxm_absolute_image_url(json::Value params);
+Answer sxm_parse_look_around(json::Value params);
+Answer xm_parse_feed(json::Value params);
+// programme guide, radio directory, lyrics
+Answer epg_parse(json::Value params);
+Answer radio_map_stations(json::Value params);
+Answer lyrics_parse_lrc(json::Value params);
+// redaction
+Answer redact_url(json::Value params);
+Answer redact_device_id(json::Value params);
+Answer redact_scrub_log(json::Value params);
+// Sonos
+Answer sonos_rooms(json::Value params);
+Answer sonos_takeover(json::Value params);
+Answer sonos_group_plan(json::Value params);
+Answer xml_escape(json::Value params);
+
 } // namespace marlune::ffi

@@ -1,0 +1,142 @@
+#include "marlune-core/feeds.h"
+
+#include "marlune-core/text.h"
+
+#include <set>
+
+namespace marlune {
+
+namespace {
+
+// Escapes a key for the request JSON, HTML-safe like the image server's own clients write it.
+void append_escaped_key(std::string &out, std::string_view key) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < key.size();) {
+        const std::size_t start = i;
+        const char32_t c = text::decode(key, i);
+        switch (c) {
+        case 0x08:
+            out += "\\b";
+            break;
+        case 0x09:
+            out += "\\t";
+            break;
+        case 0x0A:
+            out += "\\n";
+            break;
+        case 0x0C:
+            out += "\\f";
+            break;
+        case 0x0D:
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '&':
+            out += "\\u0026";
+            break;
+        case '\'':
+            out += "\\u0027";
+            break;
+        case '<':
+            out += "\\u003c";
+            break;
+        case '=':
+            out += "\\u003d";
+            break;
+        case '>':
+            out += "\\u003e";
+            break;
+        case 0x2028:
+            out += "\\u2028";
+            break;
+        case 0x2029:
+            out += "\\u2029";
+            break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out.append(key, start, i - start);
+            }
+        }
+    }
+}
+
+std::string base64_unpadded(std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    const auto byte = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
+    };
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t n = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        out += kAlphabet[n >> 18 & 63];
+        out += kAlphabet[n >> 12 & 63];
+        out += kAlphabet[n >> 6 & 63];
+        out += kAlphabet[n & 63];
+    }
+    const std::size_t left = bytes.size() - i;
+    if (left == 1) {
+        const std::uint32_t n = byte(i) << 16;
+        out += kAlphabet[n >> 18 & 63];
+        out += kAlphabet[n >> 12 & 63];
+    } else if (left == 2) {
+        const std::uint32_t n = byte(i) << 16 | byte(i + 1) << 8;
+        out += kAlphabet[n >> 18 & 63];
+        out += kAlphabet[n >> 12 & 63];
+        out += kAlphabet[n >> 6 & 63];
+    }
+    return out;
+}
+
+} // namespace
+
+std::map<std::string, XmFeedEntry> xm_feed_first_wins(const std::vector<XmFeedEntry> &entries) {
+    std::map<std::string, XmFeedEntry> by_channel;
+    for (const XmFeedEntry &entry : entries)
+        by_channel.try_emplace(entry.channelId, entry);
+    return by_channel;
+}
+
+std::map<std::string, SxmNowPlayingEntry> lookaround_entries(const LookAroundResponse &response,
+                                                             const std::vector<std::string> &wanted_uuids) {
+    std::map<std::string, SxmNowPlayingEntry> entries;
+    const std::set<std::string_view> wanted(wanted_uuids.begin(), wanted_uuids.end());
+    if (!response.channels) return entries;
+    for (const auto &[id, channel] : *response.channels) {
+        if (!wanted.contains(id) || !channel.cuts || channel.cuts->empty()) continue;
+        const LookAroundCut &cut = channel.cuts->front();
+        const LookAroundShow *show =
+            channel.shows && !channel.shows->empty() ? &channel.shows->front() : nullptr;
+        const ImageRef *image = show && show->image ? &*show->image : cut.image ? &*cut.image : nullptr;
+        SxmNowPlayingEntry entry;
+        entry.title = cut.name;
+        entry.artist = cut.artistName.value_or(std::string());
+        if (image) entry.imageUrl = sxm_absolute_image_url(image->url);
+        if (show) entry.showName = show->name;
+        entries.insert_or_assign(id, std::move(entry));
+    }
+    return entries;
+}
+
+std::string sxm_absolute_image_url(std::string_view relative_key) {
+    std::string request = R"({"key":")";
+    append_escaped_key(request, relative_key);
+    request += R"(","edits":[{"format":{"type":"jpeg"}},{"resize":{"width":300,"height":300}}]})";
+    std::string url = "https://";
+    url += kSxmImageHost;
+    url += '/';
+    url += base64_unpadded(request);
+    return url;
+}
+
+} // namespace marlune

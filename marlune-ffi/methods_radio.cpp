@@ -1,0 +1,22 @@
+#include "marlune-core/radio.h"
+#include "marlune-core/text.h"
+#include "marlune-ffi/body_records.h"
+#include "marlune-ffi/methods.h"
+#include "marlune-ffi/params.h"
+
+namespace marlune::ffi {
+
+Answer radio_map_stations(json::Value params) {
+    RadioMapParams p;
+    if (auto refused = read_params(params, p)) return *refused;
+    // A blank reply means no stations, not a broken one.
+    const std::string_view body = text::trim_unicode(p.body);
+    if (body.empty()) return Answer::ok("[]");
+    std::vector<RadioStation> stations;
+    std::string error;
+    if (!read_radio_body(body, stations, error))
+        return body_fault("radio stations body is not the expected shape: ", error);
+    return answer(map_radio_stations(stations, p.month, p.filterDefault, p.limit));
+}
+
+} // namespace marlune::ffi

@@ -1,0 +1,89 @@
+#include "marlune-core/channel_naming.h"
+#include "marlune-core/feeds.h"
+#include "marlune-core/logos.h"
+#include "marlune-core/sxm_tables.h"
+#include "marlune-ffi/body_records.h"
+#include "marlune-ffi/methods.h"
+#include "marlune-ffi/params.h"
+
+#include <map>
+
+namespace marlune::ffi {
+namespace {
+
+template <class T> Answer answer_map(const std::map<std::string, T> &entries) {
+    json::Writer w;
+    w.begin_object();
+    for (const auto &[key, value] : entries) {
+        w.key(key);
+        write_value(w, value);
+    }
+    w.end_object();
+    return Answer::ok(w.take());
+}
+
+} // namespace
+
+Answer channel_sxm_canonical_order(json::Value params) {
+    CanonicalOrderParams p;
+    if (auto refused = read_params(params, p)) return *refused;
+    const auto order = sxm_canonical_order(p.names);
+    return answer(std::vector<std::uint64_t>(order.begin(), order.end()));
+}
+
+Answer channel_sxm_genres(json::Value params) {
+    CanonicalOrderParams p;
+    if (auto refused = read_params(params, p)) return *refused;
+    json::Writer w;
+    w.begin_object();
+    w.key("genres");
+    w.begin_array();
+    for (const std::string &name : p.names) {
+        w.begin_array();
+        for (const std::string_view genre : sxm_genres(xm_slug(name)))
+            w.string(genre);
+        w.end_array();
+    }
+    w.end_array();
+    w.key("order");
+    w.begin_array();
+    for (const std::string_view genre : sxm_genre_order())
+        w.string(genre);
+    w.end_array();
+    w.end_object();
+    return Answer::ok(w.take());
+}
+
+Answer channel_best_logo_url(json::Value params) {
+    BestLogoParams p;
+    if (auto refused = read_params(params, p)) return *refused;
+    return answer(best_logo_url(p.name, xm_slug(p.name), p.logo, p.showName, p.showImage));
+}
+
+Answer sxm_absolute_image_url(json::Value params) {
+    ImageKeyParams p;
+    if (auto refused = read_params(params, p)) return *refused;
+    return answer(marlune::sxm_absolute_image_url(p.relativeKey));
+}
+
+Answer sxm_parse_look_around(json::Value params) {
+    LookAroundParams p;
+    if (auto refused = read_params(params, p)) return *refused;
+    LookAroundResponse response;
+    std::string error;
+    if (!read_lookaround_body(p.body, response, error))
+        return body_fault("lookAround body is not the expected shape: ", error);
+    return answer_map(lookaround_entries(response, p.wantedUuids));
+}
+
+Answer xm_parse_feed(json::Value params) {
+    XmFeedParams p;
+    if (auto refused = read_params(params, p)) return *refused;
+    std::vector<XmFeedEntry> entries;
+    std::string error;
+    if (!read_xm_feed_body(p.body, entries, error))
+        return body_fault("xmplaylist body is not the expected shape: ", error);
+    return answer_map(xm_feed_first_wins(entries));
+}
+
+} // namespace marlune::ffi
