@@ -52,15 +52,19 @@ void XMRealtime::run() {
 }
 
 std::chrono::milliseconds XMRealtime::backoffWait(int failures, bool clean, double unit) {
-    double seconds;
+    // [low, low + span) in whole milliseconds; the clamp keeps a draw near 1 inside the range.
+    qint64 lowMs, spanMs;
     if (clean) {
-        seconds = 0.25 + unit * 1.75;
+        lowMs = 250;
+        spanMs = 1750;
     } else {
         const int c = std::max(failures, 1);
-        const double cap = std::min(2.0 * (c < 7 ? std::ldexp(1.0, c - 1) : 32.0), 60.0);
-        seconds = cap / 2.0 + unit * cap;
+        const qint64 capMs = std::min<qint64>(2000 * (c < 7 ? qint64(1) << (c - 1) : 32), 60000);
+        lowMs = capMs / 2;
+        spanMs = capMs;
     }
-    return std::chrono::milliseconds(static_cast<qint64>(seconds * 1000.0));
+    const qint64 offset = std::clamp<qint64>(qint64(std::floor(unit * double(spanMs))), 0, spanMs - 1);
+    return std::chrono::milliseconds(lowMs + offset);
 }
 
 QCoro::Task<> XMRealtime::connectionLoop() {

@@ -165,10 +165,6 @@ TEST_F(XMRealtimeTest, EventsAppliedToEveryLiveStoreAndUnnamedDataIgnored) {
     auto first = makeStore();
     auto second = makeStore();
     auto gone = makeStore();
-    realtime->registerStore(first.get());
-    realtime->registerStore(second.get());
-    realtime->registerStore(gone.get());
-    gone.reset();
     server.sse(Json::array({Json::array({
         send("data: " + kFeedB + "\n\n"),
         send("event: sxm_update\ndata: " + kFeedA + "\n\n"),
@@ -176,6 +172,10 @@ TEST_F(XMRealtimeTest, EventsAppliedToEveryLiveStoreAndUnnamedDataIgnored) {
         send("event: something_else\ndata: " + kFeedB + "\n\n"),
         Json{{"hold", true}, {"seconds", 5}},
     })}));
+    realtime->registerStore(first.get());
+    realtime->registerStore(second.get());
+    realtime->registerStore(gone.get());
+    gone.reset();
     ASSERT_TRUE(waitUntil([&] { return first->nowPlaying().contains(u"a"_s); }));
     ASSERT_TRUE(waitUntil([&] { return second->nowPlaying().contains(u"a"_s); }));
     settle();
@@ -186,7 +186,6 @@ TEST_F(XMRealtimeTest, EventsAppliedToEveryLiveStoreAndUnnamedDataIgnored) {
 
 TEST_F(XMRealtimeTest, LineEndsSplitAcrossReadsStillFrameEvents) {
     auto store = makeStore();
-    realtime->registerStore(store.get());
     server.sse(Json::array({Json::array({
         send("event:\t hello \t\r"),
         sleepFor(0.2),
@@ -198,6 +197,7 @@ TEST_F(XMRealtimeTest, LineEndsSplitAcrossReadsStillFrameEvents) {
         send("\n\r"),
         Json{{"hold", true}, {"seconds", 5}},
     })}));
+    realtime->registerStore(store.get());
     ASSERT_TRUE(waitUntil([&] { return realtime->connected(); }));
     ASSERT_TRUE(waitUntil([&] { return store->nowPlaying().contains(u"a"_s); }));
 }
