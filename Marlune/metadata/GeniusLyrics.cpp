@@ -25,7 +25,8 @@ const QRegularExpression &artistSeparators() {
 qsizetype graphemeCount(const QString &text, qsizetype end) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.left(end));
     qsizetype count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
+    while (finder.toNextBoundary() != -1)
+        ++count;
     return count;
 }
 
@@ -142,7 +143,8 @@ std::optional<QString> geniusPageText(const QString &html) {
     const QStringList blocks = geniusLyricsBlocks(html);
     if (blocks.isEmpty()) return std::nullopt;
     QStringList parts;
-    for (const QString &block : blocks) parts.append(htmlToText(block));
+    for (const QString &block : blocks)
+        parts.append(htmlToText(block));
     QString text = parts.join(u"\n\n"_s);
 
     // The page puts "<Title> Lyrics" before the first section label; cut it when it is near the top.

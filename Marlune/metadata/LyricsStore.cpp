@@ -22,7 +22,9 @@ constexpr auto kPageUserAgent =
 
 // Each title and artist is one query value or one path segment: "AC/DC" stays one segment and an
 // "&" in a title cannot add a parameter.
-QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString encoded(const QString &value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 QString textMember(const Json &object, const char *key) {
     const auto it = object.find(key);

@@ -43,7 +43,9 @@ public:
     const std::optional<Source> &source() const { return source_; }
     bool isLoading() const { return isLoading_; }
 
-    Q_INVOKABLE void fetch(const QString &title, const QString &artist) { fetch(title, std::optional(artist)); }
+    Q_INVOKABLE void fetch(const QString &title, const QString &artist) {
+        fetch(title, std::optional(artist));
+    }
     void fetch(const QString &title, const std::optional<QString> &artist);
     Q_INVOKABLE void clear();
 

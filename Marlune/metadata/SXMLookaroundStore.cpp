@@ -12,6 +12,11 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
+// The resource lives in a static library: nothing would pull it in without this call.
+static void initChannelsResource() {
+    Q_INIT_RESOURCE(sxm_channels);
+}
+
 namespace marlune::app {
 
 namespace {
@@ -71,8 +76,8 @@ QCoro::Task<> SXMLookaroundStore::refresh() {
     Q_EMIT nowPlayingChanged();
 }
 
-std::optional<SXMLookaroundStore::EntryMap> SXMLookaroundStore::decodeLookAround(const QByteArray &body,
-                                                                                 const QSet<QString> &wantedIds) {
+std::optional<SXMLookaroundStore::EntryMap>
+SXMLookaroundStore::decodeLookAround(const QByteArray &body, const QSet<QString> &wantedIds) {
     const auto parsed = json::parse(body);
     if (!parsed) return std::nullopt;
     EntryMap entries;
@@ -118,8 +123,10 @@ std::optional<SXMLookaroundStore::EntryMap> SXMLookaroundStore::decodeLookAround
             const bool hasShow = shows && !shows->empty();
             // The first show's image wins over the cut's; the cut's own image is the fallback.
             std::optional<QString> key;
-            if (hasShow && optionalMember((*shows)[0], "image")) key = firstShowImage;
-            else if (optionalMember((*cuts)[0], "image")) key = firstCutImage;
+            if (hasShow && optionalMember((*shows)[0], "image"))
+                key = firstShowImage;
+            else if (optionalMember((*cuts)[0], "image"))
+                key = firstCutImage;
 
             SXMNowPlayingEntry entry{firstCutTitle, firstCutArtist, std::nullopt, std::nullopt};
             if (key) entry.imageURL = absoluteImageURL(*key);
@@ -157,6 +164,7 @@ const SXMLookaroundStore::ChannelIdMap &SXMLookaroundStore::channelIdMap() {
     static ChannelIdMap map;
     static std::once_flag once;
     std::call_once(once, [] {
+        initChannelsResource();
         const QString userFile = RuntimeConfig::shared().value(QLatin1String(kChannelsFile));
         map = loadChannelIdMap(userFile.isEmpty() ? u":/sxm_channels.json"_s : userFile);
     });
@@ -164,6 +172,7 @@ const SXMLookaroundStore::ChannelIdMap &SXMLookaroundStore::channelIdMap() {
 }
 
 SXMLookaroundStore::ChannelIdMap SXMLookaroundStore::loadChannelIdMap(const QString &path) {
+    initChannelsResource();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const auto parsed = json::parse(file.readAll());

@@ -41,13 +41,14 @@ void SongRecognizer::print(const QString &line) {
 void SongRecognizer::didFindMatch(const std::vector<MatchedMediaItem> &items) {
     if (items.empty()) return;
     const MatchedMediaItem &item = items.front();
-    const QString offsetText = QString::number(item.predictedCurrentMatchOffset, 'g', QLocale::FloatingPointShortest);
+    const QString offsetText =
+        QString::number(item.predictedCurrentMatchOffset, 'g', QLocale::FloatingPointShortest);
 
     std::optional<TaggedMatch> tagged;
     {
         QMutexLocker lock(&sessionLock_);
-        print(u"[ShazamRec] match: "_s + item.title.value_or(u"?"_s) + u" / "_s + item.artist.value_or(u"?"_s) +
-              u" offset="_s + offsetText);
+        print(u"[ShazamRec] match: "_s + item.title.value_or(u"?"_s) + u" / "_s +
+              item.artist.value_or(u"?"_s) + u" offset="_s + offsetText);
         if (!currentChannelId_) return;
         const QString title = item.title.value_or(QString());
         const QString artist = item.artist.value_or(QString());

@@ -15,7 +15,9 @@ namespace {
 constexpr auto kSearchTimeout = 8s;
 
 // One query value, fully encoded: "&", "=", "+" and "#" in a title cannot change the query.
-QString queryValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString queryValue(const QString &value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 } // namespace
 
@@ -42,7 +44,8 @@ void TrackDurationLookup::lookup(const QString &title, const std::optional<QStri
     run(*key, title.trimmed(), artist.value_or(QString()).trimmed());
 }
 
-std::optional<double> TrackDurationLookup::duration(const QString &title, const std::optional<QString> &artist) const {
+std::optional<double> TrackDurationLookup::duration(const QString &title,
+                                                    const std::optional<QString> &artist) const {
     const auto key = songKey(title, artist);
     if (!key) return std::nullopt;
     const auto it = durations_.constFind(*key);
@@ -84,7 +87,8 @@ TrackDurationLookup::search(QString title, QString artist) {
     const QString term = parts.join(u' ');
     const QString base = config_.value(QLatin1String(kMusicSearchBaseURL));
     if (term.isEmpty() || base.isEmpty()) co_return nothing;
-    const QUrl url(base + u"/search?term="_s + queryValue(term) + u"&entity=song&limit=1"_s, QUrl::StrictMode);
+    const QUrl url(base + u"/search?term="_s + queryValue(term) + u"&entity=song&limit=1"_s,
+                   QUrl::StrictMode);
     if (!url.isValid()) co_return nothing;
 
     const HttpResult result = co_await http_.get(url, {}, kSearchTimeout);

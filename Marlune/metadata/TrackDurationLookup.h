@@ -38,7 +38,8 @@ public:
     const QHash<QString, QString> &artworks() const { return artworks_; }
 
     // (seconds, artwork URL) of the first hit; never fails outward.
-    QCoro::Task<std::pair<std::optional<double>, std::optional<QString>>> search(QString title, QString artist);
+    QCoro::Task<std::pair<std::optional<double>, std::optional<QString>>> search(QString title,
+                                                                                 QString artist);
 
 Q_SIGNALS:
     void durationsChanged();

@@ -4,7 +4,9 @@
 #include "Marlune/playback/ErrorLog.h"
 
 #include <QMutex>
+
 #include <QSet>
+#include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +24,57 @@ QMutex loggedMutex;
 QSet<QString> &loggedFailures() {
     static QSet<QString> logged;
     return logged;
+}
+
+// Appends `text` as a JSON string: quotes, backslashes and control characters escaped.
+void appendString(QByteArray &out, const QString &text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.append('"');
+    const char *run = utf8.constData();
+    const char *const end = run + utf8.size();
+    for (const char *p = run; p != end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (u >= 0x20 && u != '"' && u != '\\') continue;
+        out.append(run, p - run);
+        if (u < 0x20) {
+            const char escaped[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0xf]};
+            out.append(escaped, sizeof escaped);
+        } else {
+            const char escaped[] = {'\\', char(u)};
+            out.append(escaped, sizeof escaped);
+        }
+        run = p + 1;
+    }
+    out.append(run, end - run);
+    out.append('"');
+}
+
+// Writes `"key":` with a leading comma unless the object is still empty.
+void appendKey(QByteArray &out, const char *key) {
+    if (!out.endsWith('{')) out.append(',');
+    out.append('"');
+    out.append(key);
+    out.append("\":", 2);
+}
+
+using Members = std::initializer_list<std::pair<const char *, std::optional<QString>>>;
+
+// `"key":{...}` with the text members that have a value.
+void appendObject(QByteArray &out, const char *key, Members members) {
+    appendKey(out, key);
+    out.append('{');
+    for (const auto &[name, value] : members) {
+        if (!value) continue;
+        appendKey(out, name);
+        appendString(out, *value);
+    }
+    out.append('}');
+}
+
+void appendTrack(QByteArray &out, const char *key, const McTrackDTO &track) {
+    appendObject(out, key,
+                 {{"title", track.title}, {"artist", track.artist}, {"albumArtUrl", track.albumArtUrl}});
 }
 
 void logFailure(const QString &description) {
@@ -54,7 +107,8 @@ void to_json(Json &j, const XmTrackDTO &v) {
     j = Json::object();
     j["title"] = v.title;
     j["artists"] = Json::array();
-    for (const QString &artist : v.artists) j["artists"].push_back(artist);
+    for (const QString &artist : v.artists)
+        j["artists"].push_back(artist);
 }
 
 void to_json(Json &j, const XmSpotifyDTO &v) {
@@ -71,7 +125,9 @@ void to_json(Json &j, const XmEntryDTO &v) {
     putIf(j, "spotify", v.spotify);
 }
 
-void to_json(Json &j, const EpgDTO &v) { j = Json{{"title", v.title}}; }
+void to_json(Json &j, const EpgDTO &v) {
+    j = Json{{"title", v.title}};
+}
 
 void to_json(Json &j, const ResolveParams &v) {
     j = Json::object();
@@ -96,8 +152,8 @@ SxmEntryDTO makeSxmEntryDTO(const SXMNowPlayingEntry &entry) {
 XmEntryDTO makeXmEntryDTO(const XMFeedEntry &entry) {
     XmEntryDTO dto{entry.channelId, {entry.track.title, entry.track.artists}, std::nullopt};
     if (entry.spotify) {
-        dto.spotify = XmSpotifyDTO{entry.spotify->id, entry.spotify->albumImageMedium,
-                                   entry.spotify->albumImageLarge};
+        dto.spotify =
+            XmSpotifyDTO{entry.spotify->id, entry.spotify->albumImageMedium, entry.spotify->albumImageLarge};
     }
     return dto;
 }
@@ -115,9 +171,55 @@ ResolveParams makeParams(const Inputs &inputs, const QDateTime &now) {
     return params;
 }
 
+QByteArray encodeParams(const ResolveParams &params) {
+    QByteArray out;
+    out.reserve(512);
+    out.append('{');
+    if (params.shazamMatch) appendTrack(out, "shazamMatch", *params.shazamMatch);
+    if (params.shazamAgeMs) {
+        appendKey(out, "shazamAgeMs");
+        out.append(QByteArray::number(quint64(*params.shazamAgeMs)));
+    }
+    if (params.mcTrack) appendTrack(out, "mcTrack", *params.mcTrack);
+    if (params.sxmEntry) {
+        const SxmEntryDTO &entry = *params.sxmEntry;
+        appendObject(out, "sxmEntry",
+                     {{"title", entry.title}, {"artist", entry.artist}, {"imageUrl", entry.imageUrl}});
+    }
+    if (params.xmEntry) {
+        const XmEntryDTO &entry = *params.xmEntry;
+        appendKey(out, "xmEntry");
+        out.append('{');
+        appendKey(out, "channelId");
+        appendString(out, entry.channelId);
+        appendKey(out, "track");
+        out.append('{');
+        appendKey(out, "title");
+        appendString(out, entry.track.title);
+        appendKey(out, "artists");
+        out.append('[');
+        for (qsizetype i = 0; i < entry.track.artists.size(); ++i) {
+            if (i > 0) out.append(',');
+            appendString(out, entry.track.artists[i]);
+        }
+        out.append("]}", 2);
+        if (const auto &art = entry.spotify) {
+            appendObject(out, "spotify",
+                         {{"id", art->id},
+                          {"albumImageMedium", art->albumImageMedium},
+                          {"albumImageLarge", art->albumImageLarge}});
+        }
+        out.append('}');
+    }
+    if (params.epg) appendObject(out, "epg", {{"title", params.epg->title}});
+    out.append('}');
+    return out;
+}
+
 std::optional<ResolvedTrack> resolve(const ResolveParams &params) {
     try {
-        return CoreBridge::typedCall<std::optional<ResolvedTrack>>("track.resolve", params);
+        const QByteArray answer = CoreBridge::call("track.resolve", encodeParams(params));
+        return Json::parse(answer.constBegin(), answer.constEnd()).get<std::optional<ResolvedTrack>>();
     } catch (const CoreBridge::CoreError &error) {
         logFailure(error.message);
     } catch (const std::exception &error) {

@@ -6,6 +6,7 @@
 #include "Marlune/metadata/TaggedMatch.h"
 #include "Marlune/model/Records.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -89,6 +90,10 @@ struct Inputs {
 };
 
 ResolveParams makeParams(const Inputs &inputs, const QDateTime &now);
+
+// The params as compact JSON text, the same document to_json gives, written straight out: rows are
+// resolved on every redraw, so this skips building a JSON tree per row.
+QByteArray encodeParams(const ResolveParams &params);
 
 // Asks the core. A null answer is no track; a failure is logged (once per distinct message, so a
 // broken core does not flood the log from every row redraw) and also gives no track.

@@ -120,7 +120,8 @@ void XMPlaylistStore::apply(const EntryMap &entries, bool snapshot) {
         }
     } else {
         next = nowPlaying_;
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) next.insert(it.key(), it.value());
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            next.insert(it.key(), it.value());
     }
     nowPlaying_ = std::move(next);
     hasLoaded_ = true;
@@ -130,10 +131,11 @@ void XMPlaylistStore::apply(const EntryMap &entries, bool snapshot) {
 
 std::optional<XMPlaylistStore::EntryMap> XMPlaylistStore::parseFeed(const QString &body) {
     try {
-        const auto parsed =
-            CoreBridge::typedCall<std::map<std::string, XMFeedEntry>>("xm.parseFeed", StringMap{{"body", body}});
+        const auto parsed = CoreBridge::typedCall<std::map<std::string, XMFeedEntry>>(
+            "xm.parseFeed", StringMap{{"body", body}});
         EntryMap entries;
-        for (const auto &[id, entry] : parsed) entries.insert(QString::fromStdString(id), entry);
+        for (const auto &[id, entry] : parsed)
+            entries.insert(QString::fromStdString(id), entry);
         return entries;
     } catch (const std::exception &) {
         return std::nullopt;

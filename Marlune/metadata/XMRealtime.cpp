@@ -13,8 +13,8 @@
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -89,7 +89,8 @@ QCoro::Task<bool> XMRealtime::connectOnce() {
     signedRequest.setHeader("Accept", "text/event-stream");
     authorizeAPIRequest(signedRequest, config_);
     QNetworkRequest request(url);
-    for (const auto &[name, value] : signedRequest.headers) request.setRawHeader(name, value);
+    for (const auto &[name, value] : signedRequest.headers)
+        request.setRawHeader(name, value);
     request.setTransferTimeout(int(idleTimeout_.count()));
 
     qCInfo(lcRealtime, "SSE connecting to %s", qUtf8Printable(redactURL(url.toString())));
@@ -156,7 +157,8 @@ void XMRealtime::handleEvent(const QString &name, const QString &data) {
 void XMRealtime::applyFeed(const QString &data, bool snapshot) {
     const auto entries = XMPlaylistStore::parseFeed(data);
     if (!entries) return;
-    for (XMPlaylistStore *store : liveStores()) store->apply(*entries, snapshot);
+    for (XMPlaylistStore *store : liveStores())
+        store->apply(*entries, snapshot);
 }
 
 void XMRealtime::setConnected(bool value) {
@@ -174,7 +176,8 @@ void XMRealtime::setConnected(bool value) {
 QList<XMPlaylistStore *> XMRealtime::liveStores() {
     registered_.removeAll(nullptr);
     QList<XMPlaylistStore *> stores;
-    for (const auto &store : std::as_const(registered_)) stores.append(store.data());
+    for (const auto &store : std::as_const(registered_))
+        stores.append(store.data());
     return stores;
 }
 

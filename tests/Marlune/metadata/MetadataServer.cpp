@@ -34,9 +34,13 @@ QByteArray blockingRequest(const QUrl &url, const QByteArray &postBody, bool pos
 MetadataServer::MetadataServer()
     : server_(QStringLiteral(METADATA_FIXTURES_DIR "/metadata/metadata_server.py")) {}
 
-bool MetadataServer::start() { return server_.start(); }
+bool MetadataServer::start() {
+    return server_.start();
+}
 
-QString MetadataServer::base() const { return server_.url().toString(QUrl::StripTrailingSlash); }
+QString MetadataServer::base() const {
+    return server_.url().toString(QUrl::StripTrailingSlash);
+}
 
 void MetadataServer::post(const QString &path, const app::Json &body) {
     blockingRequest(server_.url(path), QByteArray::fromStdString(body.dump()), true);
@@ -50,23 +54,29 @@ void MetadataServer::route(const QString &path, int status, const QByteArray &bo
 }
 
 void MetadataServer::routeFile(const QString &path, const QString &fixtureFile, int status) {
-    post(u"/__route"_s, app::Json{{"path", path.toStdString()}, {"status", status},
-                                  {"bodyFile", fixtureFile.toStdString()}});
+    post(
+        u"/__route"_s,
+        app::Json{{"path", path.toStdString()}, {"status", status}, {"bodyFile", fixtureFile.toStdString()}});
 }
 
 void MetadataServer::routePrefix(const QString &prefix, int status, const QByteArray &body) {
-    post(u"/__route"_s, app::Json{{"path", prefix.toStdString()}, {"status", status},
-                                  {"body", body.toStdString()}, {"prefix", true}});
+    post(u"/__route"_s, app::Json{{"path", prefix.toStdString()},
+                                  {"status", status},
+                                  {"body", body.toStdString()},
+                                  {"prefix", true}});
 }
 
-void MetadataServer::sse(const app::Json &scripts) { post(u"/__sse"_s, app::Json{{"scripts", scripts}}); }
+void MetadataServer::sse(const app::Json &scripts) {
+    post(u"/__sse"_s, app::Json{{"scripts", scripts}});
+}
 
 QList<SeenRequest> MetadataServer::requests() {
     const auto parsed = app::json::parse(blockingRequest(server_.url(u"/__log"_s), {}, false));
     QList<SeenRequest> seen;
     if (!parsed || !parsed->is_array()) return seen;
     for (const app::Json &entry : *parsed) {
-        SeenRequest request{entry["method"].get<QString>(), entry["path"].get<QString>(), {}, entry["t"].get<double>()};
+        SeenRequest request{
+            entry["method"].get<QString>(), entry["path"].get<QString>(), {}, entry["t"].get<double>()};
         for (auto it = entry["headers"].begin(); it != entry["headers"].end(); ++it) {
             request.headers.insert(QString::fromStdString(it.key()).toLower(), it.value().get<QString>());
         }
@@ -96,7 +106,8 @@ app::RuntimeConfig MetadataServer::config(const QList<std::pair<QString, QString
     set(app::LyricsStore::kGeniusAPIBaseURL, base() + u"/genius"_s);
     set(app::LyricsStore::kLyricsOvhBaseURL, base() + u"/ovh"_s);
     set(RuntimeConfig::kLyricsToken, u"tok"_s);
-    for (const auto &[key, value] : extra) env.insert(RuntimeConfig::environmentName(key), value);
+    for (const auto &[key, value] : extra)
+        env.insert(RuntimeConfig::environmentName(key), value);
     return RuntimeConfig(QString(), env);
 }
 

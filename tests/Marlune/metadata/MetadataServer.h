@@ -18,9 +18,9 @@ namespace marlune::test {
 
 struct SeenRequest {
     QString method;
-    QString path; // with its query, as sent
+    QString path;                    // with its query, as sent
     QHash<QString, QString> headers; // names lower-cased
-    double t = 0; // server's monotonic seconds
+    double t = 0;                    // server's monotonic seconds
 };
 
 class MetadataServer {

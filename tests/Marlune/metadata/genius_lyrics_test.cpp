@@ -16,7 +16,8 @@ TEST(GeniusLyrics, LooseTextKeepsLettersAndDigitsOutsideBrackets) {
         {u"?!..."_s, u""_s},
         {u"(only brackets)"_s, u""_s},
     };
-    for (const auto &[in, out] : cases) EXPECT_EQ(looseText(in), out) << qPrintable(in);
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(looseText(in), out) << qPrintable(in);
 }
 
 TEST(GeniusLyrics, LooseEqualityNeedsTwoNonEmptyTexts) {
@@ -40,7 +41,8 @@ TEST(GeniusLyrics, ArtistCreditsSplitIntoNames) {
         {u""_s, {}},
         {u" / , "_s, {}},
     };
-    for (const auto &[in, out] : cases) EXPECT_EQ(looseArtistNames(in), out) << qPrintable(in);
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(looseArtistNames(in), out) << qPrintable(in);
 }
 
 TEST(GeniusLyrics, HitMustAgreeOnTitleAndPrimaryArtist) {
@@ -80,7 +82,8 @@ TEST(GeniusLyrics, UnclosedBlockGivesNothing) {
 
 TEST(GeniusLyrics, HtmlToTextBreaksLinesAndDecodesEntities) {
     EXPECT_EQ(htmlToText(u"a<br>b<br/>c<br />d</p>e<i>f</i>"_s), u"a\nb\nc\nd\n\nef"_s);
-    EXPECT_EQ(htmlToText(u"&amp;&quot;&apos;&#x27;&#39;&nbsp;&lt;&gt;&amp;lt;&copy;"_s), u"&\"''' <><&copy;"_s);
+    EXPECT_EQ(htmlToText(u"&amp;&quot;&apos;&#x27;&#39;&nbsp;&lt;&gt;&amp;lt;&copy;"_s),
+              u"&\"''' <><&copy;"_s);
 }
 
 TEST(GeniusLyrics, PageTextStartsAtTheFirstSectionAndCollapsesBlankRuns) {
@@ -107,7 +110,8 @@ TEST(GeniusLyrics, BlankBlocksGiveNothing) {
 TEST(GeniusLyrics, RecordedPage) {
     QFile file(QStringLiteral(METADATA_FIXTURES_DIR "/metadata/genius_song.html"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(geniusPageText(QString::fromUtf8(file.readAll())),
-              std::optional(u"[Verse 1]\nLights go down & the city hums\nWe're \"awake\"inner till the morning "
-                            u"comes\n\n[Chorus]\nNight song, night song\n\n<fade>"_s));
+    EXPECT_EQ(
+        geniusPageText(QString::fromUtf8(file.readAll())),
+        std::optional(u"[Verse 1]\nLights go down & the city hums\nWe're \"awake\"inner till the morning "
+                      u"comes\n\n[Chorus]\nNight song, night song\n\n<fade>"_s));
 }

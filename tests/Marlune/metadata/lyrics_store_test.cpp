@@ -43,7 +43,9 @@ protected:
         server.route(u"/genius/songs/broken"_s, 404, "<html>not found</html>");
         server.route(u"/genius/songs/night-song"_s, 200, fixture(u"genius_song.html"_s));
     }
-    static void settle() { waitUntil([] { return false; }, 300ms); }
+    static void settle() {
+        waitUntil([] { return false; }, 300ms);
+    }
 
     MetadataServer server;
     RuntimeConfig config;
@@ -62,7 +64,8 @@ TEST_F(LyricsStoreTest, ServiceAnswerNamesItsSource) {
     };
     int n = 0;
     for (const auto &[name, source] : cases) {
-        server.route(u"/lyrics"_s, 200, QByteArray(R"({"lyrics":" la la\n","source":")") + name + "\"}", 0, 1);
+        server.route(u"/lyrics"_s, 200, QByteArray(R"({"lyrics":" la la\n","source":")") + name + "\"}", 0,
+                     1);
         store->fetch(u"Song "_s + QString::number(++n), u"Alpha"_s);
         EXPECT_TRUE(store->isLoading());
         ASSERT_TRUE(finished()) << name;
@@ -101,8 +104,9 @@ TEST_F(LyricsStoreTest, FailingServiceFallsBackToGeniusFirstFiveHits) {
     const auto search = server.requestsTo(u"/genius/search"_s);
     ASSERT_EQ(search.size(), 2);
     EXPECT_EQ(search[0].headers.value(u"authorization"_s), u"Bearer tok"_s);
-    EXPECT_EQ(QUrlQuery(QUrl(u"http://x"_s + search[0].path).query()).queryItemValue(u"q"_s, QUrl::FullyDecoded),
-              u"Night Song Beta"_s);
+    EXPECT_EQ(
+        QUrlQuery(QUrl(u"http://x"_s + search[0].path).query()).queryItemValue(u"q"_s, QUrl::FullyDecoded),
+        u"Night Song Beta"_s);
     // The rejected first hit is never fetched; the second one's page fails and the third is used.
     EXPECT_EQ(count(u"/genius/songs/other"_s), 0);
     EXPECT_EQ(count(u"/genius/songs/broken"_s), 2);
@@ -114,11 +118,15 @@ TEST_F(LyricsStoreTest, FailingServiceFallsBackToGeniusFirstFiveHits) {
 
 TEST_F(LyricsStoreTest, SixthHitIsNeverUsed) {
     Json hits = Json::array();
-    for (int i = 0; i < 5; ++i) hits.push_back({{"result", {{"title", "Wrong"}, {"url", "http://127.0.0.1:1/x"}}}});
-    hits.push_back({{"result", {{"title", "Night Song"}, {"primary_artist", {{"name", "Beta"}}},
-                                {"url", QString(server.base() + u"/genius/songs/night-song"_s).toStdString()}}}});
+    for (int i = 0; i < 5; ++i)
+        hits.push_back({{"result", {{"title", "Wrong"}, {"url", "http://127.0.0.1:1/x"}}}});
+    hits.push_back({{"result",
+                     {{"title", "Night Song"},
+                      {"primary_artist", {{"name", "Beta"}}},
+                      {"url", QString(server.base() + u"/genius/songs/night-song"_s).toStdString()}}}});
     server.route(u"/lyrics"_s, 503, "");
-    server.route(u"/genius/search"_s, 200, QByteArray::fromStdString(Json{{"response", {{"hits", hits}}}}.dump()));
+    server.route(u"/genius/search"_s, 200,
+                 QByteArray::fromStdString(Json{{"response", {{"hits", hits}}}}.dump()));
     server.route(u"/genius/songs/night-song"_s, 200, fixture(u"genius_song.html"_s));
     store->fetch(u"Night Song"_s, u"Beta"_s);
     ASSERT_TRUE(finished());
@@ -139,8 +147,9 @@ TEST_F(LyricsStoreTest, PublicApiIsTheLastSourceAndItsTextIsTrimmed) {
     const auto service = server.requestsTo(u"/lyrics"_s);
     ASSERT_EQ(service.size(), 1);
     const QUrlQuery query(QUrl(u"http://x"_s + service[0].path).query());
-    EXPECT_EQ(query.queryItems(QUrl::FullyDecoded),
-              (QList<std::pair<QString, QString>>{{u"title"_s, u"Back & Forth"_s}, {u"artist"_s, u"AC/DC"_s}}));
+    EXPECT_EQ(
+        query.queryItems(QUrl::FullyDecoded),
+        (QList<std::pair<QString, QString>>{{u"title"_s, u"Back & Forth"_s}, {u"artist"_s, u"AC/DC"_s}}));
 }
 
 TEST_F(LyricsStoreTest, SongWithoutArtistSkipsThePublicApi) {

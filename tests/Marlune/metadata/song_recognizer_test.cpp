@@ -8,7 +8,6 @@
 #include <QSignalSpy>
 #include <QThread>
 
-
 using namespace marlune::app;
 using namespace marlune::test;
 using namespace Qt::StringLiterals;
@@ -53,12 +52,15 @@ TEST_F(SongRecognizerTest, MatchIsTaggedWithTheChannelAndPublishedOnTheMainThrea
     QSignalSpy changed(&recognizer, &SongRecognizer::matchChanged);
     recognizer.startListening(u"ch1"_s);
     EXPECT_TRUE(recognizer.isListening());
-    std::thread backend([&] { recognizer.didFindMatch({item(u"Night Song"_s, u"Alpha"_s), item(u"x"_s, u"y"_s)}); });
+    std::thread backend([&] {
+        recognizer.didFindMatch({item(u"Night Song"_s, u"Alpha"_s), item(u"x"_s, u"y"_s)});
+    });
     backend.join();
     EXPECT_FALSE(recognizer.match()); // not before the main thread runs
     deliver();
     ASSERT_EQ(changed.count(), 1);
-    const TaggedMatch expected{u"ch1"_s, MCTrack{u"Night Song"_s, u"Alpha"_s, QUrl(u"https://art.example/c.jpg"_s)},
+    const TaggedMatch expected{u"ch1"_s,
+                               MCTrack{u"Night Song"_s, u"Alpha"_s, QUrl(u"https://art.example/c.jpg"_s)},
                                12.5, clock.now()};
     EXPECT_EQ(recognizer.match(), std::optional(expected));
     EXPECT_EQ(lines, QStringList{u"[ShazamRec] match: Night Song / Alpha offset=12.5"_s});
@@ -111,7 +113,8 @@ TEST_F(SongRecognizerTest, MatchesWithoutItemsOrChannelPublishNothing) {
 }
 
 TEST_F(SongRecognizerTest, EmptyWindowsPrintOnceInFifteenAndErrorsAlways) {
-    for (int i = 0; i < 31; ++i) recognizer.didNotFindMatch(std::nullopt);
+    for (int i = 0; i < 31; ++i)
+        recognizer.didNotFindMatch(std::nullopt);
     recognizer.didNotFindMatch(u"session failed"_s);
     recognizer.didNotFindMatch(std::nullopt); // the error did not count: this is window 32
     EXPECT_EQ(lines, (QStringList{

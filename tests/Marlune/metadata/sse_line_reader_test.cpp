@@ -46,7 +46,9 @@ TEST(SseLineSplitter, SplitsAtEveryKindOfLineEnd) {
         {"cr", "a\rb\r\rc\r", {}, {u"a"_s, u"b"_s, u""_s, u"c"_s}},
         {"crlf", "a\r\nb\r\n\r\nc\r\n", {}, {u"a"_s, u"b"_s, u""_s, u"c"_s}},
         {"crlf split across reads", "a\r\nb\r\n", {2, 100}, {u"a"_s, u"b"_s}},
-        {"cr then lf-lf across reads is one end and one empty line", "a\r\n\nb\n", {2, 100},
+        {"cr then lf-lf across reads is one end and one empty line",
+         "a\r\n\nb\n",
+         {2, 100},
          {u"a"_s, u""_s, u"b"_s}},
         {"cr at the end of a read followed by text", "a\rb\n", {2, 100}, {u"a"_s, u"b"_s}},
         {"line spread over many reads", "event: sxm_update\n", {1}, {u"event: sxm_update"_s}},
@@ -69,7 +71,8 @@ TEST(SseLineSplitter, RandomChunkingGivesTheSameLines) {
     std::mt19937 rng(7);
     for (int round = 0; round < 50; ++round) {
         QList<int> chunks;
-        for (int i = 0; i < 64; ++i) chunks.append(std::uniform_int_distribution<int>(1, 9)(rng));
+        for (int i = 0; i < 64; ++i)
+            chunks.append(std::uniform_int_distribution<int>(1, 9)(rng));
         ASSERT_EQ(splitInChunks(stream, chunks), whole) << "round " << round;
     }
 }
@@ -81,12 +84,15 @@ TEST(SseEventReader, BuildsEventsFromFields) {
         QList<std::pair<QString, QString>> events;
     };
     const QList<Case> cases = {
-        {"named event with data", "event: sxm_update\ndata: {\"a\":1}\n\n", {{u"sxm_update"_s, u"{\"a\":1}"_s}}},
+        {"named event with data",
+         "event: sxm_update\ndata: {\"a\":1}\n\n",
+         {{u"sxm_update"_s, u"{\"a\":1}"_s}}},
         {"data without a name is dropped", "data: {\"a\":1}\n\n", {}},
         {"two data lines join with a line feed", "event:x\ndata: a\ndata: b\n\n", {{u"x"_s, u"a\nb"_s}}},
         {"an empty first data line adds nothing", "event:x\ndata:\ndata: b\n\n", {{u"x"_s, u"b"_s}}},
         {"name trimmed of spaces and tabs", "event: \t hello \t\n\n", {{u"hello"_s, u""_s}}},
-        {"comments, ids and retries are ignored", ": keep-alive\nid: 4\nretry: 10\nevent: bye\n\n",
+        {"comments, ids and retries are ignored",
+         ": keep-alive\nid: 4\nretry: 10\nevent: bye\n\n",
          {{u"bye"_s, u""_s}}},
         {"name does not carry over to the next event", "event: a\n\ndata: x\n\n", {{u"a"_s, u""_s}}},
         {"crlf framing", "event: hello\r\ndata: x\r\n\r\n", {{u"hello"_s, u"x"_s}}},
@@ -95,7 +101,8 @@ TEST(SseEventReader, BuildsEventsFromFields) {
     };
     for (const Case &c : cases) {
         QList<std::pair<QString, QString>> got;
-        for (const SseEvent &e : readEvents(c.stream)) got.append({e.name, e.data});
+        for (const SseEvent &e : readEvents(c.stream))
+            got.append({e.name, e.data});
         EXPECT_EQ(got, c.events) << c.name;
     }
 }

@@ -26,13 +26,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.start());
         config = server.config();
-        idMap = SXMLookaroundStore::loadChannelIdMap(QStringLiteral(METADATA_FIXTURES_DIR "/metadata/sxm_channels_fixture.json"));
+        idMap = SXMLookaroundStore::loadChannelIdMap(
+            QStringLiteral(METADATA_FIXTURES_DIR "/metadata/sxm_channels_fixture.json"));
         ASSERT_EQ(idMap.size(), 5);
     }
     std::unique_ptr<SXMLookaroundStore> makeStore(std::optional<SXMLookaroundStore::ChannelIdMap> map) {
         return std::make_unique<SXMLookaroundStore>(http, clock, config, std::move(map));
     }
-    static QString image(const QString &key) { return SXMLookaroundStore::absoluteImageURL(key).value_or(QString()); }
+    static QString image(const QString &key) {
+        return SXMLookaroundStore::absoluteImageURL(key).value_or(QString());
+    }
 
     MetadataServer server;
     RuntimeConfig config;
@@ -61,11 +64,12 @@ TEST_F(SXMLookaroundStoreTest, FirstCutOfEveryWantedChannelWithShowOrCutImage) {
 
 TEST_F(SXMLookaroundStoreTest, ChannelsThatLoseTheirCutsDisappear) {
     auto store = makeStore(idMap);
-    server.route(kLookAroundPath, 200, R"({"channels":{"9001":{"cuts":[{"name":"A"}]},"9002":{"cuts":[{"name":"B"}]}}})",
-                 0, 1);
+    server.route(kLookAroundPath, 200,
+                 R"({"channels":{"9001":{"cuts":[{"name":"A"}]},"9002":{"cuts":[{"name":"B"}]}}})", 0, 1);
     runTask(store->refresh());
     ASSERT_EQ(store->nowPlaying().size(), 2);
-    server.route(kLookAroundPath, 200, R"({"channels":{"9001":{"cuts":[]},"9002":{"cuts":[{"name":"B2"}]}}})", 0, 1);
+    server.route(kLookAroundPath, 200, R"({"channels":{"9001":{"cuts":[]},"9002":{"cuts":[{"name":"B2"}]}}})",
+                 0, 1);
     runTask(store->refresh());
     EXPECT_EQ(store->nowPlaying().keys(), QList<QString>{u"9002"_s});
     EXPECT_EQ(store->nowPlaying().value(u"9002"_s).title, u"B2"_s);
@@ -78,8 +82,9 @@ TEST_F(SXMLookaroundStoreTest, UndecodableRepliesChangeNothing) {
     const auto before = store->nowPlaying();
     ASSERT_FALSE(before.isEmpty());
     QSignalSpy changed(store.get(), &SXMLookaroundStore::nowPlayingChanged);
-    for (const char *body : {"not json", R"({"nochannels":{}})", R"({"channels":{"9001":{"cuts":[{"image":{}}]}}})",
-                             R"({"channels":{"9001":{"cuts":[{"name":"x","image":{"url":5}}]}}})"}) {
+    for (const char *body :
+         {"not json", R"({"nochannels":{}})", R"({"channels":{"9001":{"cuts":[{"image":{}}]}}})",
+          R"({"channels":{"9001":{"cuts":[{"name":"x","image":{"url":5}}]}}})"}) {
         server.route(kLookAroundPath, 200, body, 0, 1);
         runTask(store->refresh());
     }

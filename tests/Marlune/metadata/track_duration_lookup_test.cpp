@@ -64,7 +64,8 @@ TEST_F(TrackDurationLookupTest, StoresDurationAndLargeArtworkOfTheFirstHit) {
 }
 
 TEST_F(TrackDurationLookupTest, SongWithoutArtistSearchesTheTitleAlone) {
-    server.route(u"/search"_s, 200, R"({"results":[{"trackTimeMillis":0,"artworkUrl100":"https://a/x.jpg"}]})");
+    server.route(u"/search"_s, 200,
+                 R"({"results":[{"trackTimeMillis":0,"artworkUrl100":"https://a/x.jpg"}]})");
     lookup->lookup(u"Solo"_s, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return lookup->artworkURL(u"solo"_s, std::nullopt).has_value(); }));
     EXPECT_EQ(term(0), u"Solo"_s);

@@ -17,8 +17,8 @@ namespace {
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
 TaggedMatch matchOn(const QString &channelId, qint64 msAgo) {
-    return TaggedMatch{channelId, MCTrack{u"Heard"_s, u"Someone"_s, QUrl(u"https://art.example/h.jpg"_s)}, 42.5,
-                       kNow.addMSecs(-msAgo)};
+    return TaggedMatch{channelId, MCTrack{u"Heard"_s, u"Someone"_s, QUrl(u"https://art.example/h.jpg"_s)},
+                       42.5, kNow.addMSecs(-msAgo)};
 }
 
 Json paramsJson(const TrackInfoResolver::Inputs &inputs) {
@@ -76,18 +76,39 @@ TEST(TrackInfoResolver, FeedArtworkReferencesAreCopiedAsGiven) {
     EXPECT_EQ(Json(TrackInfoResolver::makeXmEntryDTO(bare))["spotify"], Json::object());
 }
 
+TEST(TrackInfoResolver, DirectEncodingIsTheSameDocument) {
+    using namespace TrackInfoResolver;
+    const QString odd = u"quote\" back\\ tab\t nl\n bell\u0007 é 🎵 {}[],:"_s;
+    QList<ResolveParams> cases;
+    cases.append(ResolveParams{});
+    cases.append(makeParams({matchOn(u"a"_s, 5), u"a"_s, MCTrack{odd, odd, QUrl(u"https://a/b c"_s)},
+                             SXMNowPlayingEntry{odd, u""_s, odd, odd},
+                             XMFeedEntry{odd, {odd, {odd, u""_s}}, XMSpotify{odd, std::nullopt, odd}}},
+                            kNow));
+    cases.append(makeParams({{}, {}, {}, {}, XMFeedEntry{u"c"_s, {u"t"_s, {}}, XMSpotify{}}}, kNow));
+    ResolveParams withGuide;
+    withGuide.epg = EpgDTO{odd};
+    withGuide.shazamAgeMs = std::numeric_limits<std::uint64_t>::max();
+    cases.append(withGuide);
+    for (const ResolveParams &params : cases) {
+        const QByteArray text = encodeParams(params);
+        EXPECT_EQ(Json::parse(text.constBegin(), text.constEnd()), Json(params)) << text.toStdString();
+    }
+}
+
 // The core's real rule: a young match wins; a feed entry gives its large image.
 TEST(TrackInfoResolver, ResolvesThroughTheCore) {
     TrackInfoResolver::resetLoggedFailuresForTesting();
-    const XMFeedEntry feed{u"hits1"_s, {u"Feed Song"_s, {u"A"_s, u"B"_s}},
+    const XMFeedEntry feed{u"hits1"_s,
+                           {u"Feed Song"_s, {u"A"_s, u"B"_s}},
                            XMSpotify{std::nullopt, u"https://m"_s, u"https://l"_s}};
     EXPECT_EQ(TrackInfoResolver::resolve(TrackInfoResolver::makeParams({{}, u"a"_s, {}, {}, feed}, kNow)),
               std::optional(ResolvedTrack{u"Feed Song"_s, u"A, B"_s, u"https://l"_s}));
     EXPECT_EQ(TrackInfoResolver::resolve(
                   TrackInfoResolver::makeParams({matchOn(u"a"_s, 1000), u"a"_s, {}, {}, feed}, kNow)),
               std::optional(ResolvedTrack{u"Heard"_s, u"Someone"_s, u"https://art.example/h.jpg"_s}));
-    EXPECT_EQ(TrackInfoResolver::resolve(
-                  TrackInfoResolver::makeParams({{}, u"a"_s, MCTrack{u"MC"_s, u"Crowd"_s, {}}, {}, {}}, kNow)),
+    EXPECT_EQ(TrackInfoResolver::resolve(TrackInfoResolver::makeParams(
+                  {{}, u"a"_s, MCTrack{u"MC"_s, u"Crowd"_s, {}}, {}, {}}, kNow)),
               std::optional(ResolvedTrack{u"MC"_s, u"Crowd"_s, std::nullopt}));
     EXPECT_EQ(TrackInfoResolver::resolve({}), std::nullopt);
 }
@@ -142,7 +163,8 @@ protected:
 
 TEST_F(TrackInfoResolverWithFakeCore, AnswersWithoutArtGiveNoArtURL) {
     gCode = 0;
-    for (const char *answer : {R"({"title":"T","artist":"A"})", R"({"title":"T","artist":"A","artUrl":null})"}) {
+    for (const char *answer :
+         {R"({"title":"T","artist":"A"})", R"({"title":"T","artist":"A","artUrl":null})"}) {
         gAnswer = answer;
         EXPECT_EQ(TrackInfoResolver::resolve({}), std::optional(ResolvedTrack{u"T"_s, u"A"_s, std::nullopt}));
     }
@@ -154,13 +176,15 @@ TEST_F(TrackInfoResolverWithFakeCore, AnswersWithoutArtGiveNoArtURL) {
 TEST_F(TrackInfoResolverWithFakeCore, PersistentFailureIsLoggedOncePerMessage) {
     gCode = -32001;
     gAnswer = R"({"message":"shazamMatch requires shazamAgeMs","code":-32001,"variant":"InvalidParams"})";
-    for (int row = 0; row < 50; ++row) EXPECT_EQ(TrackInfoResolver::resolve({}), std::nullopt);
+    for (int row = 0; row < 50; ++row)
+        EXPECT_EQ(TrackInfoResolver::resolve({}), std::nullopt);
     EXPECT_EQ(gResolveCalls, 50);
     gCode = 0;
     gAnswer = R"({"title":5})";
     EXPECT_EQ(TrackInfoResolver::resolve({}), std::nullopt);
     ASSERT_TRUE(marlune::test::waitUntil([] { return resolverLines().size() == 2; }));
     const QStringList lines = resolverLines();
-    EXPECT_TRUE(lines.contains(u"error core dispatch failed: shazamMatch requires shazamAgeMs"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"error core dispatch failed: shazamMatch requires shazamAgeMs"_s))
+        << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(u"error core dispatch failed: "_s).size(), 2);
 }

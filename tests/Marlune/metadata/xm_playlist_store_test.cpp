@@ -17,7 +17,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-XMFeedEntry entry(const QString &id, const QString &title) { return {id, {title, {u"Artist"_s}}, std::nullopt}; }
+XMFeedEntry entry(const QString &id, const QString &title) {
+    return {id, {title, {u"Artist"_s}}, std::nullopt};
+}
 
 // Sleeps of the fake clock end only when the test advances it; the network is real.
 class XMPlaylistStoreTest : public ::testing::Test {
@@ -32,11 +34,14 @@ protected:
 
     int feedRequests(const QString &path) {
         int n = 0;
-        for (const auto &r : server.requests()) n += (r.path == path);
+        for (const auto &r : server.requests())
+            n += (r.path == path);
         return n;
     }
     // Lets in-flight work finish without moving the fake clock.
-    static void settle() { waitUntil([] { return false; }, 300ms); }
+    static void settle() {
+        waitUntil([] { return false; }, 300ms);
+    }
 
     MetadataServer server;
     RuntimeConfig config;
@@ -60,13 +65,30 @@ TEST_F(XMPlaylistStoreTest, SnapshotKeepsTheFollowedChannelsFresherEntry) {
     const auto Ea = entry(u"a"_s, u"Ea"_s), Ea2 = entry(u"a"_s, u"Ea2"_s), Eb = entry(u"b"_s, u"Eb"_s),
                Ec = entry(u"c"_s, u"Ec"_s);
     const QList<Case> cases = {
-        {"followed entry survives", {{u"a"_s, Ea}}, u"a"_s, {{u"a"_s, Ea2}, {u"b"_s, Eb}}, true,
+        {"followed entry survives",
+         {{u"a"_s, Ea}},
+         u"a"_s,
+         {{u"a"_s, Ea2}, {u"b"_s, Eb}},
+         true,
          {{u"a"_s, Ea}, {u"b"_s, Eb}}},
-        {"followed without entry takes the snapshot's", {}, u"a"_s, {{u"a"_s, Ea2}, {u"b"_s, Eb}}, true,
+        {"followed without entry takes the snapshot's",
+         {},
+         u"a"_s,
+         {{u"a"_s, Ea2}, {u"b"_s, Eb}},
+         true,
          {{u"a"_s, Ea2}, {u"b"_s, Eb}}},
-        {"nothing followed: snapshot replaces", {{u"a"_s, Ea}, {u"c"_s, Ec}}, std::nullopt, {{u"b"_s, Eb}}, true,
+        {"nothing followed: snapshot replaces",
+         {{u"a"_s, Ea}, {u"c"_s, Ec}},
+         std::nullopt,
+         {{u"b"_s, Eb}},
+         true,
          {{u"b"_s, Eb}}},
-        {"update adds and keeps", {{u"a"_s, Ea}}, std::nullopt, {{u"c"_s, Ec}}, false, {{u"a"_s, Ea}, {u"c"_s, Ec}}},
+        {"update adds and keeps",
+         {{u"a"_s, Ea}},
+         std::nullopt,
+         {{u"c"_s, Ec}},
+         false,
+         {{u"a"_s, Ea}, {u"c"_s, Ec}}},
         {"update replaces", {{u"a"_s, Ea}}, u"a"_s, {{u"a"_s, Ea2}}, false, {{u"a"_s, Ea2}}},
         {"empty update leaves the map", {{u"a"_s, Ea}}, std::nullopt, {}, false, {{u"a"_s, Ea}}},
     };
@@ -99,7 +121,8 @@ TEST_F(XMPlaylistStoreTest, ChannelFailuresChangeNothing) {
     server.route(u"/sxm/now-playing/a"_s, 404, R"({"channelId":"a","track":{"title":"x","artists":[]}})");
     server.route(u"/sxm/now-playing/b"_s, 500, "<html>oops</html>");
     server.route(u"/sxm/now-playing/c"_s, 200, R"({"channelId":"c","track":{"title":"no artists"}})");
-    for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) runTask(store->fetchChannelFeed(id));
+    for (const QString &id : {u"a"_s, u"b"_s, u"c"_s})
+        runTask(store->fetchChannelFeed(id));
     EXPECT_EQ(store->nowPlaying(), (XMPlaylistStore::EntryMap{{u"a"_s, entry(u"a"_s, u"Kept"_s)}}));
 }
 
@@ -162,7 +185,8 @@ TEST_F(XMPlaylistStoreTest, ActiveLoopPollsEveryThreeToFiveSecondsAndRestartsOnl
 }
 
 TEST_F(XMPlaylistStoreTest, SwitchingChannelDropsTheOldChannelsLateReply) {
-    server.route(u"/sxm/now-playing/a"_s, 200, R"({"channelId":"a","track":{"title":"late","artists":[]}})", 0.5);
+    server.route(u"/sxm/now-playing/a"_s, 200, R"({"channelId":"a","track":{"title":"late","artists":[]}})",
+                 0.5);
     store->setActiveChannel(u"a"_s);
     ASSERT_TRUE(waitUntil([&] { return feedRequests(u"/sxm/now-playing/a"_s) == 1; }));
     store->setActiveChannel(std::nullopt);

@@ -35,8 +35,12 @@ void captureRealtime(QtMsgType type, const QMessageLogContext &context, const QS
 const std::string kFeedA = R"({"results":[{"channelId":"a","track":{"title":"A1","artists":["X"]}}]})";
 const std::string kFeedB = R"({"results":[{"channelId":"b","track":{"title":"B1","artists":[]}}]})";
 
-Json send(const std::string &text) { return Json{{"send", text}}; }
-Json sleepFor(double seconds) { return Json{{"sleep", seconds}}; }
+Json send(const std::string &text) {
+    return Json{{"send", text}};
+}
+Json sleepFor(double seconds) {
+    return Json{{"sleep", seconds}};
+}
 
 class XMRealtimeTest : public ::testing::Test {
 protected:
@@ -59,10 +63,13 @@ protected:
     int connections() { return int(server.requestsTo(u"/v1/events"_s).size()); }
     int requestsTo(const QString &path) {
         int n = 0;
-        for (const auto &r : server.requests()) n += (r.path == path);
+        for (const auto &r : server.requests())
+            n += (r.path == path);
         return n;
     }
-    static void settle(std::chrono::milliseconds time = 300ms) { waitUntil([] { return false; }, time); }
+    static void settle(std::chrono::milliseconds time = 300ms) {
+        waitUntil([] { return false; }, time);
+    }
     static QStringList log() {
         QMutexLocker lock(&logMutex);
         return realtimeLog;
@@ -96,9 +103,8 @@ TEST(XMRealtimeBackoff, WaitsGrowWithFailuresAndResetAfterACleanEnd) {
         double low, high; // seconds, [low, high)
     };
     const QList<Case> cases = {
-        {1, false, 1, 3},  {2, false, 2, 6},   {3, false, 4, 12},   {4, false, 8, 24},
-        {5, false, 16, 48}, {6, false, 30, 90}, {7, false, 30, 90}, {40, false, 30, 90},
-        {0, true, 0.25, 2.0},
+        {1, false, 1, 3},   {2, false, 2, 6},   {3, false, 4, 12},   {4, false, 8, 24},    {5, false, 16, 48},
+        {6, false, 30, 90}, {7, false, 30, 90}, {40, false, 30, 90}, {0, true, 0.25, 2.0},
     };
     for (const Case &c : cases) {
         const auto low = XMRealtime::backoffWait(c.failures, c.clean, 0.0);
