@@ -1,5 +1,6 @@
 #include "marlune-core/feeds.h"
 
+#include "marlune-core/json.h"
 #include "marlune-core/text.h"
 
 #include <set>
@@ -8,34 +9,16 @@ namespace marlune {
 
 namespace {
 
-// Escapes a key for the request JSON, HTML-safe like the image server's own clients write it.
+// The key as JSON string content, with the HTML-sensitive characters escaped as well, as the image
+// server's own clients write it. JSON escapes never produce those characters, so they can follow.
 void append_escaped_key(std::string &out, std::string_view key) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < key.size();) {
+    std::string quoted;
+    json::Writer::append_string(quoted, key);
+    const std::string_view plain = std::string_view(quoted).substr(1, quoted.size() - 2);
+    for (std::size_t i = 0; i < plain.size();) {
         const std::size_t start = i;
-        const char32_t c = text::decode(key, i);
+        const char32_t c = text::decode(plain, i);
         switch (c) {
-        case 0x08:
-            out += "\\b";
-            break;
-        case 0x09:
-            out += "\\t";
-            break;
-        case 0x0A:
-            out += "\\n";
-            break;
-        case 0x0C:
-            out += "\\f";
-            break;
-        case 0x0D:
-            out += "\\r";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
         case '&':
             out += "\\u0026";
             break;
@@ -58,13 +41,7 @@ void append_escaped_key(std::string &out, std::string_view key) {
             out += "\\u2029";
             break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-            } else {
-                out.append(key, start, i - start);
-            }
+            out.append(plain, start, i - start);
         }
     }
 }

@@ -175,6 +175,10 @@ std::optional<std::string_view> logo_for(std::string_view slug) {
     return std::string_view(it->second);
 }
 
+std::span<const std::string_view> prefer_provider_slugs() {
+    return kPreferProvider;
+}
+
 bool prefer_iptv(std::string_view slug) {
     return std::binary_search(kPreferProvider.begin(), kPreferProvider.end(), slug);
 }

@@ -2,6 +2,7 @@
 // The one picture shown for a channel: a club logo, the provider's logo or the show on air.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ inline constexpr std::string_view kTalkChannelArtworkUrl =
 
 // The built-in image for a slug, or nothing.
 std::optional<std::string_view> logo_for(std::string_view slug);
+// Slugs whose provider logo is always kept, sorted by bytes.
+std::span<const std::string_view> prefer_provider_slugs();
 // Whether the provider's logo is always kept for a slug.
 bool prefer_iptv(std::string_view slug);
 std::string best_logo_url(std::string_view name, std::string_view slug, std::string_view logo,

@@ -1,16 +1,13 @@
 #include "marlune-core/epg.h"
 #include "marlune-ffi/body_records.h"
 #include "marlune-ffi/methods.h"
-#include "marlune-ffi/params.h"
 
 namespace marlune::ffi {
 
 MARLUNE_RECORD(EpgProgramme, field("title", &EpgProgramme::title), field("desc", &EpgProgramme::desc),
                field("startTs", &EpgProgramme::startTs), field("endTs", &EpgProgramme::endTs));
 
-Answer epg_parse(json::Value params) {
-    EpgParseParams p;
-    if (auto refused = read_params(params, p)) return *refused;
+Answer apply_parse_epg(EpgParseParams &p) {
     std::vector<EpgListing> listings;
     std::string error;
     if (!read_epg_body(p.body, listings, error))

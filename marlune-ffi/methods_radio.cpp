@@ -2,13 +2,10 @@
 #include "marlune-core/text.h"
 #include "marlune-ffi/body_records.h"
 #include "marlune-ffi/methods.h"
-#include "marlune-ffi/params.h"
 
 namespace marlune::ffi {
 
-Answer radio_map_stations(json::Value params) {
-    RadioMapParams p;
-    if (auto refused = read_params(params, p)) return *refused;
+Answer apply_map_radio_stations(RadioMapParams &p) {
     // A blank reply means no stations, not a broken one.
     const std::string_view body = text::trim_unicode(p.body);
     if (body.empty()) return Answer::ok("[]");

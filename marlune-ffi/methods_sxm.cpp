@@ -4,7 +4,6 @@
 #include "marlune-core/sxm_tables.h"
 #include "marlune-ffi/body_records.h"
 #include "marlune-ffi/methods.h"
-#include "marlune-ffi/params.h"
 
 #include <map>
 
@@ -24,16 +23,12 @@ template <class T> Answer answer_map(const std::map<std::string, T> &entries) {
 
 } // namespace
 
-Answer channel_sxm_canonical_order(json::Value params) {
-    CanonicalOrderParams p;
-    if (auto refused = read_params(params, p)) return *refused;
+Answer apply_sxm_canonical_order(CanonicalOrderParams &p) {
     const auto order = sxm_canonical_order(p.names);
     return answer(std::vector<std::uint64_t>(order.begin(), order.end()));
 }
 
-Answer channel_sxm_genres(json::Value params) {
-    CanonicalOrderParams p;
-    if (auto refused = read_params(params, p)) return *refused;
+Answer apply_sxm_genres(CanonicalOrderParams &p) {
     json::Writer w;
     w.begin_object();
     w.key("genres");
@@ -54,21 +49,15 @@ Answer channel_sxm_genres(json::Value params) {
     return Answer::ok(w.take());
 }
 
-Answer channel_best_logo_url(json::Value params) {
-    BestLogoParams p;
-    if (auto refused = read_params(params, p)) return *refused;
+Answer apply_best_logo_url(BestLogoParams &p) {
     return answer(best_logo_url(p.name, xm_slug(p.name), p.logo, p.showName, p.showImage));
 }
 
-Answer sxm_absolute_image_url(json::Value params) {
-    ImageKeyParams p;
-    if (auto refused = read_params(params, p)) return *refused;
-    return answer(marlune::sxm_absolute_image_url(p.relativeKey));
+Answer apply_sxm_absolute_image_url(ImageKeyParams &p) {
+    return answer(sxm_absolute_image_url(p.relativeKey));
 }
 
-Answer sxm_parse_look_around(json::Value params) {
-    LookAroundParams p;
-    if (auto refused = read_params(params, p)) return *refused;
+Answer apply_lookaround_entries(LookAroundParams &p) {
     LookAroundResponse response;
     std::string error;
     if (!read_lookaround_body(p.body, response, error))
@@ -76,9 +65,7 @@ Answer sxm_parse_look_around(json::Value params) {
     return answer_map(lookaround_entries(response, p.wantedUuids));
 }
 
-Answer xm_parse_feed(json::Value params) {
-    XmFeedParams p;
-    if (auto refused = read_params(params, p)) return *refused;
+Answer apply_xm_feed_first_wins(XmFeedParams &p) {
     std::vector<XmFeedEntry> entries;
     std::string error;
     if (!read_xm_feed_body(p.body, entries, error))

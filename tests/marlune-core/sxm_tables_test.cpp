@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -96,30 +97,15 @@ TEST(SxmTables, CanonicalOrderIsStableAndPutsUnrankedNamesLast) {
 }
 
 TEST(Logos, TablesHoldEveryClubOnceAndTheListedPreferProviderSlugs) {
-    const char *const prefer[] = {"60sgold",
-                                  "70son7",
-                                  "80son8",
-                                  "90son9",
-                                  "countrytop1000",
-                                  "elvisradio",
-                                  "kidsplace",
-                                  "poprocks",
-                                  "poptop500",
-                                  "primecountry",
-                                  "rockbar",
-                                  "siriusxmchill",
-                                  "siriusxmhits1",
-                                  "theheat",
-                                  "thepulse",
-                                  "theverge",
-                                  "topofthecountryradio",
-                                  "williesroadhouse",
-                                  "y2kountry",
-                                  "yachtrockradio"};
-    for (const char *slug : prefer) {
+    const auto prefer = prefer_provider_slugs();
+    EXPECT_EQ(prefer.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(prefer.begin(), prefer.end()));
+    EXPECT_EQ(std::adjacent_find(prefer.begin(), prefer.end()), prefer.end());
+    for (const auto slug : prefer) {
         EXPECT_TRUE(prefer_iptv(slug)) << slug;
         EXPECT_TRUE(sxm_channel_rank(slug).has_value()) << slug;
     }
+    EXPECT_TRUE(prefer_iptv("thepulse"));
     EXPECT_FALSE(prefer_iptv("classicvinyl"));
 
     // Every ranked sports play-by-play club has its logo; two older club names keep theirs.

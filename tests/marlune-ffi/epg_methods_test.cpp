@@ -36,12 +36,12 @@ TEST(EpgMethods, GuideFixtureKeepsProgrammesNotYetOverInProviderOrder) {
         R"([{"desc":"News and music","endTs":1700003600,"startTs":1700000000,"title":"Morning Show"},)"
         R"({"desc":"Late","endTs":1700007200,"startTs":1700003600,"title":"Jazz"},)"
         R"({"desc":"Radio","endTs":1700018000,"startTs":1700014400,"title":"Hello"}])";
-    run_table({epg(fixture("epg/short_epg.json"), 1700000000, 0, expected)});
+    expect_answers({epg(fixture("epg/short_epg.json"), 1700000000, 0, expected)});
 }
 
 TEST(EpgMethods, TimestampsReadAsTextOrNumbers) {
     const std::string kept = programme("Hello", 100, 200);
-    run_table({
+    expect_answers({
         epg(listing(R"("SGVsbG8=")", "100", "200"), 0, 0, kept),
         epg(listing(R"("SGVsbG8=")", R"("100")", R"("200")"), 0, 0, kept),
         epg(listing(R"("SGVsbG8=")", R"("+100")", "200.0"), 0, 0, kept),
@@ -62,7 +62,7 @@ TEST(EpgMethods, TimestampsReadAsTextOrNumbers) {
 }
 
 TEST(EpgMethods, ProgrammesEndingAtOrBeforeNowAreDropped) {
-    run_table({
+    expect_answers({
         epg(listing(R"("SGVsbG8=")", "0", "1000"), 1000, 0, "[]"),
         epg(listing(R"("SGVsbG8=")", "0", "1001"), 1000, 0, programme("Hello", 0, 1001)),
         // No check that the start comes first.
@@ -71,7 +71,7 @@ TEST(EpgMethods, ProgrammesEndingAtOrBeforeNowAreDropped) {
 }
 
 TEST(EpgMethods, TitlesAreBase64DecodedWhenThatGivesText) {
-    run_table({
+    expect_answers({
         epg(listing(R"("SGVs bG8")", "1", "2"), 0, 0, programme("Hello", 1, 2)),
         epg(listing(R"("SGVs\nbG8=\n")", "1", "2"), 0, 0, programme("Hello", 1, 2)),
         epg(listing(R"("Radio")", "1", "2"), 0, 0, programme("Radio", 1, 2)),
@@ -91,7 +91,7 @@ TEST(EpgMethods, TitlesAreBase64DecodedWhenThatGivesText) {
 }
 
 TEST(EpgMethods, BodiesOfTheWrongShapeFailTheCall) {
-    run_table({
+    expect_answers({
         epg("", 0, -32001, body_error("EOF while parsing a value at line 1 column 0")),
         epg(R"({"epg_listings":[]} x)", 0, -32001, body_error("trailing characters at line 1 column 21")),
         epg(R"({"epg_listings":[]})", 0, 0, "[]"),

@@ -18,7 +18,7 @@ std::string line(const std::string &text, std::uint64_t ms) {
 } // namespace
 
 TEST(LyricsMethods, TimeTagsInTheirAcceptedForms) {
-    run_table({
+    expect_answers({
         lrc("[00:12.34]Hello", line("Hello", 12340)),
         lrc("[00:12.3]x", line("x", 12300)),
         lrc("[00:12.345]x", line("x", 12345)),
@@ -44,7 +44,7 @@ TEST(LyricsMethods, TimeTagsInTheirAcceptedForms) {
 }
 
 TEST(LyricsMethods, MinuteCountsBeyondTheTimeRangeAreNotTimeTags) {
-    run_table({
+    expect_answers({
         // The largest minute count whose milliseconds still fit a signed 64-bit value.
         lrc("[153722867280912:00]x", line("x", 9223372036854720000u)),
         lrc("[153722867280913:00]x", "[]"),
@@ -56,7 +56,7 @@ TEST(LyricsMethods, MinuteCountsBeyondTheTimeRangeAreNotTimeTags) {
 }
 
 TEST(LyricsMethods, TagRunsRepeatLinesAndStopAtTheFirstOtherTag) {
-    run_table({
+    expect_answers({
         lrc("[00:20.00]b\n[00:10.00][00:30.00]Chorus",
             R"([{"text":"Chorus","timeMs":10000},{"text":"b","timeMs":20000},{"text":"Chorus","timeMs":30000}])"),
         lrc("[00:01.00] [00:02.00]x", line("[00:02.00]x", 1000)),
@@ -70,7 +70,7 @@ TEST(LyricsMethods, TagRunsRepeatLinesAndStopAtTheFirstOtherTag) {
 }
 
 TEST(LyricsMethods, OffsetTagsShiftLaterLines) {
-    run_table({
+    expect_answers({
         lrc("[00:01.00]a\n[offset:500]\n[00:01.00]b",
             R"([{"text":"a","timeMs":1000},{"text":"b","timeMs":1500}])"),
         lrc("[offset:-500]\n[00:00.20]a\n[00:01.00]b",

@@ -44,7 +44,7 @@ const std::string kSeoul = channel("South Korea - k-pop", "rb-u7", "", "Seoul", 
 TEST(RadioMethods, StationsFixtureMapsEveryStationWithoutTheDefaultFilter) {
     const std::string body = fixture("radio/stations.json");
     const std::string all = list({kOne, kCarols, kOnlyUrl, kNoUrls, kXmas, kBest, kSeoul});
-    run_table({
+    expect_answers({
         map(body, "", 0, all),
         map(body, R"(,"month":6,"limit":1)", 0, all),
     });
@@ -52,7 +52,7 @@ TEST(RadioMethods, StationsFixtureMapsEveryStationWithoutTheDefaultFilter) {
 
 TEST(RadioMethods, DefaultFilterHidesChristmasOutsideTheSeasonAndStopsAtTheLimit) {
     const std::string body = fixture("radio/stations.json");
-    run_table({
+    expect_answers({
         map(body, R"(,"filterDefault":true,"month":6,"limit":2)", 0, list({kOne, kOnlyUrl})),
         map(body, R"(,"filterDefault":true,"month":6,"limit":100)", 0,
             list({kOne, kOnlyUrl, kNoUrls, kXmas, kSeoul})),
@@ -70,7 +70,7 @@ TEST(RadioMethods, CategoryJoinsTheShortCountryAndUpToThreeTags) {
         return R"([{"country":)" + json_text(country) + R"(,"tags":)" + json_text(tags) + "}]";
     };
     const auto cat = [](const std::string &c) { return list({channel(c, "rb-", "", "", "")}); };
-    run_table({
+    expect_answers({
         map(station("Japan", ""), "", 0, cat("Japan")),
         map(station("", "news"), "", 0, cat("news")),
         map(station("Japan", "news"), "", 0, cat("Japan - news")),
@@ -84,7 +84,7 @@ TEST(RadioMethods, CategoryJoinsTheShortCountryAndUpToThreeTags) {
 }
 
 TEST(RadioMethods, BlankBodiesAreEmptyAndOthersAreReadStrictly) {
-    run_table({
+    expect_answers({
         map("", R"(,"month":-0)", 0, "[]"),
         map(" \n\u2003", R"(,"filterDefault":true)", 0, "[]"),
         map("[]", "", 0, "[]"),

@@ -19,7 +19,7 @@ Case scrub(const std::string &message, const std::string &secrets, const std::st
 } // namespace
 
 TEST(RedactMethods, UrlsLoseCredentialsPathSecretsAndFragment) {
-    run_table({
+    expect_answers({
         url("", "<none>"),
         url(" \t\u3000", "<none>"),
         url("not a url", "<redacted-url>"),
@@ -44,7 +44,7 @@ TEST(RedactMethods, UrlsLoseCredentialsPathSecretsAndFragment) {
 }
 
 TEST(RedactMethods, UrlQueriesAreDecodedDeduplicatedAndMasked) {
-    run_table({
+    expect_answers({
         url("https://h/?a=1&a=2", "https://h/?a=1"),
         url("https://h/?A=1&a=2", "https://h/?A=1&a=2"),
         url("https://h/?Token=1&DEVICE_ID=2&user=u&pass=p",
@@ -64,7 +64,7 @@ TEST(RedactMethods, UrlQueriesAreDecodedDeduplicatedAndMasked) {
 }
 
 TEST(RedactMethods, DeviceIdsKeepTheirEndsOnly) {
-    run_table({
+    expect_answers({
         {"redact.deviceId", R"({"id":"abcdefg"})", 0, "\"abcd\u2026fg\""},
         {"redact.deviceId", R"({"id":"abcdef"})", 0, R"("***")"},
         {"redact.deviceId", R"({"id":"a"})", 0, R"("***")"},
@@ -79,7 +79,7 @@ TEST(RedactMethods, DeviceIdsKeepTheirEndsOnly) {
 }
 
 TEST(RedactMethods, ScrubLogMasksSecretsLongestFirstWithoutRegardToAsciiCase) {
-    run_table({
+    expect_answers({
         scrub("a HUNTER2 b hunter2 c HuNtEr2", R"(["hunter2"])", "a *** b *** c ***"),
         scrub("ab ab", R"(["ab"," ab "])", "ab ab"),
         scrub("login:  alice  done", R"([" alice "])", "login:  ***  done"),
@@ -91,7 +91,7 @@ TEST(RedactMethods, ScrubLogMasksSecretsLongestFirstWithoutRegardToAsciiCase) {
 }
 
 TEST(RedactMethods, ScrubLogRewritesUrlsResolverHostsAndAddresses) {
-    run_table({
+    expect_answers({
         scrub("GET http://10.0.0.2:8080/live/u/p/1.ts?token=abc failed", "[]",
               "GET http://***:8080/live/***/***/1.ts?token=*** failed"),
         scrub("xhttps://h/a?password=1\tnext", "[]", "xhttps://h/a?password=***\tnext"),
@@ -118,7 +118,7 @@ TEST(RedactMethods, ScrubLogCutsLongMessagesAtTwoThousandUnits) {
 }
 
 TEST(RedactMethods, ParamsOfTheWrongShapeAreRefused) {
-    run_table({
+    expect_answers({
         {"redact.url", R"({"url":null})", -32001, shape_error("invalid type: null, expected a string")},
         {"redact.scrubLog", R"({"secrets":"abc"})", -32001,
          shape_error(R"(invalid type: string \"abc\", expected a sequence)")},

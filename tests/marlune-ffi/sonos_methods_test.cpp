@@ -50,7 +50,7 @@ TEST(SonosMethods, TopologyFixturePlainAndSoapEscapedGiveTheSameRooms) {
         room_json("RINCON_F01400", "nas.local", "RINCON_D01400", R"(["Bedroom & Study"])", "nas.local",
                   8443) +
         "]";
-    run_table({
+    expect_answers({
         rooms(fixture("sonos/topology.xml"), expected),
         rooms(fixture("sonos/topology_soap.xml"), expected),
     });
@@ -60,7 +60,7 @@ TEST(SonosMethods, MembersNeedAWebLocationWithAUsablePort) {
     const auto one = [](const std::string &location) {
         return group("U", member("U", location, R"( ZoneName="R")"));
     };
-    run_table({
+    expect_answers({
         rooms(one("http://10.0.0.5:1400/xml"), "[" + room_json("U", "R", "U", "[]", "10.0.0.5") + "]"),
         rooms(one("https://10.0.0.5"), "[" + room_json("U", "R", "U", "[]", "10.0.0.5") + "]"),
         rooms(one("http://10.0.0.5:+0/x"), "[" + room_json("U", "R", "U", "[]", "10.0.0.5", 0) + "]"),
@@ -82,7 +82,7 @@ TEST(SonosMethods, MembersNeedAWebLocationWithAUsablePort) {
 }
 
 TEST(SonosMethods, ElementAndAttributeScanningIsByteExact) {
-    run_table({
+    expect_answers({
         // An attribute name must start the text or follow white space, and be followed by =".
         rooms(group("U", R"(<ZoneGroupMember XUUID="V" UUID="U" Location="http://h/" OtherZoneName="x"/>)"),
               "[" + room_json("U", "h", "U") + "]"),
@@ -113,7 +113,7 @@ TEST(SonosMethods, RoomsSortByLowerCasedNameThenUuid) {
                                             member("B2", "http://b2/", R"( ZoneName="Bedroom")") +
                                             member("A", "http://a/", R"( ZoneName="bathroom")") +
                                             member("B1", "http://b1/", R"( ZoneName="bedroom")"));
-    run_table(
+    expect_answers(
         {rooms(body, "[" + room_json("A", "bathroom", "K", R"(["Bedroom","bedroom","kitchen"])", "a") + "," +
                          room_json("B1", "bedroom", "K", R"(["bathroom","Bedroom","kitchen"])", "b1") + "," +
                          room_json("B2", "Bedroom", "K", R"(["bathroom","bedroom","kitchen"])", "b2") + "," +
@@ -125,7 +125,7 @@ TEST(SonosMethods, GroupPlanKeepsAnExistingGroupOrFormsANewOne) {
     const std::string b = room_json("B", "Bath", "A");
     const std::string d = room_json("D", "Den", "A");
     const std::string e = room_json("E", "Office", "E");
-    run_table({
+    expect_answers({
         plan({a, b}, R"(["B","A"])",
              R"({"coordinator":)" + a + R"(,"join":[],"label":"Living + 1","rooms":[)" + a + "," + b +
                  R"(],"standaloneFirst":false})"),
@@ -152,7 +152,7 @@ TEST(SonosMethods, GroupPlanKeepsAnExistingGroupOrFormsANewOne) {
 }
 
 TEST(SonosMethods, TakeoverDecisionTable) {
-    run_table({
+    expect_answers({
         takeover("{}", "none"),
         takeover(R"({"trackIsOurs":false,"state":"PLAYING"})", "letGo"),
         takeover(R"({"trackIsOurs":null,"state":"PLAYING"})", "none"),
@@ -180,7 +180,7 @@ TEST(SonosMethods, TakeoverDecisionTable) {
 }
 
 TEST(SonosMethods, XmlEscapeCoversTheFourMarkupCharacters) {
-    run_table({
+    expect_answers({
         {"xml.escape", R"({"s":"Rock & Roll <Live> \"1\" it's"})", 0,
          R"("Rock &amp; Roll &lt;Live&gt; &quot;1&quot; it's")"},
         {"xml.escape", R"({"s":"&amp;"})", 0, R"("&amp;amp;")"},

@@ -68,7 +68,7 @@ std::string feed_error(const std::string &detail) {
 } // namespace
 
 TEST(SxmMethods, CanonicalOrderAndGenres) {
-    run_table({
+    expect_answers({
         {"channel.sxmCanonicalOrder",
          R"({"names":["Hip-Hop Nation","Evening Drive","The Pulse","SIRIUSXM HITS 1"]})", 0, "[3,2,0,1]"},
         {"channel.sxmCanonicalOrder", R"({"names":["x","The Pulse","y","the pulse!"]})", 0, "[1,3,0,2]"},
@@ -145,7 +145,7 @@ TEST(SxmMethods, LookAroundFixtureGivesOneEntryPerWantedChannelWithCuts) {
                                  R"("ch3":{"artist":"","imageUrl":null,"showName":null,"title":"No art"},)"
                                  R"("ch7":{"artist":"","imageUrl":)" +
                                  image_url_answer("") + R"(,"showName":null,"title":""}})";
-    run_table({
+    expect_answers({
         look_around(body, wanted, 0, expected),
         look_around(body, "[]", 0, "{}"),
         look_around(R"({"channels":null})", R"(["a"])", 0, "{}"),
@@ -154,7 +154,7 @@ TEST(SxmMethods, LookAroundFixtureGivesOneEntryPerWantedChannelWithCuts) {
 }
 
 TEST(SxmMethods, LookAroundBodiesOfTheWrongShapeFailTheCall) {
-    run_table({
+    expect_answers({
         look_around("", "[]", -32001, look_around_error("EOF while parsing a value at line 1 column 0")),
         look_around(R"({"channels":{"a":{"cuts":[{"name":null}]}}})", "[]", -32001,
                     look_around_error("invalid type: null, expected a string")),
@@ -184,7 +184,7 @@ TEST(SxmMethods, FeedKeepsTheFirstEntryOfEachChannel) {
     const std::string body = fixture("feeds/xm_feed.json");
     std::string changed = body;
     changed.replace(changed.find("\"results\""), 9, "\"changed\"");
-    run_table({
+    expect_answers({
         feed(body, 0, expected),
         feed(changed, 0, expected),
         feed(R"({"results":[]})", 0, "{}"),
@@ -195,7 +195,7 @@ TEST(SxmMethods, FeedKeepsTheFirstEntryOfEachChannel) {
 }
 
 TEST(SxmMethods, FeedBodiesOfTheWrongShapeFailTheCall) {
-    run_table({
+    expect_answers({
         feed("", -32001, feed_error("EOF while parsing a value at line 1 column 0")),
         feed("{}", -32001, feed_error("missing field `results`")),
         feed(R"({"results":[],"changed":[]})", -32001, feed_error("duplicate field `results`")),
