@@ -85,6 +85,7 @@ struct HttpError {
 // Transport (ProtocolUnknownError) without a request.
 class HttpResult {
 public:
+    HttpResult() : value_(HttpError{}) {} // a transport failure
     HttpResult(HttpResponse response) : value_(std::move(response)) {}
     HttpResult(HttpError error) : value_(std::move(error)) {}
     explicit operator bool() const { return std::holds_alternative<HttpResponse>(value_); }
