@@ -7,6 +7,8 @@
 
 #include <QSet>
 #include <initializer_list>
+#include <string_view>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -27,27 +29,42 @@ QSet<QString> &loggedFailures() {
 }
 
 // Appends `text` as a JSON string: quotes, backslashes and control characters escaped.
-void appendString(QByteArray &out, const QString &text) {
+// Writes `units` (UTF-8 bytes, or UTF-16 units that are all ASCII) as a JSON string: quotes,
+// backslashes and control characters escaped, everything else as it is.
+template <class Units> void appendQuoted(QByteArray &out, const Units &units) {
     static constexpr char kHex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out.append('"');
-    const char *run = utf8.constData();
-    const char *const end = run + utf8.size();
-    for (const char *p = run; p != end; ++p) {
-        const auto u = static_cast<unsigned char>(*p);
-        if (u >= 0x20 && u != '"' && u != '\\') continue;
-        out.append(run, p - run);
-        if (u < 0x20) {
-            const char escaped[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0xf]};
-            out.append(escaped, sizeof escaped);
+    const qsizetype start = out.size();
+    out.resize(start + 2 + units.size() * 6); // room for the worst case, trimmed below
+    char *dst = out.data() + start;
+    *dst++ = '"';
+    for (const auto unit : units) {
+        const auto u = static_cast<unsigned>(static_cast<std::make_unsigned_t<decltype(unit)>>(unit));
+        if (u >= 0x20 && u != '"' && u != '\\') {
+            *dst++ = char(u);
+        } else if (u < 0x20) {
+            *dst++ = '\\';
+            *dst++ = 'u';
+            *dst++ = '0';
+            *dst++ = '0';
+            *dst++ = kHex[u >> 4];
+            *dst++ = kHex[u & 0xf];
         } else {
-            const char escaped[] = {'\\', char(u)};
-            out.append(escaped, sizeof escaped);
+            *dst++ = '\\';
+            *dst++ = char(u);
         }
-        run = p + 1;
     }
-    out.append(run, end - run);
-    out.append('"');
+    *dst++ = '"';
+    out.truncate(dst - out.constData());
+}
+
+void appendString(QByteArray &out, const QString &text) {
+    // Most titles are ASCII: their UTF-16 units are their bytes, no UTF-8 copy needed.
+    if (QtPrivate::isAscii(QStringView(text))) {
+        appendQuoted(out, std::u16string_view(QStringView(text).utf16(), std::size_t(text.size())));
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        appendQuoted(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    }
 }
 
 // Writes `"key":` with a leading comma unless the object is still empty.
@@ -75,6 +92,78 @@ void appendObject(QByteArray &out, const char *key, Members members) {
 void appendTrack(QByteArray &out, const char *key, const McTrackDTO &track) {
     appendObject(out, key,
                  {{"title", track.title}, {"artist", track.artist}, {"albumArtUrl", track.albumArtUrl}});
+}
+
+// The core's answer when it is null or a flat object of escape-free strings (nearly always):
+// read without a JSON tree. Anything else gives nothing and the full JSON reader takes over.
+std::optional<std::optional<ResolvedTrack>> readPlainAnswer(QByteArrayView text) {
+    const auto skipSpace = [&](qsizetype &i) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
+            ++i;
+    };
+    // A string without escapes starting at i (on its quote); moves i past it.
+    const auto readString = [&](qsizetype &i) -> std::optional<QByteArrayView> {
+        if (i >= text.size() || text[i] != '"') return std::nullopt;
+        const qsizetype start = ++i;
+        while (i < text.size() && text[i] != '"') {
+            if (text[i] == '\\' || static_cast<unsigned char>(text[i]) < 0x20) return std::nullopt;
+            ++i;
+        }
+        if (i >= text.size()) return std::nullopt;
+        return text.sliced(start, i++ - start);
+    };
+    qsizetype i = 0;
+    skipSpace(i);
+    if (text.sliced(i).startsWith("null")) {
+        i += 4;
+        skipSpace(i);
+        if (i != text.size()) return std::nullopt;
+        return std::optional<ResolvedTrack>();
+    }
+    if (i >= text.size() || text[i++] != '{') return std::nullopt;
+    std::optional<QString> title, artist, artURL;
+    skipSpace(i);
+    if (i < text.size() && text[i] == '}') return std::nullopt; // missing members: let the reader fail
+    while (true) {
+        skipSpace(i);
+        const auto key = readString(i);
+        if (!key) return std::nullopt;
+        skipSpace(i);
+        if (i >= text.size() || text[i++] != ':') return std::nullopt;
+        skipSpace(i);
+        std::optional<QString> value;
+        if (text.sliced(i).startsWith("null")) {
+            i += 4;
+        } else {
+            const auto raw = readString(i);
+            if (!raw) return std::nullopt;
+            value = QString::fromUtf8(*raw);
+        }
+        std::optional<QString> *slot = nullptr;
+        if (*key == "title")
+            slot = &title;
+        else if (*key == "artist")
+            slot = &artist;
+        else if (*key == "artUrl")
+            slot = &artURL;
+        if (slot) {
+            if (slot->has_value()) return std::nullopt; // a key given twice: let the reader decide
+            *slot = value;
+        }
+        skipSpace(i);
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < text.size() && text[i] == '}') {
+            ++i;
+            break;
+        }
+        return std::nullopt;
+    }
+    skipSpace(i);
+    if (i != text.size() || !title || !artist) return std::nullopt;
+    return std::optional(ResolvedTrack{*title, *artist, artURL});
 }
 
 void logFailure(const QString &description) {
@@ -219,6 +308,7 @@ QByteArray encodeParams(const ResolveParams &params) {
 std::optional<ResolvedTrack> resolve(const ResolveParams &params) {
     try {
         const QByteArray answer = CoreBridge::call("track.resolve", encodeParams(params));
+        if (auto plain = readPlainAnswer(answer)) return *plain;
         return Json::parse(answer.constBegin(), answer.constEnd()).get<std::optional<ResolvedTrack>>();
     } catch (const CoreBridge::CoreError &error) {
         logFailure(error.message);

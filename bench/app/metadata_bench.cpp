@@ -14,9 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// 5,000 rows, each with a feed entry and a look-around entry, every tenth with the recognition match.
-void BM_ResolveRows(benchmark::State &state) {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+// 5,000 rows, each with a feed entry and a look-around entry, all with the recognition match (it is
+// sent for the rows of its own channel, every tenth).
+QList<TrackInfoResolver::Inputs> rowInputs(const QDateTime &now) {
     const TaggedMatch match{u"ch0"_s, MCTrack{u"Heard"_s, u"Someone"_s, std::nullopt}, 10.0,
                             now.addSecs(-90)};
     QList<TrackInfoResolver::Inputs> rows;
@@ -29,6 +29,25 @@ void BM_ResolveRows(benchmark::State &state) {
                          {u"Song "_s + QString::number(i), {u"Artist"_s, u"Guest"_s}},
                          XMSpotify{u"sp"_s, u"https://m"_s, u"https://l"_s}}});
     }
+    return rows;
+}
+
+// The application's share: params built and written as JSON text, no core call.
+void BM_BuildResolveParams(benchmark::State &state) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto rows = rowInputs(now);
+    for (auto _ : state) {
+        qsizetype bytes = 0;
+        for (const auto &row : rows)
+            bytes += TrackInfoResolver::encodeParams(TrackInfoResolver::makeParams(row, now)).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_BuildResolveParams)->Unit(benchmark::kMillisecond);
+
+void BM_ResolveRows(benchmark::State &state) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto rows = rowInputs(now);
     for (auto _ : state) {
         int shown = 0;
         for (const auto &row : rows)

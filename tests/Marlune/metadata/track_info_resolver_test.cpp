@@ -173,6 +173,38 @@ TEST_F(TrackInfoResolverWithFakeCore, AnswersWithoutArtGiveNoArtURL) {
     EXPECT_TRUE(resolverLines().isEmpty());
 }
 
+TEST_F(TrackInfoResolverWithFakeCore, AnswersOfEveryShapeDecodeAlike) {
+    gCode = 0;
+    const ResolvedTrack plain{u"T"_s, u"A"_s, u"https://x/y.jpg"_s};
+    const QList<std::pair<const char *, std::optional<ResolvedTrack>>> cases = {
+        {R"({"artUrl":"https://x/y.jpg","artist":"A","title":"T"})", plain},
+        {R"( { "title" : "T" , "artist":"A", "artUrl":"https://x/y.jpg" } )", plain},
+        {R"({"title":"T","artist":"A","artUrl":"https://x/y.jpg","extra":[1,{"a":null}]})", plain},
+        {R"({"title":"Tab\tQuote\"","artist":"\u00e9\ud83c\udfb5","artUrl":null})",
+         ResolvedTrack{u"Tab\tQuote\""_s, u"é🎵"_s, std::nullopt}},
+        {"{\"title\":\"Caf\xc3\xa9\",\"artist\":\"\"}", ResolvedTrack{u"Café"_s, u""_s, std::nullopt}},
+        {" null ", std::nullopt},
+    };
+    for (const auto &[answer, expected] : cases) {
+        gAnswer = answer;
+        EXPECT_EQ(TrackInfoResolver::resolve({}), expected) << answer;
+    }
+    EXPECT_TRUE(resolverLines().isEmpty());
+}
+
+TEST_F(TrackInfoResolverWithFakeCore, AnswersOfAnotherShapeAreFailures) {
+    gCode = 0;
+    for (const char *answer :
+         {R"({"artist":"A"})", R"({"title":null,"artist":"A"})", R"({"title":"T","artist":"A",})",
+          R"({"title":"T","artist":"A"} x)", "nul", "[]", R"({"title":"T","artist":7})"}) {
+        gAnswer = answer;
+        EXPECT_EQ(TrackInfoResolver::resolve({}), std::nullopt) << answer;
+    }
+    // A null title reads as a missing one: six distinct messages, each logged once.
+    ASSERT_TRUE(marlune::test::waitUntil([] { return resolverLines().size() == 6; }));
+    EXPECT_EQ(resolverLines().filter(u"error core dispatch failed: "_s).size(), 6);
+}
+
 TEST_F(TrackInfoResolverWithFakeCore, PersistentFailureIsLoggedOncePerMessage) {
     gCode = -32001;
     gAnswer = R"({"message":"shazamMatch requires shazamAgeMs","code":-32001,"variant":"InvalidParams"})";
