@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -31,9 +32,9 @@ QSet<QString> &loggedFailures() {
 // Appends `text` as a JSON string: quotes, backslashes and control characters escaped.
 // Writes `units` (UTF-8 bytes, or UTF-16 units that are all ASCII) as a JSON string: quotes,
 // backslashes and control characters escaped, everything else as it is.
-template <class Units> void appendQuoted(QByteArray &out, const Units &units) {
+template <class Units> void appendQuoted(std::string &out, const Units &units) {
     static constexpr char kHex[] = "0123456789abcdef";
-    const qsizetype start = out.size();
+    const std::size_t start = out.size();
     out.resize(start + 2 + units.size() * 6); // room for the worst case, trimmed below
     char *dst = out.data() + start;
     *dst++ = '"';
@@ -54,10 +55,10 @@ template <class Units> void appendQuoted(QByteArray &out, const Units &units) {
         }
     }
     *dst++ = '"';
-    out.truncate(dst - out.constData());
+    out.resize(std::size_t(dst - out.data()));
 }
 
-void appendString(QByteArray &out, const QString &text) {
+void appendString(std::string &out, const QString &text) {
     // Most titles are ASCII: their UTF-16 units are their bytes, no UTF-8 copy needed.
     if (QtPrivate::isAscii(QStringView(text))) {
         appendQuoted(out, std::u16string_view(QStringView(text).utf16(), std::size_t(text.size())));
@@ -68,28 +69,28 @@ void appendString(QByteArray &out, const QString &text) {
 }
 
 // Writes `"key":` with a leading comma unless the object is still empty.
-void appendKey(QByteArray &out, const char *key) {
-    if (!out.endsWith('{')) out.append(',');
-    out.append('"');
-    out.append(key);
-    out.append("\":", 2);
+void appendKey(std::string &out, const char *key) {
+    if (out.back() != '{') out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
 }
 
 using Members = std::initializer_list<std::pair<const char *, std::optional<QString>>>;
 
 // `"key":{...}` with the text members that have a value.
-void appendObject(QByteArray &out, const char *key, Members members) {
+void appendObject(std::string &out, const char *key, Members members) {
     appendKey(out, key);
-    out.append('{');
+    out += '{';
     for (const auto &[name, value] : members) {
         if (!value) continue;
         appendKey(out, name);
         appendString(out, *value);
     }
-    out.append('}');
+    out += '}';
 }
 
-void appendTrack(QByteArray &out, const char *key, const McTrackDTO &track) {
+void appendTrack(std::string &out, const char *key, const McTrackDTO &track) {
     appendObject(out, key,
                  {{"title", track.title}, {"artist", track.artist}, {"albumArtUrl", track.albumArtUrl}});
 }
@@ -261,13 +262,13 @@ ResolveParams makeParams(const Inputs &inputs, const QDateTime &now) {
 }
 
 QByteArray encodeParams(const ResolveParams &params) {
-    QByteArray out;
+    std::string out;
     out.reserve(512);
-    out.append('{');
+    out += '{';
     if (params.shazamMatch) appendTrack(out, "shazamMatch", *params.shazamMatch);
     if (params.shazamAgeMs) {
         appendKey(out, "shazamAgeMs");
-        out.append(QByteArray::number(quint64(*params.shazamAgeMs)));
+        out += std::to_string(*params.shazamAgeMs);
     }
     if (params.mcTrack) appendTrack(out, "mcTrack", *params.mcTrack);
     if (params.sxmEntry) {
@@ -278,31 +279,31 @@ QByteArray encodeParams(const ResolveParams &params) {
     if (params.xmEntry) {
         const XmEntryDTO &entry = *params.xmEntry;
         appendKey(out, "xmEntry");
-        out.append('{');
+        out += '{';
         appendKey(out, "channelId");
         appendString(out, entry.channelId);
         appendKey(out, "track");
-        out.append('{');
+        out += '{';
         appendKey(out, "title");
         appendString(out, entry.track.title);
         appendKey(out, "artists");
-        out.append('[');
+        out += '[';
         for (qsizetype i = 0; i < entry.track.artists.size(); ++i) {
-            if (i > 0) out.append(',');
+            if (i > 0) out += ',';
             appendString(out, entry.track.artists[i]);
         }
-        out.append("]}", 2);
+        out += "]}";
         if (const auto &art = entry.spotify) {
             appendObject(out, "spotify",
                          {{"id", art->id},
                           {"albumImageMedium", art->albumImageMedium},
                           {"albumImageLarge", art->albumImageLarge}});
         }
-        out.append('}');
+        out += '}';
     }
     if (params.epg) appendObject(out, "epg", {{"title", params.epg->title}});
-    out.append('}');
-    return out;
+    out += '}';
+    return QByteArray::fromStdString(out);
 }
 
 std::optional<ResolvedTrack> resolve(const ResolveParams &params) {
