@@ -152,3 +152,15 @@ TEST_F(SXMLookaroundStoreTest, EntryFollowsTheChannelNamesSlug) {
     EXPECT_EQ(bySlug->entry(hits)->title, u"Night Song"_s);
     EXPECT_FALSE(bySlug->entry(Channel{u"2"_s, u"Unknown Station"_s, {}, {}, {}}));
 }
+
+// The only test in this program that reads the process-wide map.
+TEST_F(SXMLookaroundStoreTest, RuntimeSettingPointsAtAUserFileOfTheSameForm) {
+    RuntimeConfig::setShared(
+        server.config({{QLatin1String(SXMLookaroundStore::kChannelsFile),
+                        QStringLiteral(METADATA_FIXTURES_DIR "/metadata/sxm_channels_fixture.json")}}));
+    EXPECT_EQ(SXMLookaroundStore::channelIdMap(), idMap);
+    server.routeFile(kLookAroundPath, u"lookaround.json"_s);
+    auto store = makeStore(std::nullopt);
+    runTask(store->refresh());
+    EXPECT_EQ(store->nowPlaying().size(), 3);
+}
