@@ -230,7 +230,7 @@ TEST_F(LyricsStoreTest, SupersededLookupPublishesNothing) {
     server.route(u"/lyrics"_s, 500, "", 0, 1);
     server.route(u"/genius/search"_s, 200, R"({"response":{"hits":[]}})");
     server.route(u"/ovh/v1/X/A"_s, 200, R"({"lyrics":"late A"})", 0.4);
-    server.route(u"/lyrics"_s, 200, R"({"lyrics":"B words","source":"genius"})", 1.2, 1);
+    server.route(u"/lyrics"_s, 200, R"({"lyrics":"B words","source":"genius"})", 2.5, 1);
     store->fetch(u"A"_s, u"X"_s);
     ASSERT_TRUE(waitUntil([&] { return count(u"/ovh/v1/X/A"_s) == 1; }));
     store->fetch(u"B"_s, u"X"_s);

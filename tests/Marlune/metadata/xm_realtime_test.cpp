@@ -135,7 +135,7 @@ TEST_F(XMRealtimeTest, StreamReplacesPollsAndDropCatchesUpOnce) {
     server.sse(Json::array({Json::array({
         send("event: hello\ndata: {}\n\n"),
         send("event: sxm_snapshot\ndata: " + kFeedA + "\n\n"),
-        sleepFor(2.0),
+        sleepFor(4.0), // the test runs both polls' schedules meanwhile
         send("event: sxm_update\ndata: " + kFeedB + "\n\n"),
         sleepFor(0.5),
         Json{{"end", true}},
