@@ -77,10 +77,13 @@ std::string base64_unpadded(std::string_view bytes) {
 
 } // namespace
 
-std::map<std::string, XmFeedEntry> xm_feed_first_wins(const std::vector<XmFeedEntry> &entries) {
+std::map<std::string, XmFeedEntry> xm_feed_first_wins(std::vector<XmFeedEntry> entries) {
     std::map<std::string, XmFeedEntry> by_channel;
-    for (const XmFeedEntry &entry : entries)
-        by_channel.try_emplace(entry.channelId, entry);
+    for (XmFeedEntry &entry : entries) {
+        const auto at = by_channel.lower_bound(entry.channelId);
+        if (at != by_channel.end() && at->first == entry.channelId) continue;
+        by_channel.emplace_hint(at, entry.channelId, std::move(entry));
+    }
     return by_channel;
 }
 

@@ -41,7 +41,7 @@ struct LookAroundResponse {
 };
 
 // One entry per channel id, the first in feed order winning; keys in byte order.
-std::map<std::string, XmFeedEntry> xm_feed_first_wins(const std::vector<XmFeedEntry> &entries);
+std::map<std::string, XmFeedEntry> xm_feed_first_wins(std::vector<XmFeedEntry> entries);
 std::map<std::string, SxmNowPlayingEntry> lookaround_entries(const LookAroundResponse &response,
                                                              const std::vector<std::string> &wanted_uuids);
 std::string sxm_absolute_image_url(std::string_view relative_key);

@@ -55,9 +55,22 @@ std::string tags_part(std::string_view tags) {
 } // namespace
 
 std::string short_country_name(std::string_view country) {
-    const std::string key = text::to_lower(country);
+    // Country names are nearly always short ASCII: lower-case those on the stack.
+    char ascii[64];
+    std::string lowered;
+    std::string_view key;
+    if (country.size() <= sizeof ascii && std::all_of(country.begin(), country.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) {
+        std::transform(country.begin(), country.end(), ascii,
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+        key = std::string_view(ascii, country.size());
+    } else {
+        lowered = text::to_lower(country);
+        key = lowered;
+    }
     const auto it = std::lower_bound(kShortCountries.begin(), kShortCountries.end(), key,
-                                     [](const auto &row, const std::string &k) { return row.first < k; });
+                                     [](const auto &row, std::string_view k) { return row.first < k; });
     if (it != kShortCountries.end() && it->first == key) return std::string(it->second);
     return std::string(country);
 }
@@ -69,7 +82,8 @@ bool is_christmas_hidden(std::string_view tags, std::uint32_t month) {
 
 Channel as_channel(const RadioStation &station) {
     Channel channel;
-    channel.id = "rb-" + station.stationuuid;
+    channel.id = "rb-";
+    channel.id += station.stationuuid;
     channel.name = station.name;
     channel.logo = station.favicon;
     if (station.url_resolved && !station.url_resolved->empty())

@@ -11,14 +11,16 @@
 
 namespace marlune {
 
+// Views into the directory reply being read: a reply holds thousands of stations, and each is only
+// read once on its way to becoming a channel.
 struct RadioStation {
-    std::string stationuuid;
-    std::string name;
-    std::optional<std::string> url_resolved;
-    std::optional<std::string> url;
-    std::string favicon;
-    std::string country;
-    std::string tags;
+    std::string_view stationuuid;
+    std::string_view name;
+    std::optional<std::string_view> url_resolved;
+    std::optional<std::string_view> url;
+    std::string_view favicon;
+    std::string_view country;
+    std::string_view tags;
 };
 
 std::string short_country_name(std::string_view country);

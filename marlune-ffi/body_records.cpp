@@ -10,6 +10,38 @@ namespace {
 
 using json::Value;
 
+// Member names of one object seen so far, for refusing a repeated one while the members are read.
+// Objects in bodies have up to a few dozen members (a directory station has nearly forty), so a small
+// table with a cheap hash keeps this linear where comparing every pair would not be.
+class NameSet {
+public:
+    static constexpr std::size_t kCapacity = 64;
+
+    // False when the name is already in the set. At most kCapacity names.
+    bool insert(std::string_view name) {
+        std::size_t slot = hash(name);
+        for (; used_[slot]; slot = (slot + 1) % kSlots)
+            if (names_[slot] == name) return false;
+        used_[slot] = true;
+        names_[slot] = name;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 2 * kCapacity;
+
+    static std::size_t hash(std::string_view s) {
+        if (s.empty()) return 0;
+        const auto at = [&](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(s[i]));
+        };
+        return (s.size() * 131 + at(0) * 31 + at(s.size() / 2) * 7 + at(s.size() - 1)) % kSlots;
+    }
+
+    std::array<bool, kSlots> used_{};
+    std::array<std::string_view, kSlots> names_;
+};
+
 class Reader {
 public:
     std::string error;
@@ -19,17 +51,22 @@ public:
         return false;
     }
 
+    bool duplicate_field(std::string_view name) {
+        return fail("duplicate field `" + std::string(name) + "`");
+    }
+
     bool invalid_type(Value v, std::string_view expected) {
         return fail("invalid type: " + v.describe() + ", expected " + std::string(expected));
     }
 
-    bool string(Value v, std::string &out) {
+    // Into an owned text, or into a view of the document for records that are read once.
+    template <class Text> bool string(Value v, Text &out) {
         if (!v.is_string()) return invalid_type(v, "a string");
         out = v.as_string();
         return true;
     }
 
-    bool optional_string(Value v, std::optional<std::string> &out) {
+    template <class Text> bool optional_string(Value v, std::optional<Text> &out) {
         if (v.is_null()) {
             out.reset();
             return true;
@@ -63,9 +100,13 @@ public:
                 const std::array<bool, N> &required, ReadField read_field) {
         std::array<bool, N> seen{};
         if (v.is_object()) {
-            if (const auto repeated = v.duplicate_key())
-                return fail("duplicate field `" + std::string(*repeated) + "`");
+            // Larger objects than a record ever has are checked pair by pair, once.
+            const bool large = v.size() > NameSet::kCapacity;
+            if (large)
+                if (const auto repeated = v.duplicate_key()) return duplicate_field(*repeated);
+            NameSet names;
             for (auto [key, value] : v.members()) {
+                if (!large && !names.insert(key)) return duplicate_field(key);
                 for (std::size_t i = 0; i < N; ++i) {
                     if (key != keys[i]) continue;
                     if (!read_field(i, value)) return false;
@@ -288,10 +329,12 @@ bool read_lookaround_body(std::string_view text, LookAroundResponse &out, std::s
     return read_body(text, out, error, [](Reader &r, Value v, auto &o) { return r.lookaround(v, o); });
 }
 
-bool read_radio_body(std::string_view text, std::vector<RadioStation> &out, std::string &error) {
-    return read_body(text, out, error, [](Reader &r, Value v, auto &o) {
-        return r.list(v, o, [&r](Value e, RadioStation &s) { return r.station(e, s); });
-    });
+bool read_radio_body(const json::Document &doc, std::vector<RadioStation> &out, std::string &error) {
+    Reader reader;
+    if (reader.list(doc.root(), out, [&reader](Value e, RadioStation &s) { return reader.station(e, s); }))
+        return true;
+    error = std::move(reader.error);
+    return false;
 }
 
 } // namespace marlune::ffi

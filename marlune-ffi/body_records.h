@@ -20,7 +20,8 @@ namespace marlune::ffi {
 bool read_epg_body(std::string_view text, std::vector<EpgListing> &out, std::string &error);
 bool read_xm_feed_body(std::string_view text, std::vector<XmFeedEntry> &out, std::string &error);
 bool read_lookaround_body(std::string_view text, LookAroundResponse &out, std::string &error);
-bool read_radio_body(std::string_view text, std::vector<RadioStation> &out, std::string &error);
+// Reads an already parsed directory reply; the stations are views into doc, kept by the caller.
+bool read_radio_body(const json::Document &doc, std::vector<RadioStation> &out, std::string &error);
 
 // A body that does not read: its method's prefix, then the reader's description. Syntax and shape
 // faults share the prefix.

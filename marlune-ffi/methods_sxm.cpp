@@ -70,7 +70,7 @@ Answer apply_xm_feed_first_wins(XmFeedParams &p) {
     std::string error;
     if (!read_xm_feed_body(p.body, entries, error))
         return body_fault("xmplaylist body is not the expected shape: ", error);
-    return answer_map(xm_feed_first_wins(entries));
+    return answer_map(xm_feed_first_wins(std::move(entries)));
 }
 
 } // namespace marlune::ffi

@@ -87,6 +87,12 @@ TEST(EpgMethods, TitlesAreBase64DecodedWhenThatGivesText) {
         epg(listing(R"("SGk=QQ")", "1", "2"), 0, 0, programme("SGk=QQ", 1, 2)),
         epg(listing(R"("=abc")", "1", "2"), 0, 0, programme("=abc", 1, 2)),
         epg(listing(R"("SGVsbG8=A")", "1", "2"), 0, 0, programme("SGVsbG8=A", 1, 2)),
+        // One "=" after two characters must be followed by a second one; white space may follow padding.
+        epg(listing(R"("SGk")", "1", "2"), 0, 0, programme("Hi", 1, 2)),
+        epg(listing(R"("SQ=")", "1", "2"), 0, 0, programme("SQ=", 1, 2)),
+        epg(listing(R"("SQ==")", "1", "2"), 0, 0, programme("I", 1, 2)),
+        epg(listing(R"("SGk= \n")", "1", "2"), 0, 0, programme("Hi", 1, 2)),
+        epg(listing(R"("SGk==")", "1", "2"), 0, 0, programme("SGk==", 1, 2)),
     });
 }
 

@@ -8,8 +8,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace marlune::testing {
+
+// JSON values, already written, as one array.
+inline std::string json_array(const std::vector<std::string> &values) {
+    std::string out = "[";
+    for (const auto &v : values) {
+        if (out.size() > 1) out += ',';
+        out += v;
+    }
+    return out + "]";
+}
 
 inline std::string fixture(const std::string &relative_path) {
     std::ifstream in(std::string(MARLUNE_FIXTURES_DIR) + "/" + relative_path, std::ios::binary);

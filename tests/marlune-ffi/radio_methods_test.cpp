@@ -17,13 +17,6 @@ std::string channel(const std::string &cat, const std::string &id, const std::st
            R"(,"name":)" + json_text(name) + R"(,"url":)" + json_text(url) + "}";
 }
 
-std::string list(const std::vector<std::string> &items) {
-    std::string out = "[";
-    for (const auto &item : items)
-        out += (out.size() > 1 ? "," : "") + item;
-    return out + "]";
-}
-
 std::string body_error(const std::string &detail) {
     return invalid_params("radio stations body is not the expected shape: " + detail);
 }
@@ -43,7 +36,7 @@ const std::string kSeoul = channel("South Korea - k-pop", "rb-u7", "", "Seoul", 
 
 TEST(RadioMethods, StationsFixtureMapsEveryStationWithoutTheDefaultFilter) {
     const std::string body = fixture("radio/stations.json");
-    const std::string all = list({kOne, kCarols, kOnlyUrl, kNoUrls, kXmas, kBest, kSeoul});
+    const std::string all = json_array({kOne, kCarols, kOnlyUrl, kNoUrls, kXmas, kBest, kSeoul});
     expect_answers({
         map(body, "", 0, all),
         map(body, R"(,"month":6,"limit":1)", 0, all),
@@ -53,15 +46,15 @@ TEST(RadioMethods, StationsFixtureMapsEveryStationWithoutTheDefaultFilter) {
 TEST(RadioMethods, DefaultFilterHidesChristmasOutsideTheSeasonAndStopsAtTheLimit) {
     const std::string body = fixture("radio/stations.json");
     expect_answers({
-        map(body, R"(,"filterDefault":true,"month":6,"limit":2)", 0, list({kOne, kOnlyUrl})),
+        map(body, R"(,"filterDefault":true,"month":6,"limit":2)", 0, json_array({kOne, kOnlyUrl})),
         map(body, R"(,"filterDefault":true,"month":6,"limit":100)", 0,
-            list({kOne, kOnlyUrl, kNoUrls, kXmas, kSeoul})),
-        map(body, R"(,"filterDefault":true,"month":12,"limit":3)", 0, list({kOne, kCarols, kOnlyUrl})),
+            json_array({kOne, kOnlyUrl, kNoUrls, kXmas, kSeoul})),
+        map(body, R"(,"filterDefault":true,"month":12,"limit":3)", 0, json_array({kOne, kCarols, kOnlyUrl})),
         map(body, R"(,"filterDefault":true,"month":11,"limit":100)", 0,
-            list({kOne, kCarols, kOnlyUrl, kNoUrls, kXmas, kBest, kSeoul})),
+            json_array({kOne, kCarols, kOnlyUrl, kNoUrls, kXmas, kBest, kSeoul})),
         map(body, R"(,"filterDefault":true,"month":6,"limit":0)", 0, "[]"),
         map(body, R"(,"filterDefault":true,"month":4294967295,"limit":4294967295)", 0,
-            list({kOne, kOnlyUrl, kNoUrls, kXmas, kSeoul})),
+            json_array({kOne, kOnlyUrl, kNoUrls, kXmas, kSeoul})),
     });
 }
 
@@ -69,7 +62,7 @@ TEST(RadioMethods, CategoryJoinsTheShortCountryAndUpToThreeTags) {
     const auto station = [](const std::string &country, const std::string &tags) {
         return R"([{"country":)" + json_text(country) + R"(,"tags":)" + json_text(tags) + "}]";
     };
-    const auto cat = [](const std::string &c) { return list({channel(c, "rb-", "", "", "")}); };
+    const auto cat = [](const std::string &c) { return json_array({channel(c, "rb-", "", "", "")}); };
     expect_answers({
         map(station("Japan", ""), "", 0, cat("Japan")),
         map(station("", "news"), "", 0, cat("news")),
@@ -83,14 +76,32 @@ TEST(RadioMethods, CategoryJoinsTheShortCountryAndUpToThreeTags) {
     });
 }
 
+TEST(RadioMethods, RepeatedMembersAreFoundInStationsOfEverySize) {
+    // Directory stations carry dozens of members the mapping does not use.
+    const auto station = [](int members, const std::string &last) {
+        std::string s = R"([{"name":"n")";
+        for (int i = 0; i < members; ++i)
+            s += ",\"extra" + std::to_string(i) + "\":" + std::to_string(i);
+        return s + "," + last + "}]";
+    };
+    const std::string mapped = json_array({channel("", "rb-", "", "n", "")});
+    expect_answers({
+        map(station(40, R"("":1)"), "", 0, mapped),
+        map(station(40, R"("extra7":1)"), "", -32001, body_error("duplicate field `extra7`")),
+        map(station(80, R"("other":1)"), "", 0, mapped),
+        map(station(80, R"("extra79":1)"), "", -32001, body_error("duplicate field `extra79`")),
+        map(R"([{"":1,"":2}])", "", -32001, body_error("duplicate field ``")),
+    });
+}
+
 TEST(RadioMethods, BlankBodiesAreEmptyAndOthersAreReadStrictly) {
     expect_answers({
         map("", R"(,"month":-0)", 0, "[]"),
         map(" \n\u2003", R"(,"filterDefault":true)", 0, "[]"),
         map("[]", "", 0, "[]"),
         map(" [] ", "", 0, "[]"),
-        map(R"([{"url_resolved":null}])", "", 0, list({channel("", "rb-", "", "", "")})),
-        map(R"([{"url_resolved":"","url":""}])", "", 0, list({channel("", "rb-", "", "", "")})),
+        map(R"([{"url_resolved":null}])", "", 0, json_array({channel("", "rb-", "", "", "")})),
+        map(R"([{"url_resolved":"","url":""}])", "", 0, json_array({channel("", "rb-", "", "", "")})),
         map("{}", "", -32001, body_error("invalid type: map, expected a sequence")),
         map(R"([{"name":null}])", "", -32001, body_error("invalid type: null, expected a string")),
         map(R"([{"tags":["a"]}])", "", -32001, body_error("invalid type: sequence, expected a string")),

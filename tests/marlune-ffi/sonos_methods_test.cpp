@@ -15,8 +15,8 @@ std::string room_json(const std::string &uuid, const std::string &name, const st
            "\"}";
 }
 
-Case rooms(const std::string &body, const std::string &answer) {
-    return {"sonos.rooms", R"({"body":)" + json_text(body) + "}", 0, answer};
+Case rooms(const std::string &body, const std::vector<std::string> &expected) {
+    return {"sonos.rooms", R"({"body":)" + json_text(body) + "}", 0, json_array(expected)};
 }
 
 std::string member(const std::string &uuid, const std::string &location, const std::string &extra = "") {
@@ -41,15 +41,12 @@ Case takeover(const std::string &params, const std::string &decision) {
 } // namespace
 
 TEST(SonosMethods, TopologyFixturePlainAndSoapEscapedGiveTheSameRooms) {
-    const std::string expected =
-        "[" + room_json("RINCON_B01400", "bathroom", "RINCON_A01400", R"(["Kitchen"])", "192.168.1.11") +
-        "," +
-        room_json("RINCON_D01400", "Bedroom & Study", "RINCON_D01400", R"(["nas.local"])", "192.168.1.13") +
-        "," + room_json("RINCON_A01400", "Kitchen", "RINCON_A01400", R"(["bathroom"])", "192.168.1.10") +
-        "," +
-        room_json("RINCON_F01400", "nas.local", "RINCON_D01400", R"(["Bedroom & Study"])", "nas.local",
-                  8443) +
-        "]";
+    const std::vector<std::string> expected = {
+        room_json("RINCON_B01400", "bathroom", "RINCON_A01400", R"(["Kitchen"])", "192.168.1.11"),
+        room_json("RINCON_D01400", "Bedroom & Study", "RINCON_D01400", R"(["nas.local"])", "192.168.1.13"),
+        room_json("RINCON_A01400", "Kitchen", "RINCON_A01400", R"(["bathroom"])", "192.168.1.10"),
+        room_json("RINCON_F01400", "nas.local", "RINCON_D01400", R"(["Bedroom & Study"])", "nas.local", 8443),
+    };
     expect_answers({
         rooms(fixture("sonos/topology.xml"), expected),
         rooms(fixture("sonos/topology_soap.xml"), expected),
@@ -61,23 +58,22 @@ TEST(SonosMethods, MembersNeedAWebLocationWithAUsablePort) {
         return group("U", member("U", location, R"( ZoneName="R")"));
     };
     expect_answers({
-        rooms(one("http://10.0.0.5:1400/xml"), "[" + room_json("U", "R", "U", "[]", "10.0.0.5") + "]"),
-        rooms(one("https://10.0.0.5"), "[" + room_json("U", "R", "U", "[]", "10.0.0.5") + "]"),
-        rooms(one("http://10.0.0.5:+0/x"), "[" + room_json("U", "R", "U", "[]", "10.0.0.5", 0) + "]"),
-        rooms(one("http://10.0.0.5:65535/x"), "[" + room_json("U", "R", "U", "[]", "10.0.0.5", 65535) + "]"),
-        rooms(one("http://[fe80::1]:1443/x"), "[" + room_json("U", "R", "U", "[]", "[fe80::1]", 1443) + "]"),
-        rooms(one("http://10.0.0.5:65536/x"), "[]"),
-        rooms(one("http://10.0.0.5:14a0/x"), "[]"),
-        rooms(one("http://10.0.0.5:/x"), "[]"),
-        rooms(one("http://10.0.0.5:+/x"), "[]"),
-        rooms(one("http://10.0.0.5:-1/x"), "[]"),
-        rooms(one("http:///x"), "[]"),
-        rooms(one("HTTP://10.0.0.5/x"), "[]"),
-        rooms(group("U", R"(<ZoneGroupMember UUID="U" ZoneName="R"/>)"), "[]"),
-        rooms(group("U", R"(<ZoneGroupMember Location="http://h/" ZoneName="R"/>)"), "[]"),
-        rooms(group("U", member("U", "http://h/", R"( Invisible="true")")),
-              "[" + room_json("U", "h", "U") + "]"),
-        rooms(group("U", member("U", "http://h/", R"( IsZoneBridge="1")")), "[]"),
+        rooms(one("http://10.0.0.5:1400/xml"), {room_json("U", "R", "U", "[]", "10.0.0.5")}),
+        rooms(one("https://10.0.0.5"), {room_json("U", "R", "U", "[]", "10.0.0.5")}),
+        rooms(one("http://10.0.0.5:+0/x"), {room_json("U", "R", "U", "[]", "10.0.0.5", 0)}),
+        rooms(one("http://10.0.0.5:65535/x"), {room_json("U", "R", "U", "[]", "10.0.0.5", 65535)}),
+        rooms(one("http://[fe80::1]:1443/x"), {room_json("U", "R", "U", "[]", "[fe80::1]", 1443)}),
+        rooms(one("http://10.0.0.5:65536/x"), {}),
+        rooms(one("http://10.0.0.5:14a0/x"), {}),
+        rooms(one("http://10.0.0.5:/x"), {}),
+        rooms(one("http://10.0.0.5:+/x"), {}),
+        rooms(one("http://10.0.0.5:-1/x"), {}),
+        rooms(one("http:///x"), {}),
+        rooms(one("HTTP://10.0.0.5/x"), {}),
+        rooms(group("U", R"(<ZoneGroupMember UUID="U" ZoneName="R"/>)"), {}),
+        rooms(group("U", R"(<ZoneGroupMember Location="http://h/" ZoneName="R"/>)"), {}),
+        rooms(group("U", member("U", "http://h/", R"( Invisible="true")")), {room_json("U", "h", "U")}),
+        rooms(group("U", member("U", "http://h/", R"( IsZoneBridge="1")")), {}),
     });
 }
 
@@ -85,26 +81,26 @@ TEST(SonosMethods, ElementAndAttributeScanningIsByteExact) {
     expect_answers({
         // An attribute name must start the text or follow white space, and be followed by =".
         rooms(group("U", R"(<ZoneGroupMember XUUID="V" UUID="U" Location="http://h/" OtherZoneName="x"/>)"),
-              "[" + room_json("U", "h", "U") + "]"),
+              {room_json("U", "h", "U")}),
         rooms(group("U", "<ZoneGroupMember \tUUID=\"U\"\nLocation=\"http://h/\"\rZoneName=\"R\"/>"),
-              "[" + room_json("U", "R", "U") + "]"),
+              {room_json("U", "R", "U")}),
         // The tag name is followed by exactly one space.
-        rooms(group("U", "<ZoneGroupMember\tUUID=\"U\" Location=\"http://h/\"/>"), "[]"),
-        rooms(group("U", R"(<ZoneGroupMember UUID = "U" Location="http://h/"/>)"), "[]"),
+        rooms(group("U", "<ZoneGroupMember\tUUID=\"U\" Location=\"http://h/\"/>"), {}),
+        rooms(group("U", R"(<ZoneGroupMember UUID = "U" Location="http://h/"/>)"), {}),
         // An unterminated value reads as absent.
-        rooms(group("U", R"(<ZoneGroupMember Location="http://h/" UUID="U>)"), "[]"),
+        rooms(group("U", R"(<ZoneGroupMember Location="http://h/" UUID="U>)"), {}),
         // A group without a Coordinator contributes no rooms; its members do not fall to the group before.
         rooms(group("U", member("U", "http://h/")) + R"(<ZoneGroup ID="y">)" + member("V", "http://v/") +
                   "</ZoneGroup>",
-              "[" + room_json("U", "h", "U") + "]"),
+              {room_json("U", "h", "U")}),
         // A start tag without a closing bracket ends the scan.
         rooms(group("U", member("U", "http://h/")) + R"(<ZoneGroup Coordinator="V")",
-              "[" + room_json("U", "h", "U") + "]"),
-        rooms("", "[]"),
-        rooms("<ZoneGroups><ZoneGroup></ZoneGroup></ZoneGroups>", "[]"),
+              {room_json("U", "h", "U")}),
+        rooms("", {}),
+        rooms("<ZoneGroups><ZoneGroup></ZoneGroup></ZoneGroups>", {}),
         // Plain text is decoded once per attribute: &amp;lt; stays &lt;.
         rooms(group("U", member("U", "http://h/", R"( ZoneName="A &amp;lt; B")")),
-              "[" + room_json("U", "A &lt; B", "U") + "]"),
+              {room_json("U", "A &lt; B", "U")}),
     });
 }
 
@@ -114,10 +110,10 @@ TEST(SonosMethods, RoomsSortByLowerCasedNameThenUuid) {
                                             member("A", "http://a/", R"( ZoneName="bathroom")") +
                                             member("B1", "http://b1/", R"( ZoneName="bedroom")"));
     expect_answers(
-        {rooms(body, "[" + room_json("A", "bathroom", "K", R"(["Bedroom","bedroom","kitchen"])", "a") + "," +
-                         room_json("B1", "bedroom", "K", R"(["bathroom","Bedroom","kitchen"])", "b1") + "," +
-                         room_json("B2", "Bedroom", "K", R"(["bathroom","bedroom","kitchen"])", "b2") + "," +
-                         room_json("K", "kitchen", "K", R"(["bathroom","Bedroom","bedroom"])", "k") + "]")});
+        {rooms(body, {room_json("A", "bathroom", "K", R"(["Bedroom","bedroom","kitchen"])", "a"),
+                      room_json("B1", "bedroom", "K", R"(["bathroom","Bedroom","kitchen"])", "b1"),
+                      room_json("B2", "Bedroom", "K", R"(["bathroom","bedroom","kitchen"])", "b2"),
+                      room_json("K", "kitchen", "K", R"(["bathroom","Bedroom","bedroom"])", "k")})});
 }
 
 TEST(SonosMethods, GroupPlanKeepsAnExistingGroupOrFormsANewOne) {
