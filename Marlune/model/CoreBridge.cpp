@@ -138,13 +138,14 @@ void encodeParams(const StringMap &params, std::string &out) {
 bool readPlainString(std::string_view text, QString &out) {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
     const std::string_view inner = text.substr(1, text.size() - 2);
-    for (const char ch : inner)
-        if (ch == '\\' || ch == '"' || static_cast<unsigned char>(ch) < 0x20) return false;
-    bool ascii = true;
-    for (const char ch : inner)
-        ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-    out = ascii ? QString::fromLatin1(inner.data(), qsizetype(inner.size()))
-                : QString::fromUtf8(inner.data(), qsizetype(inner.size()));
+    unsigned char high = 0;
+    for (const char ch : inner) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == '"' || c < 0x20) return false;
+        high |= c;
+    }
+    out = high < 0x80 ? QString::fromLatin1(inner.data(), qsizetype(inner.size()))
+                      : QString::fromUtf8(inner.data(), qsizetype(inner.size()));
     return true;
 }
 

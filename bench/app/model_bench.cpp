@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -58,12 +59,20 @@ void BM_LogoCacheHit(benchmark::State &state) {
 BENCHMARK(BM_LogoCacheHit);
 BENCHMARK(BM_LogoCacheHit)->Threads(8);
 
-// 4 threads x 1,000 messages; counter max_stall_ms is the longest the main thread spent in one
-// turn of its event loop (appending entries) while they logged.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// 4 threads x 1,000 messages while the main thread turns its event loop. max_stall_ms: the longest
+// turn by the wall clock (includes time the scheduler gave to other processes on a loaded machine);
+// max_turn_cpu_ms: the most main-thread CPU time one turn used; p999_turn_ms: 99.9th percentile.
 void BM_ErrorLogFourThreads(benchmark::State &state) {
     ErrorLog &log = ErrorLog::shared();
     ErrorLog::setRedactionSecrets({QStringLiteral("hunter2"), QStringLiteral("tv.example.test")});
-    double maxStallMs = 0;
+    double maxStallMs = 0, maxCpuMs = 0;
+    std::vector<double> turns;
     for (auto _ : state) {
         std::atomic<int> done{0};
         std::vector<std::thread> threads;
@@ -81,8 +90,12 @@ void BM_ErrorLogFourThreads(benchmark::State &state) {
         QElapsedTimer turn;
         auto spin = [&] {
             turn.start();
+            const double cpuBefore = threadCpuMs();
             QCoreApplication::processEvents();
-            maxStallMs = std::max(maxStallMs, turn.nsecsElapsed() / 1e6);
+            maxCpuMs = std::max(maxCpuMs, threadCpuMs() - cpuBefore);
+            const double ms = turn.nsecsElapsed() / 1e6;
+            maxStallMs = std::max(maxStallMs, ms);
+            turns.push_back(ms);
         };
         while (done.load() < 4)
             spin();
@@ -92,8 +105,33 @@ void BM_ErrorLogFourThreads(benchmark::State &state) {
         benchmark::DoNotOptimize(log.count());
     }
     state.counters["max_stall_ms"] = maxStallMs;
+    state.counters["max_turn_cpu_ms"] = maxCpuMs;
+    std::sort(turns.begin(), turns.end());
+    state.counters["p999_turn_ms"] = turns.empty() ? 0 : turns[std::size_t(turns.size() * 0.999)];
+    state.counters["turns_over_1ms"] =
+        double(std::count_if(turns.begin(), turns.end(), [](double t) { return t > 1; }));
     state.SetItemsProcessed(state.iterations() * 4000);
 }
 BENCHMARK(BM_ErrorLogFourThreads)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same burst while the main thread is busy elsewhere: the turn that catches up on all 4,000.
+void BM_ErrorLogBacklogTurn(benchmark::State &state) {
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([t] {
+                for (int i = 0; i < 1000; ++i)
+                    ErrorLog::shared().log(QStringLiteral("channels"), QStringLiteral("error"),
+                                           QStringLiteral("fetchChannels failed: %1/%2").arg(t).arg(i));
+            });
+        for (auto &thread : threads)
+            thread.join();
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(turn.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_ErrorLogBacklogTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Marlune/platform/FakeHttpClient.h"
 #include "Marlune/platform/HttpClient.h"
 
 #include "FixtureServer.h"
@@ -151,4 +152,33 @@ TEST(HttpClient, OnlyHttpAndHttpsAreSent) {
         EXPECT_EQ(r.error().kind, HttpError::Kind::Transport) << address;
         EXPECT_EQ(r.error().networkError, QNetworkReply::ProtocolUnknownError) << address;
     }
+}
+
+namespace {
+
+QCoro::Task<> load(HttpClient &http, QString path, CancelToken cancel, QStringList &log) {
+    const HttpResult r = co_await http.get(QUrl(u"http://fake.test" + path), {}, 5s, cancel);
+    log << path + u' ' + (r ? QString::fromUtf8(r->body) : r.error().message());
+}
+
+} // namespace
+
+TEST(FakeHttpClient, AnswersOnCommandInAnyOrderAndEndsCancelledRequests) {
+    FakeHttpClient http;
+    QStringList log;
+    CancelToken third;
+    auto a = load(http, QStringLiteral("/a"), {}, log);
+    auto b = load(http, QStringLiteral("/b"), {}, log);
+    auto c = load(http, QStringLiteral("/c"), third, log);
+    ASSERT_EQ(http.pendingCount(), 3);
+    EXPECT_EQ(http.pending(1).url.path(), QStringLiteral("/b"));
+    http.respond(1, HttpResponse{200, {}, "bee"});
+    EXPECT_EQ(log, QStringList{QStringLiteral("/b bee")});
+    third.cancel();
+    EXPECT_EQ(log.last(), QStringLiteral("/c cancelled"));
+    http.respond(0, HttpError::cancelled());
+    EXPECT_EQ(log.last(), QStringLiteral("/a cancelled"));
+    EXPECT_EQ(http.pendingCount(), 0);
+    EXPECT_EQ(http.sent().size(), 3);
+    EXPECT_TRUE(a.isReady() && b.isReady() && c.isReady());
 }

@@ -1,6 +1,10 @@
 #pragma once
-// Replaces the core entry point for a test: `answer(method, params)` decides what the core says.
-// Counts calls and frees; restores the real entry point at the end of the scope.
+// Replaces the core entry point for one test scope (header-only; link Marlune::Model):
+//   FakeCore core([](const std::string &method, const std::string &params) {
+//       return FakeAnswer{false, 0, R"("slug")"};     // {null answer?, result code, answer text}
+//   });
+// FakeCore::calls() / frees() count entry-point calls and released answers; the real entry point
+// comes back when `core` goes out of scope.
 
 #include "Marlune/model/CoreBridge.h"
 
