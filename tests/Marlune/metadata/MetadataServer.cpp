@@ -47,10 +47,10 @@ void MetadataServer::post(const QString &path, const app::Json &body) {
 }
 
 void MetadataServer::route(const QString &path, int status, const QByteArray &body, double delay, int times) {
-    app::Json spec{{"path", path.toStdString()}, {"status", status}, {"body", body.toStdString()}};
-    if (delay > 0) spec["delay"] = delay;
-    if (times > 0) spec["times"] = times;
-    post(u"/__route"_s, spec);
+    app::Json answer{{"path", path.toStdString()}, {"status", status}, {"body", body.toStdString()}};
+    if (delay > 0) answer["delay"] = delay;
+    if (times > 0) answer["times"] = times;
+    post(u"/__route"_s, answer);
 }
 
 void MetadataServer::routeFile(const QString &path, const QString &fixtureFile, int status) {
