@@ -1,0 +1,46 @@
+#pragma once
+// The audio stream fixture for tests that play through real libVLC: one Python server per test
+// program (it makes its audio with ffmpeg on start) and libVLC writing decoded audio to a file.
+
+#include "Marlune/playback/VlcEngine.h"
+#include "tests/Marlune/support/FixtureServer.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace marlune::test {
+
+class StreamFixture {
+public:
+    static StreamFixture &shared() {
+        static StreamFixture *fixture = new StreamFixture;
+        return *fixture;
+    }
+    bool ready() const { return ready_; }
+    QUrl url(const QString &path) { return server_->url(path); }
+    QStringList requests() { return server_->requests(); }
+    void clearRequests() { server_->clearRequests(); }
+    // Bytes libVLC has written to its audio file so far (reopened by every new player).
+    qint64 audioBytes() const { return QFileInfo(audioFile_).size(); }
+
+private:
+    StreamFixture() {
+        audioFile_ = dir_.path() + QStringLiteral("/audio.wav");
+        app::VlcEngine::setArguments({QStringLiteral("--aout=afile"), QStringLiteral("--audiofile-file=") + audioFile_,
+                                      QStringLiteral("--quiet")});
+        server_ = std::make_unique<FixtureServer>(
+            QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/playback/stream_server.py"),
+            QStringList{QStringLiteral("--dir"), dir_.path() + QStringLiteral("/media")});
+        ready_ = server_->start();
+    }
+    QTemporaryDir dir_;
+    QString audioFile_;
+    std::unique_ptr<FixtureServer> server_;
+    bool ready_ = false;
+};
+
+} // namespace marlune::test
