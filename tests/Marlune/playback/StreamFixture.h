@@ -3,7 +3,7 @@
 // program (it makes its audio with ffmpeg on start) and libVLC writing decoded audio to a file.
 
 #include "Marlune/playback/VlcEngine.h"
-#include "tests/Marlune/support/FixtureServer.h"
+#include "FixtureServer.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/playback/DisconnectLog.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <nlohmann/json.hpp>
 

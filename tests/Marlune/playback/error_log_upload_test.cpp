@@ -5,7 +5,7 @@
 #include "Marlune/platform/RuntimeConfig.h"
 #include "Marlune/playback/ErrorLog.h"
 #include "Marlune/playback/ErrorLogUpload.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <QTcpServer>
 #include <QTimeZone>

@@ -7,7 +7,7 @@
 #include "Marlune/playback/DisconnectLog.h"
 #include "Marlune/playback/MprisService.h"
 #include "Marlune/playback/PlayerManager.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <QDBusConnection>
 #include <QProcess>

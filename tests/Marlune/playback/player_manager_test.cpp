@@ -7,7 +7,7 @@
 #include "Marlune/playback/DisconnectLog.h"
 #include "Marlune/playback/ErrorLog.h"
 #include "Marlune/playback/PlayerManager.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -8,7 +8,7 @@
 #include "Marlune/playback/DisconnectLog.h"
 #include "Marlune/playback/PlayerManager.h"
 #include "Marlune/playback/VlcEngine.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Marlune/playback/QueuePlayer.h"
 #include "Marlune/playback/VlcEngine.h"
 #include "Marlune/playback/VlcPlayer.h"
-#include "tests/Marlune/support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
