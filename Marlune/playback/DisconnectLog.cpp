@@ -30,7 +30,9 @@ constexpr std::array<KindInfo, 11> kKinds{{
     {DisconnectLog::Kind::AppKilled, u"app_killed", u"App closed while playing"},
 }};
 
-double secondsSince1970(const Clock &clock) { return double(clock.now().toMSecsSinceEpoch()) / 1000.0; }
+double secondsSince1970(const Clock &clock) {
+    return double(clock.now().toMSecsSinceEpoch()) / 1000.0;
+}
 } // namespace
 
 QString DisconnectLog::Event::id() const {
@@ -77,7 +79,8 @@ std::optional<QList<DisconnectLog::Event>> decodeDisconnectEvents(const QByteArr
         DisconnectLog::Event event;
         event.ts = item["ts"].get<double>();
         event.type = QString::fromStdString(item["type"].get<std::string>());
-        for (const auto &[name, field] : {std::pair{"station", &event.station}, std::pair{"detail", &event.detail}}) {
+        for (const auto &[name, field] :
+             {std::pair{"station", &event.station}, std::pair{"detail", &event.detail}}) {
             if (!item.contains(name) || item[name].is_null()) continue;
             if (!item[name].is_string()) return std::nullopt;
             *field = QString::fromStdString(item[name].get<std::string>());
@@ -97,7 +100,8 @@ DisconnectLog::DisconnectLog(KeyValueFile &defaults, Clock &clock, QObject *pare
         }
     }
     if (const auto marker = defaults_.value(markerKey)) {
-        const QString station = marker->is_string() ? QString::fromStdString(marker->get<std::string>()) : QString();
+        const QString station =
+            marker->is_string() ? QString::fromStdString(marker->get<std::string>()) : QString();
         defaults_.remove(markerKey);
         record(Kind::AppKilled, station, std::nullopt);
     }
@@ -108,7 +112,8 @@ DisconnectLog &DisconnectLog::shared() {
     return *log;
 }
 
-void DisconnectLog::record(Kind kind, const std::optional<QString> &station, const std::optional<QString> &detail) {
+void DisconnectLog::record(Kind kind, const std::optional<QString> &station,
+                           const std::optional<QString> &detail) {
     const double now = secondsSince1970(clock_);
     const QString type = kindString(kind);
     // Only the newest event of the same kind counts, whatever newer events of other kinds exist.
@@ -119,7 +124,8 @@ void DisconnectLog::record(Kind kind, const std::optional<QString> &station, con
     }
     Event event{now, type, station && !station->isEmpty() ? station : std::nullopt, detail};
     events_.prepend(std::move(event));
-    while (events_.size() > kCapacity) events_.removeLast();
+    while (events_.size() > kCapacity)
+        events_.removeLast();
     Q_EMIT eventsChanged();
     save();
 }
@@ -139,6 +145,8 @@ void DisconnectLog::clear() {
     save();
 }
 
-void DisconnectLog::save() { defaults_.setData(key, encodeDisconnectEvents(events_)); }
+void DisconnectLog::save() {
+    defaults_.setData(key, encodeDisconnectEvents(events_));
+}
 
 } // namespace marlune::app

@@ -41,15 +41,16 @@ QByteArray errorLogUploadBody(const QList<ErrorLog::Entry> &entries, const QStri
     return QByteArray::fromStdString(body.dump());
 }
 
-ErrorLogUploader::ErrorLogUploader(ErrorLog &log, HttpClient &http, const RuntimeConfig &config, QString deviceId,
-                                   QString appVersion)
+ErrorLogUploader::ErrorLogUploader(ErrorLog &log, HttpClient &http, const RuntimeConfig &config,
+                                   QString deviceId, QString appVersion)
     : log_(log), http_(http), baseUrl_(config.value(QLatin1String(kBaseUrlKey))),
       feedbackKey_(config.value(QLatin1String(RuntimeConfig::kFeedbackKey))), deviceId_(std::move(deviceId)),
       appVersion_(std::move(appVersion)) {}
 
 std::optional<QUrl> ErrorLogUploader::endpoint() const {
     QString base = baseUrl_.trimmed();
-    while (base.endsWith(u'/')) base.chop(1);
+    while (base.endsWith(u'/'))
+        base.chop(1);
     const QUrl url(base + QLatin1String(kPath), QUrl::StrictMode);
     if (base.isEmpty() || !url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http") ||
         url.host().isEmpty())
@@ -59,7 +60,8 @@ std::optional<QUrl> ErrorLogUploader::endpoint() const {
 
 QCoro::Task<ErrorLogUploadResult> ErrorLogUploader::upload() {
     const QList<ErrorLog::Entry> entries = log_.entries();
-    if (entries.isEmpty()) co_return failure(QStringLiteral("ErrorLog"), 0, QStringLiteral("No logs to share yet."));
+    if (entries.isEmpty())
+        co_return failure(QStringLiteral("ErrorLog"), 0, QStringLiteral("No logs to share yet."));
     const auto url = endpoint();
     if (!url || feedbackKey_.isEmpty())
         co_return failure(QStringLiteral("ErrorLog"), -2,

@@ -56,8 +56,9 @@ QString MprisService::playbackStatus() const {
 
 QVariantMap MprisService::metadata() const {
     const auto &info = engine_->nowPlayingInfo();
-    if (!info) return {{QStringLiteral("mpris:trackid"),
-                        QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")))}};
+    if (!info)
+        return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral(
+                                                      "/org/mpris/MediaPlayer2/TrackList/NoTrack")))}};
     // A new track id whenever a different item shows, so clients reset their progress.
     const QString key = info->title.value_or(QString()) + u'\n' + info->artist.value_or(QString()) + u'\n' +
                         info->albumTitle.value_or(QString());
@@ -82,7 +83,9 @@ qlonglong MprisService::position() const {
     return engine_->queuePlayer() ? qlonglong(engine_->queueElapsed() * 1e6) : 0;
 }
 
-bool MprisService::canSeek() const { return engine_->changePlaybackPositionEnabled(); }
+bool MprisService::canSeek() const {
+    return engine_->changePlaybackPositionEnabled();
+}
 
 void MprisService::publishChanges() {
     QVariantMap changed;
@@ -100,13 +103,21 @@ void MprisService::publishChanges() {
     QDBusConnection::sessionBus().send(signal);
 }
 
-void MprisPlayerAdaptor::Play() { service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::Play); }
-void MprisPlayerAdaptor::Pause() { service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::Pause); }
+void MprisPlayerAdaptor::Play() {
+    service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::Play);
+}
+void MprisPlayerAdaptor::Pause() {
+    service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::Pause);
+}
 void MprisPlayerAdaptor::PlayPause() {
     service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::TogglePlayPause);
 }
-void MprisPlayerAdaptor::Stop() { service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::Stop); }
-void MprisPlayerAdaptor::Next() { service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::NextTrack); }
+void MprisPlayerAdaptor::Stop() {
+    service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::Stop);
+}
+void MprisPlayerAdaptor::Next() {
+    service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::NextTrack);
+}
 void MprisPlayerAdaptor::Previous() {
     service_->engine()->handleRemoteCommand(PlayerManager::RemoteCommand::PreviousTrack);
 }

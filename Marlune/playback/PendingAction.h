@@ -19,17 +19,18 @@ public:
     void arm(Clock &clock, std::chrono::milliseconds delay, QObject *context, std::function<void()> action) {
         cancel();
         const quint64 generation = generation_;
-        timer_ = clock.schedule(delay, ClockTimer::Once, [this, generation, context = QPointer(context), action] {
-            if (!context) return;
-            QMetaObject::invokeMethod(
-                context.data(),
-                [this, generation, action] {
-                    if (generation != generation_) return;
-                    const auto fired = std::move(timer_);
-                    action();
-                },
-                Qt::QueuedConnection);
-        });
+        timer_ =
+            clock.schedule(delay, ClockTimer::Once, [this, generation, context = QPointer(context), action] {
+                if (!context) return;
+                QMetaObject::invokeMethod(
+                    context.data(),
+                    [this, generation, action] {
+                        if (generation != generation_) return;
+                        const auto fired = std::move(timer_);
+                        action();
+                    },
+                    Qt::QueuedConnection);
+            });
     }
     void cancel() {
         ++generation_;

@@ -30,8 +30,9 @@ const QString kSongSeparator = QStringLiteral("  \u00B7  ");
 
 // Per-media options of a live channel.
 const QStringList kChannelOptions{
-    QStringLiteral("network-caching=500"), QStringLiteral("live-caching=500"), QStringLiteral("http-reconnect=1"),
-    QStringLiteral("http-timeout=20000"),  QStringLiteral("clock-jitter=0"),  QStringLiteral("clock-synchro=0"),
+    QStringLiteral("network-caching=500"), QStringLiteral("live-caching=500"),
+    QStringLiteral("http-reconnect=1"),    QStringLiteral("http-timeout=20000"),
+    QStringLiteral("clock-jitter=0"),      QStringLiteral("clock-synchro=0"),
 };
 const QStringList kPlexOptions{QStringLiteral("network-caching=3000")};
 
@@ -55,7 +56,8 @@ std::optional<QString> makeNowPlayingArtwork(const QByteArray &data) {
     if (data.isEmpty() || !image.loadFromData(data)) return std::nullopt;
     const QString folder = paths::cacheDir() + u"/nowplaying";
     if (!QDir().mkpath(folder)) return std::nullopt;
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
     const QString path = folder + u'/' + name + u".png";
     if (!QFileInfo::exists(path) && !image.save(path, "PNG")) return std::nullopt;
     return path;
@@ -71,7 +73,9 @@ PlayerManager::~PlayerManager() {
     if (currentEngine == this) currentEngine = nullptr;
 }
 
-PlayerManager *PlayerManager::current() { return currentEngine; }
+PlayerManager *PlayerManager::current() {
+    return currentEngine;
+}
 
 // MARK: channels
 
@@ -88,7 +92,8 @@ void PlayerManager::play(const Channel &channel) {
     stop();
     // An address that cannot be opened is not published as playing: the user sees why instead.
     if (!startStream(channel)) {
-        showError(QStringLiteral("Can't play \u201c%1\u201d: its stream address is not valid").arg(channel.name));
+        showError(
+            QStringLiteral("Can't play \u201c%1\u201d: its stream address is not valid").arg(channel.name));
         return;
     }
     setCurrentChannel(channel);
@@ -179,7 +184,8 @@ void PlayerManager::handlePlayerState(MediaPlayer *player, MediaPlayer::State st
                 info.playbackRate = 0.0;
                 setNowPlayingInfo(info);
             }
-            if (state == MediaPlayer::State::Error) showError(QStringLiteral("This track could not be played"));
+            if (state == MediaPlayer::State::Error)
+                showError(QStringLiteral("This track could not be played"));
         }
         return;
     }
@@ -187,12 +193,15 @@ void PlayerManager::handlePlayerState(MediaPlayer *player, MediaPlayer::State st
     case MediaPlayer::State::Ended:
         if (isPlaying_) scheduleReconnect(kReconnectAfterEnd);
         break;
-    case MediaPlayer::State::Error: scheduleReconnect(kReconnectAfterError); break;
+    case MediaPlayer::State::Error:
+        scheduleReconnect(kReconnectAfterError);
+        break;
     case MediaPlayer::State::Playing:
         vlcStartupTask_.cancel();
         setIsReconnecting(false);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -222,7 +231,8 @@ void PlayerManager::playPlexTrack(const PlexTrack &track, const QString &server,
     info.playbackRate = 1.0;
     setNowPlayingInfo(info);
     cancelArtworkTask();
-    if (const auto thumb = track.thumbURL(server, token)) startArtworkTask(*thumb, ArtworkSource::SharedLoader);
+    if (const auto thumb = track.thumbURL(server, token))
+        startArtworkTask(*thumb, ArtworkSource::SharedLoader);
 }
 
 // MARK: sleep timer
@@ -320,9 +330,15 @@ void PlayerManager::runRemoteCommand(RemoteCommand command, double position) {
         if (const auto channel = currentChannel_ ? currentChannel_ : lastPlayedChannel_) play(*channel);
     };
     switch (command) {
-    case RemoteCommand::Play: queue ? resumeQueue() : playLast(); break;
-    case RemoteCommand::Pause: queue ? pauseQueue() : remoteStop(); break;
-    case RemoteCommand::Stop: remoteStop(); break;
+    case RemoteCommand::Play:
+        queue ? resumeQueue() : playLast();
+        break;
+    case RemoteCommand::Pause:
+        queue ? pauseQueue() : remoteStop();
+        break;
+    case RemoteCommand::Stop:
+        remoteStop();
+        break;
     case RemoteCommand::TogglePlayPause:
         if (queue) {
             isPlaying_ ? pauseQueue() : resumeQueue();
@@ -342,7 +358,9 @@ void PlayerManager::runRemoteCommand(RemoteCommand command, double position) {
         }
         break;
     }
-    case RemoteCommand::ChangePlaybackPosition: seekQueue(position); break;
+    case RemoteCommand::ChangePlaybackPosition:
+        seekQueue(position);
+        break;
     }
 }
 
@@ -372,8 +390,9 @@ void PlayerManager::playQueue(const QList<Channel> &songs, int startIndex) {
     };
     connect(player, &QueuePlayer::currentItemChanged, this,
             [onMainThread, this] { onMainThread([this] { handleQueueItemChange(); }); });
-    connect(player, &QueuePlayer::tick, this,
-            [onMainThread, this](double seconds) { onMainThread([this, seconds] { handleQueueTick(seconds); }); });
+    connect(player, &QueuePlayer::tick, this, [onMainThread, this](double seconds) {
+        onMainThread([this, seconds] { handleQueueTick(seconds); });
+    });
     connect(player, &QueuePlayer::statusChanged, this, [onMainThread, this](QueuePlayer::Status status) {
         onMainThread([this, status] { handleQueueStatus(status); });
     });
@@ -391,13 +410,15 @@ void PlayerManager::loadQueueWindow(int index) {
     queuePlayer_->removeAll();
     queueItemIndex_.clear();
     for (int j = index; j < std::min(int(queue_.size()), index + 2); ++j) {
-        if (const auto url = parseUrl(queue_.at(j).url)) queueItemIndex_.insert(queuePlayer_->append(*url), j);
+        if (const auto url = parseUrl(queue_.at(j).url))
+            queueItemIndex_.insert(queuePlayer_->append(*url), j);
     }
 }
 
 void PlayerManager::appendQueueItem(int index) {
     if (!queuePlayer_ || index < 0 || index >= queue_.size()) return;
-    if (const auto url = parseUrl(queue_.at(index).url)) queueItemIndex_.insert(queuePlayer_->append(*url), index);
+    if (const auto url = parseUrl(queue_.at(index).url))
+        queueItemIndex_.insert(queuePlayer_->append(*url), index);
 }
 
 void PlayerManager::trimQueueToCurrent() {
@@ -433,13 +454,15 @@ void PlayerManager::handleQueueItemChange() {
     if (k != queueIndex_ || !currentChannel_ || currentChannel_->id != queue_.at(k).id) activateQueueIndex(k);
     const auto items = queuePlayer_->items();
     const auto last = items.isEmpty() ? std::nullopt : std::optional(items.last());
-    if (!last || !queueItemIndex_.contains(*last) || queueItemIndex_.value(*last) == k) appendQueueItem(k + 1);
+    if (!last || !queueItemIndex_.contains(*last) || queueItemIndex_.value(*last) == k)
+        appendQueueItem(k + 1);
 }
 
 void PlayerManager::handleQueueTick(double seconds) {
     if (!queuePlayer_) return;
     if (std::isfinite(seconds)) setQueueElapsed(std::max(0.0, seconds));
-    const double duration = queuePlayer_->currentItem() ? queuePlayer_->currentDuration() : std::numeric_limits<double>::quiet_NaN();
+    const double duration = queuePlayer_->currentItem() ? queuePlayer_->currentDuration()
+                                                        : std::numeric_limits<double>::quiet_NaN();
     if (std::isfinite(duration) && duration > 0) {
         setQueueDuration(duration);
         if (!queueNowPlayingHasDuration_) {
@@ -464,7 +487,8 @@ void PlayerManager::handleQueueStatus(QueuePlayer::Status status) {
     } else if (status == QueuePlayer::Status::Paused) {
         // The pause a song passes through while it starts is not shown; one mid-song is.
         if (isPlaying_ && !queuePausedByUser_ &&
-            queuePlayer_->currentItemStatus() == QueuePlayer::ItemStatus::ReadyToPlay && queueElapsed_ > 0.5) {
+            queuePlayer_->currentItemStatus() == QueuePlayer::ItemStatus::ReadyToPlay &&
+            queueElapsed_ > 0.5) {
             setIsPlaying(false);
             setQueueNowPlayingRate(0.0);
         }

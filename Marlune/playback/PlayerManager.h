@@ -59,12 +59,21 @@ class PlayerManager : public QObject {
     Q_PROPERTY(double queueDuration READ queueDuration NOTIFY queueDurationChanged FINAL)
     Q_PROPERTY(bool queueBuffering READ queueBuffering NOTIFY queueBufferingChanged FINAL)
 public:
-    enum class RemoteCommand { Play, Pause, Stop, TogglePlayPause, NextTrack, PreviousTrack, ChangePlaybackPosition };
+    enum class RemoteCommand {
+        Play,
+        Pause,
+        Stop,
+        TogglePlayPause,
+        NextTrack,
+        PreviousTrack,
+        ChangePlaybackPosition
+    };
     Q_ENUM(RemoteCommand)
     enum class SystemPlaybackState { Unknown, Playing, Paused };
     enum class ArtworkSource { LogoSession, SharedLoader };
 
-    using ArtworkFetcher = std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url, ArtworkSource source)>;
+    using ArtworkFetcher =
+        std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url, ArtworkSource source)>;
     using ChannelResolver = std::function<std::optional<Channel>()>;
 
     struct Dependencies {
@@ -112,7 +121,9 @@ public:
     MprisService *mpris() const { return mpris_; }
 
     void setNextChannelResolver(ChannelResolver resolver) { nextChannelResolver_ = std::move(resolver); }
-    void setPreviousChannelResolver(ChannelResolver resolver) { previousChannelResolver_ = std::move(resolver); }
+    void setPreviousChannelResolver(ChannelResolver resolver) {
+        previousChannelResolver_ = std::move(resolver);
+    }
     void setOnRemoteStop(std::function<void()> onStop) { onRemoteStop_ = std::move(onStop); }
 
     // Channels and Plex tracks.

@@ -12,7 +12,9 @@ QueuePlayer::QueuePlayer(MediaPlayerFactory &factory, QObject *parent) : QObject
 
 QueuePlayer::~QueuePlayer() = default;
 
-QStringList QueuePlayer::mediaOptions() { return {QStringLiteral("network-caching=1000")}; }
+QStringList QueuePlayer::mediaOptions() {
+    return {QStringLiteral("network-caching=1000")};
+}
 
 QueuePlayer::ItemId QueuePlayer::append(const QUrl &url) {
     const ItemId id = nextId_++;
@@ -33,7 +35,8 @@ void QueuePlayer::removeAllButCurrent() {
 
 QList<QueuePlayer::ItemId> QueuePlayer::items() const {
     QList<ItemId> ids;
-    for (const auto &item : items_) ids.append(item.id);
+    for (const auto &item : items_)
+        ids.append(item.id);
     return ids;
 }
 
@@ -112,7 +115,8 @@ void QueuePlayer::onState(MediaPlayer::State state) {
         itemStatus_ = ItemStatus::Failed;
         advance();
         return;
-    default: break;
+    default:
+        break;
     }
     updateStatus();
 }

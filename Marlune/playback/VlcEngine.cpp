@@ -59,9 +59,11 @@ VlcEngine::VlcEngine(const QStringList &arguments) {
     QStringList all{QStringLiteral("--no-video"), QStringLiteral("--no-xlib")};
     all += arguments;
     std::vector<QByteArray> bytes;
-    for (const auto &a : all) bytes.push_back(a.toUtf8());
+    for (const auto &a : all)
+        bytes.push_back(a.toUtf8());
     std::vector<const char *> argv;
-    for (const auto &b : bytes) argv.push_back(b.constData());
+    for (const auto &b : bytes)
+        argv.push_back(b.constData());
     instance_ = libvlc_new(int(argv.size()), argv.data());
     if (!instance_) {
         qCCritical(lcVlc) << "libVLC could not be initialised";
@@ -84,6 +86,8 @@ void VlcEngine::releaseLater(libvlc_media_player_t *player) {
     });
 }
 
-void VlcEngine::waitForReleases() { releasePool_.waitForDone(); }
+void VlcEngine::waitForReleases() {
+    releasePool_.waitForDone();
+}
 
 } // namespace marlune::app

@@ -56,7 +56,8 @@ public:
     // Players not yet released by their owner.
     int alive() const {
         int count = 0;
-        for (const auto &p : created) count += p ? 1 : 0;
+        for (const auto &p : created)
+            count += p ? 1 : 0;
         return count;
     }
     std::vector<QPointer<FakeMediaPlayer>> created;

@@ -2,9 +2,10 @@
 // The audio stream fixture for tests that play through real libVLC: one Python server per test
 // program (it makes its audio with ffmpeg on start) and libVLC writing decoded audio to a file.
 
-#include "Marlune/playback/VlcEngine.h"
 #include "FixtureServer.h"
+#include "Marlune/playback/VlcEngine.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -24,13 +25,16 @@ public:
     QUrl url(const QString &path) { return server_->url(path); }
     QStringList requests() { return server_->requests(); }
     void clearRequests() { server_->clearRequests(); }
-    // Bytes libVLC has written to its audio file so far (reopened by every new player).
+    // Bytes libVLC has written to its audio file since the last resetAudio(). Every new player's
+    // output opens the file again.
     qint64 audioBytes() const { return QFileInfo(audioFile_).size(); }
+    void resetAudio() { QFile::remove(audioFile_); }
 
 private:
     StreamFixture() {
         audioFile_ = dir_.path() + QStringLiteral("/audio.wav");
-        app::VlcEngine::setArguments({QStringLiteral("--aout=afile"), QStringLiteral("--audiofile-file=") + audioFile_,
+        app::VlcEngine::setArguments({QStringLiteral("--aout=afile"),
+                                      QStringLiteral("--audiofile-file=") + audioFile_,
                                       QStringLiteral("--quiet")});
         server_ = std::make_unique<FixtureServer>(
             QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/playback/stream_server.py"),

@@ -45,20 +45,18 @@ TEST_F(DisconnectLogTest, SameKindWithinTenSecondsOfTheNewestOfThatKindIsDropped
         double at;
         bool kept;
     } cases[] = {
-        {Kind::StreamFailed, 95, true},
-        {Kind::SleepTimer, 100, true},
+        {Kind::StreamFailed, 95, true},     {Kind::SleepTimer, 100, true},
         {Kind::StreamFailed, 104, false}, // 9 s after the newest stream_failed, though not the newest event
-        {Kind::SleepTimer, 104, false},
-        {Kind::NetworkLost, 104, true},
-        {Kind::StreamFailed, 104.9, false},
-        {Kind::StreamFailed, 105, true}, // exactly 10 s
+        {Kind::SleepTimer, 104, false},     {Kind::NetworkLost, 104, true},
+        {Kind::StreamFailed, 104.9, false}, {Kind::StreamFailed, 105, true}, // exactly 10 s
     };
     auto &l = launch();
     for (const auto &c : cases) {
         at(c.at);
         const auto before = l.count();
         l.record(c.kind, u"Station"_s, std::nullopt);
-        EXPECT_EQ(l.count() == before + 1, c.kept) << DisconnectLog::kindString(c.kind).toStdString() << " at " << c.at;
+        EXPECT_EQ(l.count() == before + 1, c.kept)
+            << DisconnectLog::kindString(c.kind).toStdString() << " at " << c.at;
     }
 }
 
@@ -91,7 +89,8 @@ TEST_F(DisconnectLogTest, SavedFormatLeavesAbsentFieldsOut) {
 
 TEST_F(DisconnectLogTest, LoadsAtMostTenAndKeepsUnknownKindsAndIgnoresBadData) {
     auto array = nlohmann::json::array();
-    for (int i = 0; i < 12; ++i) array.push_back({{"type", i == 0 ? "meteor_strike" : "network_lost"}, {"ts", 50 - i}, {"extra", 1}});
+    for (int i = 0; i < 12; ++i)
+        array.push_back({{"type", i == 0 ? "meteor_strike" : "network_lost"}, {"ts", 50 - i}, {"extra", 1}});
     KeyValueFile(path()).setData(DisconnectLog::key, QByteArray::fromStdString(array.dump()));
     auto &l = launch();
     ASSERT_EQ(l.count(), 10);

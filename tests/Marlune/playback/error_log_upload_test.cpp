@@ -43,7 +43,8 @@ protected:
     void TearDown() override { ErrorLog::shared().setEntries({}); }
     static StreamFixture &fixture() { return StreamFixture::shared(); }
     ErrorLogUploadResult upload(const RuntimeConfig &config) {
-        ErrorLogUploader uploader(ErrorLog::shared(), http, config, u"install-1"_s, appVersionString(u"2.4"_s, {}));
+        ErrorLogUploader uploader(ErrorLog::shared(), http, config, u"install-1"_s,
+                                  appVersionString(u"2.4"_s, {}));
         return runTask(uploader.upload());
     }
     static QCoro::Task<QByteArray> body(QUrl url) {
@@ -63,7 +64,8 @@ protected:
 TEST_F(ErrorLogUploadTest, SendsEveryLineWithKeyAndAcceptsAnyTwoHundredStatus) {
     QList<ErrorLog::Entry> entries;
     const QDateTime local(QDate(2025, 3, 1), QTime(15, 5, 9, 750), QTimeZone(3600));
-    for (int i = 0; i < 300; ++i) entries.append(entry(u"line %1"_s.arg(i), local));
+    for (int i = 0; i < 300; ++i)
+        entries.append(entry(u"line %1"_s.arg(i), local));
     ErrorLog::shared().setEntries(entries);
 
     const auto result = upload(configWith(fixture().url(u"/status/201/"_s).toString(), kKey));
@@ -80,8 +82,10 @@ TEST_F(ErrorLogUploadTest, SendsEveryLineWithKeyAndAcceptsAnyTwoHundredStatus) {
     EXPECT_EQ(body["platform"], "ios");
     EXPECT_EQ(body["app_version"], "2.4 (?)");
     ASSERT_EQ(body["logs"].size(), 300u);
-    EXPECT_EQ(body["logs"][0], (nlohmann::json{{"level", "error"}, {"tag", "playback"}, {"message", "line 0"},
-                                                {"ts", "2025-03-01T14:05:09Z"}}));
+    EXPECT_EQ(
+        body["logs"][0],
+        (nlohmann::json{
+            {"level", "error"}, {"tag", "playback"}, {"message", "line 0"}, {"ts", "2025-03-01T14:05:09Z"}}));
 }
 
 TEST_F(ErrorLogUploadTest, FailuresSayWhatWentWrong) {
@@ -98,9 +102,12 @@ TEST_F(ErrorLogUploadTest, FailuresSayWhatWentWrong) {
         int code;
         QString description;
     } cases[] = {
-        {fixture().url(u"/status/201"_s).toString(), kKey, false, u"ErrorLog"_s, 0, u"No logs to share yet."_s},
-        {fixture().url(u"/status/404"_s).toString(), kKey, true, u"ErrorLog"_s, 404, u"Server returned HTTP 404"_s},
-        {fixture().url(u"/status/500"_s).toString(), kKey, true, u"ErrorLog"_s, 500, u"Server returned HTTP 500"_s},
+        {fixture().url(u"/status/201"_s).toString(), kKey, false, u"ErrorLog"_s, 0,
+         u"No logs to share yet."_s},
+        {fixture().url(u"/status/404"_s).toString(), kKey, true, u"ErrorLog"_s, 404,
+         u"Server returned HTTP 404"_s},
+        {fixture().url(u"/status/500"_s).toString(), kKey, true, u"ErrorLog"_s, 500,
+         u"Server returned HTTP 500"_s},
         {{}, kKey, true, u"ErrorLog"_s, -2, {}},
         {fixture().url(u"/status/201"_s).toString(), {}, true, u"ErrorLog"_s, -2, {}},
     };

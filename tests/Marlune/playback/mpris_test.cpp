@@ -24,7 +24,8 @@ namespace {
 class MprisTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus (run under dbus-run-session)";
         defaults = std::make_unique<KeyValueFile>(xdg.configHome() + u"/settings.json"_s);
         log = std::make_unique<DisconnectLog>(*defaults, clock);
         engine = std::make_unique<PlayerManager>(PlayerManager::Dependencies{players, clock, *log, {}, true});
@@ -38,7 +39,8 @@ protected:
         process.start(u"playerctl"_s, QStringList{u"-p"_s, u"marlune"_s} + args);
         if (!process.waitForStarted(5000)) return u"<no playerctl>"_s;
         waitUntil([&] { return process.state() == QProcess::NotRunning; }, 5s);
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
@@ -72,7 +74,10 @@ TEST_F(MprisTest, StatusAndMetadataFollowTheChannel) {
 
 TEST_F(MprisTest, PlayPausePausesTheSongQueueAndPositionSeeks) {
     const auto song = [](int n) {
-        return Channel{u"mrl-%1"_s.arg(n), u"Song %1"_s.arg(n), {}, u"Band  \u00B7  Record"_s,
+        return Channel{u"mrl-%1"_s.arg(n),
+                       u"Song %1"_s.arg(n),
+                       {},
+                       u"Band  \u00B7  Record"_s,
                        u"http://127.0.0.1:9/%1.mp3"_s.arg(n)};
     };
     engine->playQueue({song(1), song(2)}, 0);

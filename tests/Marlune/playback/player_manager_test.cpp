@@ -25,7 +25,8 @@ using State = MediaPlayer::State;
 namespace {
 
 Channel channel(const QString &id, const QString &url = {}, const QString &logo = {}) {
-    return Channel{id, u"Channel "_s + id, logo, u"Pop"_s, url.isEmpty() ? u"http://127.0.0.1:9/live/"_s + id : url};
+    return Channel{id, u"Channel "_s + id, logo, u"Pop"_s,
+                   url.isEmpty() ? u"http://127.0.0.1:9/live/"_s + id : url};
 }
 
 Channel song(int n, const QString &catName = u"Artist  \u00B7  Album"_s) {
@@ -45,7 +46,8 @@ protected:
     void TearDown() override { engine.reset(); }
 
     void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
     }
     void advance(std::chrono::milliseconds by) {
         clock.advance(by);
@@ -211,11 +213,13 @@ TEST_F(PlayerManagerTest, FourthDropGivesUpAtOnceWithErrorEventAndStop) {
     EXPECT_EQ(log->events()[0].type, u"stream_failed"_s);
     EXPECT_EQ(log->events()[0].station, stationDisplayName(c));
     EXPECT_EQ(log->events()[0].detail, u"gave up after 3 tries"_s);
-    EXPECT_TRUE(waitUntil([] {
-        for (const auto &e : ErrorLog::shared().entries())
-            if (e.tag == u"playback"_s) return true;
-        return false;
-    }, 2s));
+    EXPECT_TRUE(waitUntil(
+        [] {
+            for (const auto &e : ErrorLog::shared().entries())
+                if (e.tag == u"playback"_s) return true;
+            return false;
+        },
+        2s));
     advance(4999ms);
     EXPECT_TRUE(engine->error());
     advance(1ms);
@@ -261,7 +265,8 @@ TEST_F(PlayerManagerTest, PlexTrackPlaysOnceAndEndsAsNotPlaying) {
     track.artist = u"Band"_s;
     track.partKey = u"/library/parts/1/file.mp3"_s;
     engine->playPlexTrack(track, u"http://plex.local:32400/"_s, u"tok"_s);
-    EXPECT_EQ(players.last()->url.toString(), u"http://plex.local:32400//library/parts/1/file.mp3?X-Plex-Token=tok"_s);
+    EXPECT_EQ(players.last()->url.toString(),
+              u"http://plex.local:32400//library/parts/1/file.mp3?X-Plex-Token=tok"_s);
     EXPECT_EQ(players.last()->options, QStringList{u"network-caching=3000"_s});
     EXPECT_FALSE(engine->currentChannel());
     EXPECT_EQ(engine->currentPlexTrack(), track);
@@ -390,7 +395,8 @@ QByteArray png(QColor color) {
     return bytes;
 }
 
-QCoro::Task<std::optional<QByteArray>> bytesAfter(FakeClock *clock, std::chrono::milliseconds delay, QByteArray bytes) {
+QCoro::Task<std::optional<QByteArray>> bytesAfter(FakeClock *clock, std::chrono::milliseconds delay,
+                                                  QByteArray bytes) {
     co_await clock->sleepFor(delay);
     co_return bytes;
 }
@@ -400,7 +406,8 @@ protected:
     void SetUp() override {
         fetcher = [this](QUrl url, PlayerManager::ArtworkSource source) {
             requests.append({url, source});
-            if (url.path().endsWith(u"broken"_s)) return bytesAfter(&clock, 10ms, QByteArrayLiteral("not an image"));
+            if (url.path().endsWith(u"broken"_s))
+                return bytesAfter(&clock, 10ms, QByteArrayLiteral("not an image"));
             return bytesAfter(&clock, url.path().endsWith(u"slow"_s) ? 100ms : 10ms,
                               png(url.path().endsWith(u"red"_s) ? Qt::red : Qt::blue));
         };
@@ -512,7 +519,8 @@ TEST_F(QueueTest, SkippingAtTheEdges) {
     currentPlayer()->timeMs = 30000;
     engine->skipQueue(-1);
     EXPECT_EQ(engine->queueIndex(), 0);
-    EXPECT_EQ(currentPlayer()->seeks, std::vector<qint64>{0}) << "back from the first song seeks to its start";
+    EXPECT_EQ(currentPlayer()->seeks, std::vector<qint64>{0})
+        << "back from the first song seeks to its start";
     engine->skipQueue(1);
     EXPECT_EQ(engine->queueIndex(), 1);
     const auto count = players.created.size();

@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fixture().ready());
         fixture().clearRequests();
+        fixture().resetAudio();
         defaults = std::make_unique<KeyValueFile>(xdg.configHome() + u"/settings.json"_s);
     }
     void TearDown() override {
@@ -88,10 +89,15 @@ TEST_F(EngineWithVlcTest, DroppedStreamIsReconnectedThreeTimesThenGivenUp) {
 
 TEST_F(EngineWithVlcTest, MissingStreamIsGivenUpAfterThreeAttempts) {
     makeEngine(Clock::system());
+    int opened = 0;
+    QObject::connect(engine.get(), &PlayerManager::isReconnectingChanged, engine.get(), [&] {
+        if (!engine->isReconnecting()) ++opened;
+    });
     engine->play(channel(u"/404/tone.mp3"_s));
     ASSERT_TRUE(waitUntil([&] { return engine->error().has_value(); }, 15s));
     EXPECT_EQ(engine->error(), u"Stream unavailable after 3 attempts"_s);
-    EXPECT_EQ(requestsFor(u"/404/tone.mp3"_s), 4);
+    EXPECT_EQ(opened, 3) << "three reconnects, then the give-up";
+    EXPECT_GE(requestsFor(u"/404/tone.mp3"_s), 4);
 }
 
 TEST_F(EngineWithVlcTest, WatchdogReconnectsAServerThatNeverSends) {
@@ -106,7 +112,8 @@ TEST_F(EngineWithVlcTest, WatchdogReconnectsAServerThatNeverSends) {
     EXPECT_TRUE(waitUntil([&] { return engine->isReconnecting(); }, 2s));
     EXPECT_EQ(engine->mediaPlayer(), nullptr);
     clock.advance(1500ms);
-    EXPECT_TRUE(waitUntil([&] { return requestsFor(u"/hang/tone.mp3"_s) == 2; }, 5s)) << "the stream is opened again";
+    EXPECT_TRUE(waitUntil([&] { return requestsFor(u"/hang/tone.mp3"_s) == 2; }, 5s))
+        << "the stream is opened again";
     EXPECT_FALSE(engine->isReconnecting());
     EXPECT_EQ(engine->reconnectAttempts(), 1);
 }
@@ -114,7 +121,10 @@ TEST_F(EngineWithVlcTest, WatchdogReconnectsAServerThatNeverSends) {
 TEST_F(EngineWithVlcTest, SongQueuePlaysToItsEndAndStops) {
     makeEngine(Clock::system());
     const auto song = [&](int n) {
-        return Channel{u"mrl-%1"_s.arg(n), u"Song %1"_s.arg(n), {}, u"A  \u00B7  B"_s,
+        return Channel{u"mrl-%1"_s.arg(n),
+                       u"Song %1"_s.arg(n),
+                       {},
+                       u"A  \u00B7  B"_s,
                        fixture().url(u"/normal/short.mp3"_s).toString()};
     };
     engine->playQueue({song(1), song(2)}, 0);

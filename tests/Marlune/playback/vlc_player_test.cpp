@@ -28,7 +28,10 @@ constexpr qint64 kOneSecondOfAudio = 176400;
 
 class VlcTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fixture().ready()) << "stream fixture did not start"; }
+    void SetUp() override {
+        ASSERT_TRUE(fixture().ready()) << "stream fixture did not start";
+        fixture().resetAudio();
+    }
     void TearDown() override { VlcEngine::shared().waitForReleases(); }
     static StreamFixture &fixture() { return StreamFixture::shared(); }
     std::unique_ptr<MediaPlayer> open(const QString &path) {
@@ -38,11 +41,12 @@ protected:
 
 TEST_F(VlcTest, PlaysMp3AndAdtsAacToTheAudioOutput) {
     for (const auto &path : {u"/normal/tone.mp3"_s, u"/normal/tone.aac"_s}) {
+        fixture().resetAudio();
         auto player = open(path);
-        QSignalSpy states(player.get(), &MediaPlayer::stateChanged);
         player->play();
         EXPECT_TRUE(waitUntil([&] { return player->state() == State::Playing; }, 5s)) << path.toStdString();
-        EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }, 5s)) << path.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }, 5s))
+            << path.toStdString();
         EXPECT_TRUE(player->isPlaying());
         player.reset();
         VlcEngine::shared().waitForReleases();
@@ -59,9 +63,13 @@ TEST_F(VlcTest, ReportsErrorForMissingStreamAndEndForCutConnection) {
     };
     for (const auto &c : cases) {
         auto player = open(QString::fromUtf16(c.path));
+        QList<State> states;
+        QObject::connect(player.get(), &MediaPlayer::stateChanged, player.get(),
+                         [&](State s) { states.append(s); });
         player->play();
-        EXPECT_TRUE(waitUntil([&] { return player->state() == c.expected; }, 8s))
+        EXPECT_TRUE(waitUntil([&] { return states.contains(c.expected); }, 8s))
             << QString::fromUtf16(c.path).toStdString();
+        EXPECT_FALSE(states.contains(c.expected == State::Error ? State::Ended : State::Error));
     }
 }
 
@@ -92,6 +100,7 @@ TEST_F(VlcTest, QueuePlaysItsItemsInTurnAndEmptiesAtTheEnd) {
     EXPECT_TRUE(waitUntil([&] { return std::isfinite(queue.currentDuration()); }, 5s));
     EXPECT_NEAR(queue.currentDuration(), 1.5, 0.2);
     EXPECT_TRUE(waitUntil([&] { return queue.currentItem() == second; }, 6s));
+    fixture().resetAudio();
     EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }, 5s))
         << "the second song plays real audio";
     EXPECT_TRUE(waitUntil([&] { return !queue.currentItem(); }, 6s));
