@@ -5,6 +5,7 @@
 #include "FixtureServer.h"
 #include "Marlune/playback/VlcEngine.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -18,7 +19,11 @@ namespace marlune::test {
 class StreamFixture {
 public:
     static StreamFixture &shared() {
-        static StreamFixture *fixture = new StreamFixture;
+        // Stopped with the application object, so the server never outlives the test program.
+        static StreamFixture *fixture = [] {
+            qAddPostRoutine([] { delete instance(); });
+            return instance() = new StreamFixture;
+        }();
         return *fixture;
     }
     bool ready() const { return ready_; }
@@ -31,6 +36,10 @@ public:
     void resetAudio() { QFile::remove(audioFile_); }
 
 private:
+    static StreamFixture *&instance() {
+        static StreamFixture *fixture = nullptr;
+        return fixture;
+    }
     StreamFixture() {
         audioFile_ = dir_.path() + QStringLiteral("/audio.wav");
         app::VlcEngine::setArguments({QStringLiteral("--aout=afile"),
