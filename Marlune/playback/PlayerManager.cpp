@@ -2,9 +2,11 @@
 
 #include "Marlune/model/LogoCache.h"
 #include "Marlune/platform/Clock.h"
+#include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/Paths.h"
 #include "Marlune/playback/DisconnectLog.h"
 #include "Marlune/playback/ErrorLog.h"
+#include "Marlune/playback/LogoSession.h"
 #include "Marlune/playback/MprisService.h"
 
 #include <QCryptographicHash>
@@ -43,7 +45,26 @@ std::optional<QUrl> parseUrl(const QString &text) {
     if (!url.isValid() || url.scheme().isEmpty()) return std::nullopt;
     return url;
 }
+
+QCoro::Task<std::optional<QByteArray>> fetchArtworkBytes(HttpClient *shared, LogoSession *logos, QUrl url,
+                                                         PlayerManager::ArtworkSource source) {
+    // Two plain awaits: GCC 12 miscompiles co_await inside a conditional expression.
+    std::optional<HttpResult> result;
+    if (source == PlayerManager::ArtworkSource::LogoSession) {
+        result = co_await logos->fetch(url);
+    } else {
+        result = co_await shared->get(url, {}, std::chrono::seconds(30));
+    }
+    if (!*result || (*result)->status < 200 || (*result)->status > 299) co_return std::nullopt;
+    co_return (*result)->body;
+}
 } // namespace
+
+PlayerManager::ArtworkFetcher PlayerManager::artworkFetcher(HttpClient &shared, LogoSession &logos) {
+    return [shared = &shared, logos = &logos](QUrl url, ArtworkSource source) {
+        return fetchArtworkBytes(shared, logos, std::move(url), source);
+    };
+}
 
 std::optional<QString> stationDisplayName(const std::optional<Channel> &channel) {
     if (!channel) return std::nullopt;

@@ -23,6 +23,8 @@ namespace marlune::app {
 
 class Clock;
 class DisconnectLog;
+class HttpClient;
+class LogoSession;
 class MprisService;
 
 // What the desktop's now-playing display shows; every field is optional, as a writer may set
@@ -89,6 +91,10 @@ public:
     static constexpr std::chrono::milliseconds kReconnectAfterError{1500};
     static constexpr std::chrono::milliseconds kStartupWatchdog{20000};
     static constexpr std::chrono::milliseconds kErrorShown{5000};
+
+    // Artwork through the logo session (cache-first) or through `shared`, the app's plain loader.
+    // Both must outlive the engine.
+    static ArtworkFetcher artworkFetcher(HttpClient &shared, LogoSession &logos);
 
     explicit PlayerManager(Dependencies dependencies, QObject *parent = nullptr);
     ~PlayerManager() override;

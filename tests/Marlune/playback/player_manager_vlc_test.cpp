@@ -4,11 +4,15 @@
 
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/FakeClock.h"
+#include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/playback/DisconnectLog.h"
+#include "Marlune/playback/LogoSession.h"
 #include "Marlune/playback/PlayerManager.h"
 #include "Marlune/playback/VlcEngine.h"
 #include "TestEnvironment.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -33,10 +37,10 @@ protected:
         engine.reset();
         VlcEngine::shared().waitForReleases();
     }
-    void makeEngine(Clock &clock) {
+    void makeEngine(Clock &clock, PlayerManager::ArtworkFetcher fetcher = {}) {
         log = std::make_unique<DisconnectLog>(*defaults, clock);
-        engine = std::make_unique<PlayerManager>(
-            PlayerManager::Dependencies{VlcEngine::shared(), clock, *log, {}, /*publishOnSessionBus=*/false});
+        engine = std::make_unique<PlayerManager>(PlayerManager::Dependencies{
+            VlcEngine::shared(), clock, *log, fetcher, /*publishOnSessionBus=*/false});
     }
     static StreamFixture &fixture() { return StreamFixture::shared(); }
     Channel channel(const QString &path) {
@@ -58,6 +62,18 @@ TEST_F(EngineWithVlcTest, ChannelPlaysRealAudio) {
     EXPECT_FALSE(engine->isReconnecting());
     engine->stop();
     EXPECT_EQ(engine->mediaPlayer(), nullptr);
+}
+
+TEST_F(EngineWithVlcTest, ResolvedSongArtworkBecomesALocalImage) {
+    HttpClient http;
+    LogoSession logos(xdg.cacheHome() + u"/logos"_s);
+    makeEngine(Clock::system(), PlayerManager::artworkFetcher(http, logos));
+    engine->play(channel(u"/normal/tone.mp3"_s));
+    engine->updateNowPlaying(u"Song"_s, u"Band"_s, fixture().url(u"/image/red.png"_s).toString());
+    ASSERT_TRUE(waitUntil([&] { return engine->nowPlayingInfo()->artworkFile.has_value(); }, 5s));
+    const QImage image(*engine->nowPlayingInfo()->artworkFile);
+    EXPECT_EQ(image.size(), QSize(4, 4));
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::red));
 }
 
 TEST_F(EngineWithVlcTest, PlaylistAddressIsOpenedAsTransportStream) {
