@@ -145,8 +145,29 @@ void PlayerManager::teardownPlayers() {
     cancelSleepTimer();
     cancelArtworkTask();
     vlcStartupTask_.cancel();
-    mediaPlayer_.reset();
+    releaseMediaPlayer();
     teardownQueue();
+}
+
+void PlayerManager::openMediaPlayer(const QUrl &url, const QStringList &options) {
+    releaseMediaPlayer();
+    mediaPlayer_ = deps_.players.create(url, options);
+    const quint64 generation = mediaPlayerGeneration_;
+    // Queued, because the handler may release the player, which must not happen inside its own
+    // signal; the generation tells the reports of a player let go in between (whose address a
+    // new player may already reuse) from those of the current one.
+    connect(
+        mediaPlayer_.get(), &MediaPlayer::stateChanged, this,
+        [this, generation](MediaPlayer::State state) {
+            if (generation == mediaPlayerGeneration_) handlePlayerState(state);
+        },
+        Qt::QueuedConnection);
+    mediaPlayer_->play();
+}
+
+void PlayerManager::releaseMediaPlayer() {
+    ++mediaPlayerGeneration_;
+    mediaPlayer_.reset();
 }
 
 bool PlayerManager::startStream(const Channel &channel) {
@@ -154,11 +175,7 @@ bool PlayerManager::startStream(const Channel &channel) {
     if (address.endsWith(u".m3u8")) address = address.chopped(5) + u".ts";
     const auto url = parseUrl(address);
     if (!url) return false;
-    mediaPlayer_ = deps_.players.create(*url, kChannelOptions);
-    MediaPlayer *player = mediaPlayer_.get();
-    connect(player, &MediaPlayer::stateChanged, this,
-            [this, player](MediaPlayer::State state) { handlePlayerState(player, state); });
-    player->play();
+    openMediaPlayer(*url, kChannelOptions);
     armStartupWatchdog();
     return true;
 }
@@ -183,7 +200,7 @@ void PlayerManager::scheduleReconnect(std::chrono::milliseconds delay) {
     }
     ++reconnectAttempts_;
     setIsReconnecting(true);
-    mediaPlayer_.reset();
+    releaseMediaPlayer();
     const Channel channel = *currentChannel_;
     reconnectTask_.arm(deps_.clock, delay, this, [this, channel] {
         if (!currentChannel_ || currentChannel_->id != channel.id) return;
@@ -193,9 +210,7 @@ void PlayerManager::scheduleReconnect(std::chrono::milliseconds delay) {
     });
 }
 
-void PlayerManager::handlePlayerState(MediaPlayer *player, MediaPlayer::State state) {
-    // A late report of a player we already let go must not act on what plays now.
-    if (player != mediaPlayer_.get()) return;
+void PlayerManager::handlePlayerState(MediaPlayer::State state) {
     if (currentPlexTrack_) {
         // A finished or failed track is no longer playing; nothing advances.
         if (state == MediaPlayer::State::Ended || state == MediaPlayer::State::Error) {
@@ -240,11 +255,7 @@ void PlayerManager::playPlexTrack(const PlexTrack &track, const QString &server,
     stop();
     setCurrentPlexTrack(track);
     setIsPlaying(true);
-    mediaPlayer_ = deps_.players.create(*url, kPlexOptions);
-    MediaPlayer *player = mediaPlayer_.get();
-    connect(player, &MediaPlayer::stateChanged, this,
-            [this, player](MediaPlayer::State state) { handlePlayerState(player, state); });
-    player->play();
+    openMediaPlayer(*url, kPlexOptions);
     NowPlayingInfo info;
     info.title = track.title;
     info.artist = track.artist;

@@ -178,7 +178,11 @@ private:
     void scheduleReconnect(std::chrono::milliseconds delay);
     bool startStream(const Channel &channel);
     void armStartupWatchdog();
-    void handlePlayerState(MediaPlayer *player, MediaPlayer::State state);
+    // Reports of the current player only: a late report of a player already let go must not act
+    // on what plays now.
+    void handlePlayerState(MediaPlayer::State state);
+    void openMediaPlayer(const QUrl &url, const QStringList &options);
+    void releaseMediaPlayer();
     void showError(const QString &message);
     void runRemoteCommand(RemoteCommand command, double position);
     void remoteStop();
@@ -237,6 +241,7 @@ private:
     ChannelResolver previousChannelResolver_;
     std::function<void()> onRemoteStop_;
     std::unique_ptr<MediaPlayer> mediaPlayer_;
+    quint64 mediaPlayerGeneration_ = 0;
     std::optional<Channel> lastPlayedChannel_;
     quint64 artworkGeneration_ = 0;
     PendingAction sleepTask_;

@@ -81,12 +81,20 @@ double QueuePlayer::currentDuration() const {
 }
 
 void QueuePlayer::startCurrent() {
+    ++playerGeneration_;
     player_.reset();
     pendingSeekMs_.reset();
     itemStatus_ = ItemStatus::Unknown;
     if (!items_.isEmpty()) {
         player_ = factory_.create(items_.front().url, mediaOptions());
-        connect(player_.get(), &MediaPlayer::stateChanged, this, &QueuePlayer::onState);
+        // Queued: advancing releases the player, which must not happen inside its own signal.
+        const quint64 generation = ++playerGeneration_;
+        connect(
+            player_.get(), &MediaPlayer::stateChanged, this,
+            [this, generation](MediaPlayer::State state) {
+                if (generation == playerGeneration_) onState(state);
+            },
+            Qt::QueuedConnection);
         if (wantsToPlay_) player_->play();
         ticker_.start();
     } else {

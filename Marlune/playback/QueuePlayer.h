@@ -68,6 +68,7 @@ private:
     MediaPlayerFactory &factory_;
     QList<Item> items_;
     std::unique_ptr<MediaPlayer> player_;
+    quint64 playerGeneration_ = 0; // tells late reports of a released player from the current one's
     ItemId nextId_ = 1;
     bool wantsToPlay_ = false;
     Status status_ = Status::Paused;

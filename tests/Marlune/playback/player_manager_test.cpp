@@ -152,23 +152,32 @@ TEST_F(PlayerManagerTest, LibrarySongGoesToTheQueueNotToTheStreamPlayer) {
     EXPECT_EQ(players.last()->options, QueuePlayer::mediaOptions());
 }
 
-TEST_F(PlayerManagerTest, StoppingReleasesThePlayerSoLateReportsCannotAct) {
+TEST_F(PlayerManagerTest, LateReportsOfAReleasedPlayerChangeNothing) {
     engine->play(channel(u"1"_s));
     QPointer<FakeMediaPlayer> first = players.last();
-    engine->stop();
-    EXPECT_TRUE(first.isNull());
-    // A player of the previous channel that reports late must not reconnect the new one.
+    // The first stream fails and ends, but the user has moved on before the reports are handled.
+    first->report(State::Error);
+    first->report(State::Ended);
     engine->play(channel(u"2"_s));
-    report(State::Playing);
-    engine->stop();
-    EXPECT_EQ(engine->reconnectAttempts(), 0);
+    EXPECT_TRUE(first.isNull());
+    settle();
     EXPECT_FALSE(engine->isReconnecting());
-    EXPECT_EQ(players.alive(), 0) << "released players report nothing more";
+    EXPECT_EQ(engine->reconnectAttempts(), 0);
+    EXPECT_EQ(players.created.size(), 2u);
+
+    // The same after a stop: an Ended of the stopped stream is no drop.
+    players.last()->report(State::Ended);
+    engine->stop();
+    settle();
+    EXPECT_FALSE(engine->isReconnecting());
+    EXPECT_FALSE(engine->error());
+    EXPECT_EQ(log->count(), 0);
 }
 
 TEST_F(PlayerManagerTest, TwoErrorsInQuickSuccessionScheduleOneReconnect) {
     engine->play(channel(u"1"_s));
     auto *player = players.last();
+    player->report(State::Error);
     player->report(State::Error);
     settle();
     EXPECT_TRUE(engine->isReconnecting());
@@ -495,17 +504,17 @@ TEST_F(QueueTest, SongsAdvanceAtTheirEndAndTheQueueStopsAfterTheLast) {
     engine->playQueue({song(1), song(2), song(3)}, 0);
     settle();
     ASSERT_EQ(engine->queuePlayer()->items().size(), 2) << "current and next song loaded";
-    currentPlayer()->report(State::Playing);
-    currentPlayer()->report(State::Ended);
+    report(State::Playing);
+    report(State::Ended);
     settle();
     EXPECT_EQ(engine->queueIndex(), 1);
     EXPECT_EQ(engine->currentChannel()->id, u"mrl-2"_s);
     EXPECT_EQ(engine->queuePlayer()->items().size(), 2) << "song 3 loaded as the next one";
-    currentPlayer()->report(State::Ended);
+    report(State::Ended);
     settle();
     EXPECT_EQ(engine->queueIndex(), 2);
     EXPECT_EQ(engine->queuePlayer()->items().size(), 1);
-    currentPlayer()->report(State::Ended);
+    report(State::Ended);
     settle();
     EXPECT_FALSE(engine->queuePlayer());
     EXPECT_FALSE(engine->currentChannel());
@@ -515,7 +524,7 @@ TEST_F(QueueTest, SongsAdvanceAtTheirEndAndTheQueueStopsAfterTheLast) {
 
 TEST_F(QueueTest, SkippingAtTheEdges) {
     engine->playQueue({song(1), song(2)}, 0);
-    currentPlayer()->report(State::Playing);
+    report(State::Playing);
     currentPlayer()->timeMs = 30000;
     engine->skipQueue(-1);
     EXPECT_EQ(engine->queueIndex(), 0);
@@ -531,7 +540,7 @@ TEST_F(QueueTest, SkippingAtTheEdges) {
 
 TEST_F(QueueTest, SeekIsClampedToTheSong) {
     engine->playQueue({song(1)}, 0);
-    currentPlayer()->report(State::Playing);
+    report(State::Playing);
     engine->seekQueue(50);
     EXPECT_EQ(engine->queueElapsed(), 50) << "duration unknown: as asked";
     currentPlayer()->lengthMs = 200000;
@@ -559,7 +568,7 @@ TEST_F(QueueTest, PlayLaterLoadsTheAddedSongOnlyWhileTheLastOnePlays) {
     engine->playLater(song(3));
     settle();
     EXPECT_EQ(engine->queuePlayer()->items().size(), 2);
-    currentPlayer()->report(State::Ended);
+    report(State::Ended);
     settle();
     EXPECT_EQ(engine->currentChannel()->id, u"mrl-3"_s);
 }
@@ -572,7 +581,7 @@ TEST_F(QueueTest, PlayNextPlacesTheSongAfterTheCurrentOne) {
     EXPECT_EQ(engine->queue().at(2).id, u"mrl-9"_s);
     const auto items = engine->queuePlayer()->items();
     ASSERT_EQ(items.size(), 2);
-    currentPlayer()->report(State::Ended);
+    report(State::Ended);
     settle();
     EXPECT_EQ(engine->currentChannel()->id, u"mrl-9"_s);
 }
@@ -600,19 +609,19 @@ TEST_F(QueueTest, SongLineSplitsArtistAndAlbum) {
 
 TEST_F(QueueTest, SystemPauseIsShownOnlyMidSong) {
     engine->playQueue({song(1)}, 0);
-    currentPlayer()->report(State::Playing);
+    report(State::Playing);
     currentPlayer()->timeMs = 300;
-    currentPlayer()->report(State::Paused);
+    report(State::Paused);
     settle();
     EXPECT_TRUE(engine->isPlaying()) << "a pause in the first half second is the start-up pause";
-    currentPlayer()->report(State::Playing);
+    report(State::Playing);
     currentPlayer()->timeMs = 3000;
     EXPECT_TRUE(waitUntil([&] { return engine->queueElapsed() >= 3; }, 2s));
-    currentPlayer()->report(State::Paused);
+    report(State::Paused);
     settle();
     EXPECT_FALSE(engine->isPlaying());
     EXPECT_EQ(engine->systemPlaybackState(), PlayerManager::SystemPlaybackState::Paused);
-    currentPlayer()->report(State::Playing);
+    report(State::Playing);
     settle();
     EXPECT_TRUE(engine->isPlaying());
 }
