@@ -47,9 +47,11 @@ private:
                                       QStringLiteral("--quiet")});
         server_ = std::make_unique<FixtureServer>(
             QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/playback/stream_server.py"),
-            QStringList{QStringLiteral("--dir"), dir_.path() + QStringLiteral("/media")});
+            QStringList{QStringLiteral("--dir"), mediaDir()});
         ready_ = server_->start();
     }
+    // Made once and shared by every test program of this build (ffmpeg runs only when missing).
+    static QString mediaDir() { return QStringLiteral(MARLUNE_BINARY_DIR "/playback-fixture-media"); }
     QTemporaryDir dir_;
     QString audioFile_;
     std::unique_ptr<FixtureServer> server_;

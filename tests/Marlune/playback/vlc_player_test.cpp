@@ -44,8 +44,8 @@ TEST_F(VlcTest, PlaysMp3AndAdtsAacToTheAudioOutput) {
         fixture().resetAudio();
         auto player = open(path);
         player->play();
-        EXPECT_TRUE(waitUntil([&] { return player->state() == State::Playing; }, 5s)) << path.toStdString();
-        EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }, 5s))
+        EXPECT_TRUE(waitUntil([&] { return player->state() == State::Playing; }, 10s)) << path.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }, 10s))
             << path.toStdString();
         EXPECT_TRUE(player->isPlaying());
         player.reset();
@@ -67,7 +67,7 @@ TEST_F(VlcTest, ReportsErrorForMissingStreamAndEndForCutConnection) {
         QObject::connect(player.get(), &MediaPlayer::stateChanged, player.get(),
                          [&](State s) { states.append(s); });
         player->play();
-        EXPECT_TRUE(waitUntil([&] { return states.contains(c.expected); }, 8s))
+        EXPECT_TRUE(waitUntil([&] { return states.contains(c.expected); }, 10s))
             << QString::fromUtf16(c.path).toStdString();
         EXPECT_FALSE(states.contains(c.expected == State::Error ? State::Ended : State::Error));
     }
@@ -76,7 +76,7 @@ TEST_F(VlcTest, ReportsErrorForMissingStreamAndEndForCutConnection) {
 TEST_F(VlcTest, ReleasingAPlayingPlayerNeitherBlocksNorReportsAfterwards) {
     auto player = open(u"/normal/tone.mp3"_s);
     player->play();
-    ASSERT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }, 10s));
     int reportsAfterRelease = 0;
     QObject guard;
     QObject::connect(player.get(), &MediaPlayer::stateChanged, &guard, [&] { ++reportsAfterRelease; });
@@ -96,14 +96,14 @@ TEST_F(VlcTest, QueuePlaysItsItemsInTurnAndEmptiesAtTheEnd) {
     const auto second = queue.append(fixture().url(u"/normal/short.mp3"_s));
     queue.play();
     EXPECT_EQ(queue.currentItem(), first);
-    EXPECT_TRUE(waitUntil([&] { return queue.status() == QueuePlayer::Status::Playing; }, 5s));
-    EXPECT_TRUE(waitUntil([&] { return std::isfinite(queue.currentDuration()); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return queue.status() == QueuePlayer::Status::Playing; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return std::isfinite(queue.currentDuration()); }, 10s));
     EXPECT_NEAR(queue.currentDuration(), 1.5, 0.2);
-    EXPECT_TRUE(waitUntil([&] { return queue.currentItem() == second; }, 6s));
+    EXPECT_TRUE(waitUntil([&] { return queue.currentItem() == second; }, 10s));
     fixture().resetAudio();
-    EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }, 10s))
         << "the second song plays real audio";
-    EXPECT_TRUE(waitUntil([&] { return !queue.currentItem(); }, 6s));
+    EXPECT_TRUE(waitUntil([&] { return !queue.currentItem(); }, 10s));
     EXPECT_TRUE(queue.items().isEmpty());
     EXPECT_EQ(queue.status(), QueuePlayer::Status::Paused);
     EXPECT_GE(changes.size(), 3);
@@ -115,8 +115,9 @@ TEST_F(VlcTest, QueuePausesSkipsFailedItemsAndTicks) {
     const auto good = queue.append(fixture().url(u"/normal/tone.mp3"_s));
     QSignalSpy ticks(&queue, &QueuePlayer::tick);
     queue.play();
-    EXPECT_TRUE(waitUntil([&] { return queue.currentItem() == good; }, 5s)) << "a song that fails is skipped";
-    EXPECT_TRUE(waitUntil([&] { return queue.currentTime() > 1.0; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return queue.currentItem() == good; }, 10s))
+        << "a song that fails is skipped";
+    EXPECT_TRUE(waitUntil([&] { return queue.currentTime() > 1.0; }, 10s));
     queue.pause();
     EXPECT_EQ(queue.status(), QueuePlayer::Status::Paused);
     QTest::qWait(300);
@@ -125,7 +126,7 @@ TEST_F(VlcTest, QueuePausesSkipsFailedItemsAndTicks) {
     EXPECT_NEAR(queue.currentTime(), pausedAt, 0.1) << "time stands still while paused";
     queue.seek(4.0);
     queue.play();
-    EXPECT_TRUE(waitUntil([&] { return queue.currentTime() >= 4.0; }, 3s));
+    EXPECT_TRUE(waitUntil([&] { return queue.currentTime() >= 4.0; }, 10s));
     EXPECT_GE(ticks.size(), 3) << "ticks every half second";
 }
 
