@@ -1,0 +1,119 @@
+#include "marlune-core/radio.h"
+
+#include "marlune-core/text.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace marlune {
+
+namespace {
+
+// Keyed by the lower-cased long name, sorted by bytes.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kShortCountries = {{
+    {"bolivia (plurinational state of)", "Bolivia"},
+    {"iran (islamic republic of)", "Iran"},
+    {"korea (the democratic people's republic of)", "North Korea"},
+    {"korea (the republic of)", "South Korea"},
+    {"korea, republic of", "South Korea"},
+    {"lao people's democratic republic", "Laos"},
+    {"micronesia (federated states of)", "Micronesia"},
+    {"russian federation", "Russia"},
+    {"syrian arab republic", "Syria"},
+    {"taiwan, province of china", "Taiwan"},
+    {"tanzania, united republic of", "Tanzania"},
+    {"the united kingdom of great britain and northern ireland", "UK"},
+    {"the united states of america", "USA"},
+    {"united kingdom", "UK"},
+    {"united kingdom of great britain and northern ireland", "UK"},
+    {"united states", "USA"},
+    {"united states of america", "USA"},
+    {"venezuela (bolivarian republic of)", "Venezuela"},
+}};
+
+constexpr std::size_t kTagsShown = 3;
+constexpr std::string_view kTagSeparator = " \u00b7 ";
+
+std::string tags_part(std::string_view tags) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t piece = 0; piece < kTagsShown; ++piece) {
+        const std::size_t comma = tags.find(',', pos);
+        const std::string_view tag = text::trim_core(
+            tags.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+        if (!tag.empty()) {
+            if (!out.empty()) out += kTagSeparator;
+            out += tag;
+        }
+        if (comma == std::string_view::npos) break;
+        pos = comma + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string short_country_name(std::string_view country) {
+    // Country names are nearly always short ASCII: lower-case those on the stack.
+    char ascii[64];
+    std::string lowered;
+    std::string_view key;
+    if (country.size() <= sizeof ascii && std::all_of(country.begin(), country.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) {
+        std::transform(country.begin(), country.end(), ascii,
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+        key = std::string_view(ascii, country.size());
+    } else {
+        lowered = text::to_lower(country);
+        key = lowered;
+    }
+    const auto it = std::lower_bound(kShortCountries.begin(), kShortCountries.end(), key,
+                                     [](const auto &row, std::string_view k) { return row.first < k; });
+    if (it != kShortCountries.end() && it->first == key) return std::string(it->second);
+    return std::string(country);
+}
+
+bool is_christmas_hidden(std::string_view tags, std::uint32_t month) {
+    if (month == 11 || month == 12) return false;
+    return text::to_lower(tags).find("christmas") != std::string::npos;
+}
+
+Channel as_channel(const RadioStation &station) {
+    Channel channel;
+    channel.id = "rb-";
+    channel.id += station.stationuuid;
+    channel.name = station.name;
+    channel.logo = station.favicon;
+    if (station.url_resolved && !station.url_resolved->empty())
+        channel.url = *station.url_resolved;
+    else if (station.url)
+        channel.url = *station.url;
+    const std::string country = short_country_name(station.country);
+    const std::string tags = tags_part(station.tags);
+    if (!country.empty() && !tags.empty())
+        channel.catName = country + " - " + tags;
+    else
+        channel.catName = country.empty() ? tags : country;
+    return channel;
+}
+
+std::vector<Channel> map_radio_stations(const std::vector<RadioStation> &stations, std::uint32_t month,
+                                        bool filter_default, std::uint32_t limit) {
+    std::vector<Channel> channels;
+    if (!filter_default) {
+        channels.reserve(stations.size());
+        for (const RadioStation &s : stations)
+            channels.push_back(as_channel(s));
+        return channels;
+    }
+    for (const RadioStation &s : stations) {
+        if (channels.size() >= limit) break;
+        if (is_christmas_hidden(s.tags, month)) continue;
+        channels.push_back(as_channel(s));
+    }
+    return channels;
+}
+
+} // namespace marlune
