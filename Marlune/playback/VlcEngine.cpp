@@ -31,8 +31,12 @@ void logHandler(void *, int level, const libvlc_log_t *, const char *format, va_
 
 QString redactVlcLogLine(const QString &line) {
     static const QRegularExpression url(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s'"]*)"));
+    // "cannot connect to host:port" names the provider's host without a URL around it.
+    static const QRegularExpression hostPort(
+        QStringLiteral(R"(\b(?=[A-Za-z0-9.\-]*[A-Za-z.])[A-Za-z0-9][A-Za-z0-9.\-]*:\d{1,5}\b)"));
     QString out = line;
-    return out.replace(url, QStringLiteral("<redacted-url>"));
+    out.replace(url, QStringLiteral("<redacted-url>"));
+    return out.replace(hostPort, QStringLiteral("<redacted-host>"));
 }
 
 void VlcEngine::setArguments(const QStringList &arguments) {

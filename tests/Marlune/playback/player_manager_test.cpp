@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -390,6 +391,25 @@ TEST_F(PlayerManagerTest, MediaKeysOnTheQueue) {
     settle();
     EXPECT_FALSE(engine->queuePlayer());
     EXPECT_FALSE(engine->changePlaybackPositionEnabled());
+}
+
+TEST(PlayerManagerWithoutBus, PlaysWithoutASessionBus) {
+    // Each test runs in its own process under ctest, so nothing has opened the bus yet.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "a session bus is reachable anyway";
+    TempXdgDirs xdg;
+    FakeClock clock;
+    FakePlayerFactory players;
+    KeyValueFile defaults(xdg.configHome() + u"/settings.json"_s);
+    DisconnectLog log(defaults, clock);
+    PlayerManager engine(PlayerManager::Dependencies{players, clock, log, {}, /*publishOnSessionBus=*/true});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine.mpris(), nullptr);
+    engine.play(channel(u"1"_s));
+    EXPECT_TRUE(engine.isPlaying());
+    engine.handleRemoteCommand(PlayerManager::RemoteCommand::Stop);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine.isPlaying());
 }
 
 // MARK: now-playing artwork

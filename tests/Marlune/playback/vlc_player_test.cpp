@@ -137,7 +137,8 @@ TEST(VlcLog, UrlsAreRedactedFromLibvlcLogLines) {
     } cases[] = {
         {u"cannot open http://host/live/user/secret/1.ts (404)", u"cannot open <redacted-url> (404)"},
         {u"access: 'https://a.b/c?token=x' failed", u"access: '<redacted-url>' failed"},
-        {u"no url here", u"no url here"},
+        {u"cannot connect to provider.example:8080", u"cannot connect to <redacted-host>"},
+        {u"no url here, 12:30 is no host", u"no url here, 12:30 is no host"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(redactVlcLogLine(QString::fromUtf16(c.line)), QString::fromUtf16(c.redacted));
