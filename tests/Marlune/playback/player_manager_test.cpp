@@ -198,7 +198,9 @@ TEST_F(PlayerManagerTest, EndedWhilePlayingReconnectsAfterHalfASecond) {
     engine->play(channel(u"1"_s));
     report(State::Playing);
     report(State::Ended);
-    advance(500ms);
+    advance(499ms);
+    EXPECT_EQ(players.created.size(), 1u);
+    advance(1ms);
     EXPECT_EQ(players.created.size(), 2u);
     EXPECT_EQ(players.last()->url, QUrl(channel(u"1"_s).url));
 }
