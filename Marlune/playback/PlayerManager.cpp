@@ -448,9 +448,15 @@ void PlayerManager::loadQueueWindow(int index) {
 }
 
 void PlayerManager::appendQueueItem(int index) {
-    if (!queuePlayer_ || index < 0 || index >= queue_.size()) return;
-    if (const auto url = parseUrl(queue_.at(index).url))
-        queueItemIndex_.insert(queuePlayer_->append(*url), index);
+    if (!queuePlayer_ || index < 0) return;
+    // A song whose address does not parse is passed over for the next one; otherwise the list
+    // would end there and the songs after it would never play.
+    for (; index < queue_.size(); ++index) {
+        if (const auto url = parseUrl(queue_.at(index).url)) {
+            queueItemIndex_.insert(queuePlayer_->append(*url), index);
+            return;
+        }
+    }
 }
 
 void PlayerManager::trimQueueToCurrent() {

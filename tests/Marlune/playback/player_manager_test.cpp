@@ -656,6 +656,15 @@ TEST_F(QueueTest, SongWithUnparsableAddressIsSkipped) {
     EXPECT_EQ(engine->queuePlayer()->items().size(), 1);
     EXPECT_EQ(engine->currentChannel()->id, u"mrl-2"_s);
     EXPECT_EQ(engine->queueIndex(), 1);
+
+    // In the middle of the list the songs after it still play.
+    engine->playQueue({song(1), bad, song(3)}, 0);
+    settle();
+    EXPECT_EQ(engine->queuePlayer()->items().size(), 2);
+    report(State::Playing);
+    report(State::Ended);
+    EXPECT_EQ(engine->currentChannel()->id, u"mrl-3"_s);
+    EXPECT_EQ(engine->queueIndex(), 2);
 }
 
 } // namespace
