@@ -1,0 +1,252 @@
+#include "Marlune/platform/HttpClient.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <algorithm>
+#include <map>
+
+namespace marlune::app {
+
+namespace {
+
+bool sameName(const QByteArray &a, const QByteArray &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray findHeader(const HttpHeaders &headers, const QByteArray &name) {
+    for (const auto &[key, value] : headers)
+        if (sameName(key, name)) return value;
+    return {};
+}
+
+// Errors that still come with a complete HTTP answer (status line, headers, body).
+bool isHttpLevelError(QNetworkReply::NetworkError e) {
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+}
+
+} // namespace
+
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value) {
+    headers.removeIf([&](const auto &pair) { return sameName(pair.first, name); });
+    headers.append({name, value});
+}
+
+QByteArray HttpRequest::header(const QByteArray &name) const {
+    return findHeader(headers, name);
+}
+
+QByteArray HttpResponse::header(const QByteArray &name) const {
+    return findHeader(headers, name);
+}
+
+QString HttpError::message() const {
+    switch (kind) {
+    case Kind::Cancelled:
+        return QStringLiteral("cancelled");
+    case Kind::HttpStatus:
+        return QStringLiteral("HTTP %1").arg(status);
+    case Kind::Transport:
+        break;
+    }
+    if (timedOut) return QStringLiteral("timed out");
+    if (tooLarge) return QStringLiteral("response too large");
+    switch (networkError) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("connection closed by the server");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("timed out");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("secure connection failed");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("network unavailable");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("bad redirect");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("proxy failure");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QStringLiteral("unsupported address");
+    default:
+        return QStringLiteral("network error %1").arg(int(networkError));
+    }
+}
+
+struct CancelToken::State {
+    bool cancelled = false;
+    int nextId = 0;
+    std::map<int, std::function<void()>> callbacks;
+};
+
+CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
+
+void CancelToken::cancel() const {
+    if (state_->cancelled) return;
+    state_->cancelled = true;
+    // Callbacks may unsubscribe (or subscribe) while they run.
+    auto callbacks = std::move(state_->callbacks);
+    state_->callbacks.clear();
+    for (auto &[id, callback] : callbacks)
+        callback();
+}
+
+bool CancelToken::isCancelled() const {
+    return state_->cancelled;
+}
+
+int CancelToken::subscribe(std::function<void()> onCancel) const {
+    if (state_->cancelled) {
+        onCancel();
+        return -1;
+    }
+    const int id = ++state_->nextId;
+    state_->callbacks.emplace(id, std::move(onCancel));
+    return id;
+}
+
+void CancelToken::unsubscribe(int id) const {
+    state_->callbacks.erase(id);
+}
+
+HttpClient::HttpClient(QNetworkAccessManager *nam, QObject *parent) : QObject(parent), nam_(nam) {
+    if (!nam_) {
+        ownedNam_ = std::make_unique<QNetworkAccessManager>();
+        nam_ = ownedNam_.get();
+    }
+}
+
+HttpClient::~HttpClient() {
+    abortAll();
+}
+
+void HttpClient::abortAll() {
+    const auto replies = std::exchange(inFlight_, {});
+    for (const auto &reply : replies)
+        if (reply) {
+            reply->setProperty("marluneCancelled", true);
+            reply->abort();
+        }
+}
+
+QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel) {
+    if (cancel.isCancelled()) co_return HttpError::cancelled();
+    const QString scheme = request.url.scheme().toLower();
+    if (!request.url.isValid() || (scheme != u"http" && scheme != u"https") || request.url.host().isEmpty()) {
+        HttpError error;
+        error.networkError = QNetworkReply::ProtocolUnknownError;
+        co_return error;
+    }
+
+    QNetworkRequest nr(request.url);
+    for (const auto &[name, value] : request.headers)
+        nr.setRawHeader(name, value);
+    nr.setTransferTimeout(int(std::clamp<qint64>(request.timeout.count(), 1, INT_MAX)));
+    if (hook_) hook_(nr);
+
+    QNetworkReply *reply = nullptr;
+    const QByteArray method = request.method.toUpper();
+    if (method == "GET")
+        reply = nam_->get(nr);
+    else if (method == "HEAD")
+        reply = nam_->head(nr);
+    else if (method == "POST")
+        reply = nam_->post(nr, request.body);
+    else if (method == "PUT")
+        reply = nam_->put(nr, request.body);
+    else if (method == "DELETE" && request.body.isEmpty())
+        reply = nam_->deleteResource(nr);
+    else
+        reply = nam_->sendCustomRequest(nr, method, request.body);
+
+    inFlight_.emplace_back(reply);
+    bool tooLarge = false;
+    if (request.maxBodyBytes > 0) {
+        const qint64 limit = request.maxBodyBytes;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, limit, &tooLarge](qint64 got, qint64) {
+                             if (got > limit && !tooLarge) {
+                                 tooLarge = true;
+                                 reply->abort();
+                             }
+                         });
+    }
+    const int subscription = cancel.subscribe([reply] {
+        reply->setProperty("marluneCancelled", true);
+        reply->abort();
+    });
+
+    if (!reply->isFinished()) co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+
+    cancel.unsubscribe(subscription);
+    std::erase_if(inFlight_, [reply](const auto &p) { return p == reply || p.isNull(); });
+    reply->deleteLater();
+
+    const auto error = reply->error();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    HttpError failure;
+    if (reply->property("marluneCancelled").toBool()) {
+        failure.kind = HttpError::Kind::Cancelled;
+        co_return failure;
+    }
+    if (tooLarge) {
+        failure.tooLarge = true;
+        failure.networkError = QNetworkReply::UnknownContentError;
+        co_return failure;
+    }
+    if (error == QNetworkReply::NoError || (status > 0 && isHttpLevelError(error))) {
+        HttpResponse response;
+        response.status = status;
+        response.body = reply->readAll();
+        if (request.maxBodyBytes > 0 && response.body.size() > request.maxBodyBytes) {
+            failure.tooLarge = true;
+            failure.networkError = QNetworkReply::UnknownContentError;
+            co_return failure;
+        }
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            response.headers.append({name, value});
+        if (!request.acceptAnyStatus && (status < 200 || status > 299)) {
+            failure.kind = HttpError::Kind::HttpStatus;
+            failure.status = status;
+            failure.body = std::move(response.body);
+            co_return failure;
+        }
+        co_return response;
+    }
+    failure.networkError = error;
+    // Qt reports an expired transfer timeout as a cancellation nobody asked for.
+    failure.timedOut = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
+    co_return failure;
+}
+
+QCoro::Task<HttpResult> HttpClient::get(QUrl url, HttpHeaders headers, std::chrono::milliseconds timeout,
+                                        CancelToken cancel) {
+    HttpRequest request{std::move(url)};
+    request.headers = std::move(headers);
+    request.timeout = timeout;
+    co_return co_await send(std::move(request), std::move(cancel));
+}
+
+QCoro::Task<HttpResult> HttpClient::post(QUrl url, QByteArray body, HttpHeaders headers,
+                                         std::chrono::milliseconds timeout, CancelToken cancel) {
+    HttpRequest request{std::move(url)};
+    request.method = QByteArrayLiteral("POST");
+    request.body = std::move(body);
+    request.headers = std::move(headers);
+    request.timeout = timeout;
+    co_return co_await send(std::move(request), std::move(cancel));
+}
+
+} // namespace marlune::app

@@ -1,0 +1,146 @@
+#pragma once
+// Awaitable HTTP for every store. A request either answers (HttpResponse: status, headers, body)
+// or fails with an HttpError that says which of three things went wrong:
+//   Transport  - no HTTP answer: refused, DNS, TLS, timeout (timedOut()), broken connection;
+//   Cancelled  - the caller's CancelToken (or abortAll()) stopped it;
+//   HttpStatus - the server answered with a status outside 200..299 (status and body kept),
+//                unless the request sets acceptAnyStatus.
+// HttpError::message() is a fixed text that never holds the URL (QNetworkReply::errorString()
+// does, and may carry credentials), so it is safe to log and show.
+//
+//   HttpClient http;                                       // main thread; own QNetworkAccessManager
+//   HttpRequest req{QUrl(u"https://..."_s)};  req.timeout = 10s;  req.setHeader("Accept", "...");
+//   HttpResult r = co_await http.send(req);                // never throws
+//   if (!r) { if (r.error().kind == HttpError::Kind::Cancelled) co_return; ... }
+//   use(r->status, r->body);
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace marlune::app {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    HttpRequest(QUrl u = {}) : url(std::move(u)) {}
+    QUrl url;
+    QByteArray method = QByteArrayLiteral("GET");
+    HttpHeaders headers;
+    QByteArray body;
+    // Inactivity timeout: the request fails when no data moves for this long.
+    std::chrono::milliseconds timeout{60000};
+    // Answer every HTTP status as a response instead of an HttpStatus error.
+    bool acceptAnyStatus = false;
+    // Bodies larger than this fail as Transport with tooLarge (0 = no limit).
+    qint64 maxBodyBytes = 0;
+
+    // Sets a header, replacing every earlier value of it (names compare case-insensitively).
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const;
+};
+
+struct HttpError {
+    enum class Kind { Transport, Cancelled, HttpStatus };
+    Kind kind = Kind::Transport;
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError; // Transport
+    bool timedOut = false;                                             // Transport
+    bool tooLarge = false;                                             // Transport
+    int status = 0;                                                    // HttpStatus
+    QByteArray body;                                                   // HttpStatus
+
+    static HttpError cancelled() {
+        HttpError e;
+        e.kind = Kind::Cancelled;
+        return e;
+    }
+    // A short fixed description without URL or host ("connection refused", "HTTP 404").
+    QString message() const;
+};
+
+// Either a response or an error. Only http and https URLs are sent; any other scheme fails as
+// Transport (ProtocolUnknownError) without a request.
+class HttpResult {
+public:
+    HttpResult(HttpResponse response) : value_(std::move(response)) {}
+    HttpResult(HttpError error) : value_(std::move(error)) {}
+    explicit operator bool() const { return std::holds_alternative<HttpResponse>(value_); }
+    bool ok() const { return bool(*this); }
+    const HttpResponse &response() const { return std::get<HttpResponse>(value_); }
+    const HttpResponse *operator->() const { return &response(); }
+    const HttpResponse &operator*() const { return response(); }
+    const HttpError &error() const { return std::get<HttpError>(value_); }
+
+private:
+    std::variant<HttpResponse, HttpError> value_;
+};
+
+// Shared cancel flag: copies see the same state. cancel() aborts every request sent with it.
+// Main thread only.
+class CancelToken {
+public:
+    CancelToken();
+    void cancel() const;
+    bool isCancelled() const;
+    // Internal: runs `onCancel` at cancel() (or now if already cancelled); returns an id for
+    // unsubscribe().
+    int subscribe(std::function<void()> onCancel) const;
+    void unsubscribe(int id) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    // Uses `nam` when given (not owned; it must outlive the client), else makes its own.
+    explicit HttpClient(QNetworkAccessManager *nam = nullptr, QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    QCoro::Task<HttpResult> send(HttpRequest request, CancelToken cancel = {});
+    QCoro::Task<HttpResult> get(QUrl url, HttpHeaders headers = {},
+                                std::chrono::milliseconds timeout = std::chrono::milliseconds{60000},
+                                CancelToken cancel = {});
+    QCoro::Task<HttpResult> post(QUrl url, QByteArray body, HttpHeaders headers = {},
+                                 std::chrono::milliseconds timeout = std::chrono::milliseconds{60000},
+                                 CancelToken cancel = {});
+    // Cancels every request in flight (each ends with Kind::Cancelled).
+    void abortAll();
+
+    QNetworkAccessManager *networkAccessManager() const { return nam_; }
+    // Called with the QNetworkRequest just before it is sent (e.g. to set a cache policy).
+    void setRequestHook(std::function<void(QNetworkRequest &)> hook) { hook_ = std::move(hook); }
+
+private:
+    QNetworkAccessManager *nam_;
+    std::unique_ptr<QNetworkAccessManager> ownedNam_;
+    std::function<void(QNetworkRequest &)> hook_;
+    std::vector<QPointer<QNetworkReply>> inFlight_;
+};
+
+} // namespace marlune::app

@@ -1,0 +1,126 @@
+#include "Marlune/platform/KeyValueFile.h"
+
+#include "Marlune/platform/Paths.h"
+
+#include <QFile>
+
+namespace marlune::app {
+
+namespace {
+
+constexpr auto kData = "data";
+constexpr auto kValues = "values";
+
+nlohmann::json emptyDoc() {
+    return {{kData, nlohmann::json::object()}, {kValues, nlohmann::json::object()}};
+}
+
+// A file that is missing or unreadable counts as empty; a half-valid one keeps what is usable.
+nlohmann::json parseDoc(const QByteArray &bytes) {
+    auto doc = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    nlohmann::json out = emptyDoc();
+    if (doc.is_discarded() || !doc.is_object()) return out;
+    if (doc.contains(kData) && doc[kData].is_object())
+        for (auto &[key, value] : doc[kData].items())
+            if (value.is_string()) out[kData][key] = value;
+    if (doc.contains(kValues) && doc[kValues].is_object()) out[kValues] = doc[kValues];
+    return out;
+}
+
+} // namespace
+
+KeyValueFile::KeyValueFile(QString filePath, QObject *parent) : QObject(parent), path_(std::move(filePath)) {
+    QFile file(path_);
+    if (file.open(QIODevice::ReadOnly)) lastBytes_ = file.readAll();
+    doc_ = parseDoc(lastBytes_);
+}
+
+std::optional<QByteArray> KeyValueFile::data(const QString &key) const {
+    const auto &section = doc_[kData];
+    const auto it = section.find(key.toStdString());
+    if (it == section.end()) return std::nullopt;
+    const auto &text = it->get_ref<const std::string &>();
+    return QByteArray::fromBase64(QByteArray::fromStdString(text));
+}
+
+void KeyValueFile::setData(const QString &key, const QByteArray &bytes) {
+    const std::string k = key.toStdString();
+    doc_[kValues].erase(k);
+    doc_[kData][k] = bytes.toBase64().toStdString();
+    write();
+    Q_EMIT changed(key);
+}
+
+std::optional<nlohmann::json> KeyValueFile::value(const QString &key) const {
+    const auto &section = doc_[kValues];
+    const auto it = section.find(key.toStdString());
+    if (it == section.end()) return std::nullopt;
+    return *it;
+}
+
+void KeyValueFile::setValue(const QString &key, const nlohmann::json &value) {
+    const std::string k = key.toStdString();
+    doc_[kData].erase(k);
+    doc_[kValues][k] = value;
+    write();
+    Q_EMIT changed(key);
+}
+
+void KeyValueFile::remove(const QString &key) {
+    const std::string k = key.toStdString();
+    if (doc_[kData].erase(k) + doc_[kValues].erase(k) == 0) return;
+    write();
+    Q_EMIT changed(key);
+}
+
+bool KeyValueFile::contains(const QString &key) const {
+    const std::string k = key.toStdString();
+    return doc_[kData].contains(k) || doc_[kValues].contains(k);
+}
+
+QStringList KeyValueFile::keys() const {
+    QStringList out;
+    for (const char *section : {kData, kValues})
+        for (const auto &[key, value] : doc_[section].items())
+            out << QString::fromStdString(key);
+    return out;
+}
+
+bool KeyValueFile::write() {
+    const QByteArray bytes = QByteArray::fromStdString(doc_.dump(2));
+    if (!paths::writePrivateFile(path_, bytes)) return false;
+    lastBytes_ = bytes;
+    return true;
+}
+
+QStringList KeyValueFile::reload() {
+    QFile file(path_);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (bytes == lastBytes_) return {};
+    lastBytes_ = bytes;
+    nlohmann::json next = parseDoc(bytes);
+    QStringList changedKeys;
+    for (const char *section : {kData, kValues}) {
+        for (const auto &[key, value] : next[section].items())
+            if (!doc_[section].contains(key) || doc_[section][key] != value)
+                changedKeys << QString::fromStdString(key);
+        for (const auto &[key, value] : doc_[section].items())
+            if (!next[section].contains(key)) changedKeys << QString::fromStdString(key);
+    }
+    changedKeys.removeDuplicates();
+    doc_ = std::move(next);
+    return changedKeys;
+}
+
+UserDefaults &UserDefaults::standard() {
+    static auto *store = new UserDefaults(paths::configDir() + u"/settings.json");
+    return *store;
+}
+
+UserDefaults &UserDefaults::appGroup() {
+    static auto *store = new UserDefaults(paths::configDir() + u"/group.json");
+    return *store;
+}
+
+} // namespace marlune::app

@@ -1,0 +1,60 @@
+#pragma once
+// A key -> value store kept in one owner-only JSON file; the base of UserDefaults and
+// CloudKeyValueStore. A key holds either bytes (data(), setData(): kept byte for byte) or a JSON
+// value (value(), setValue()). Every write replaces the file atomically at once. The file is
+// {"data": {key: base64}, "values": {key: json}}. Main thread only.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace marlune::app {
+
+class KeyValueFile : public QObject {
+    Q_OBJECT
+public:
+    explicit KeyValueFile(QString filePath, QObject *parent = nullptr);
+
+    std::optional<QByteArray> data(const QString &key) const;
+    void setData(const QString &key, const QByteArray &bytes);
+    std::optional<nlohmann::json> value(const QString &key) const;
+    void setValue(const QString &key, const nlohmann::json &value);
+    void remove(const QString &key);
+    bool contains(const QString &key) const;
+    QStringList keys() const;
+
+    QString filePath() const { return path_; }
+    // Re-reads the file (picks up what another process wrote); returns the keys whose value changed.
+    QStringList reload();
+
+Q_SIGNALS:
+    // A key was written or removed through this object.
+    void changed(const QString &key);
+
+protected:
+    bool write();
+    nlohmann::json readFile() const;
+    // The file's bytes as last read or written by us; tells our own writes from others'.
+    QByteArray lastBytes_;
+
+private:
+    QString path_;
+    nlohmann::json doc_ = nlohmann::json::object();
+};
+
+// The standard user defaults (settings.json) and the app-group store (group.json, shared with
+// the widgets), both in the config folder. Made on first use, main thread only.
+class UserDefaults : public KeyValueFile {
+    Q_OBJECT
+public:
+    using KeyValueFile::KeyValueFile;
+    static UserDefaults &standard();
+    static UserDefaults &appGroup();
+};
+
+} // namespace marlune::app

@@ -1,0 +1,125 @@
+#include "Marlune/platform/SecretStore.h"
+
+#include "Marlune/platform/Paths.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <QCoro/QCoroSignal>
+#include <qt6keychain/keychain.h>
+
+#include <nlohmann/json.hpp>
+
+namespace marlune::app {
+
+namespace {
+
+const QString kService = QStringLiteral("marlune");
+
+template <class Job> QCoro::Task<QKeychain::Error> runJob(Job *job) {
+    job->setAutoDelete(false);
+    std::unique_ptr<Job> owner(job);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    co_return job->error();
+}
+
+} // namespace
+
+SecretStore::SecretStore(Backend backend, QString fileFolder, QObject *parent)
+    : QObject(parent), backend_(backend), folder_(std::move(fileFolder)) {}
+
+SecretStore &SecretStore::shared() {
+    static auto *store = new SecretStore();
+    return *store;
+}
+
+QString SecretStore::filePath() const {
+    return (folder_.isEmpty() ? paths::configDir() : folder_) + u"/secrets.json";
+}
+
+std::optional<QString> SecretStore::readFile(const QString &name) const {
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const auto doc = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    const auto it = doc.find(name.toStdString());
+    if (it == doc.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool SecretStore::writeFile(const QString &name, const std::optional<QString> &secret) const {
+    nlohmann::json doc = nlohmann::json::object();
+    QFile file(filePath());
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        auto parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (parsed.is_object()) doc = std::move(parsed);
+        file.close();
+    }
+    if (secret)
+        doc[name.toStdString()] = secret->toStdString();
+    else
+        doc.erase(name.toStdString());
+    return paths::writePrivateFile(filePath(), QByteArray::fromStdString(doc.dump()));
+}
+
+QCoro::Task<std::optional<QString>> SecretStore::read(QString name) {
+    if (backend_ == Backend::Automatic && !keychainFailed_) {
+        QPointer<SecretStore> self(this);
+        auto *job = new QKeychain::ReadPasswordJob(kService);
+        job->setKey(name);
+        QString value;
+        QObject::connect(job, &QKeychain::Job::finished, job, [&value, job] { value = job->textData(); });
+        const auto error = co_await runJob(job);
+        if (!self) co_return std::nullopt;
+        if (error == QKeychain::NoError) {
+            keychainWorks_ = true;
+            co_return value;
+        }
+        if (error != QKeychain::EntryNotFound)
+            keychainFailed_ = true;
+        else
+            keychainWorks_ = true;
+    }
+    co_return readFile(name);
+}
+
+QCoro::Task<bool> SecretStore::write(QString name, QString secret) {
+    if (backend_ == Backend::Automatic && !keychainFailed_) {
+        QPointer<SecretStore> self(this);
+        auto *job = new QKeychain::WritePasswordJob(kService);
+        job->setKey(name);
+        job->setTextData(secret);
+        const auto error = co_await runJob(job);
+        if (!self) co_return false;
+        if (error == QKeychain::NoError) {
+            keychainWorks_ = true;
+            // A copy left in the fallback file from an earlier session without the service goes.
+            if (readFile(name)) writeFile(name, std::nullopt);
+            co_return true;
+        }
+        keychainFailed_ = true;
+    }
+    co_return writeFile(name, secret);
+}
+
+QCoro::Task<bool> SecretStore::remove(QString name) {
+    bool ok = true;
+    if (backend_ == Backend::Automatic && !keychainFailed_) {
+        QPointer<SecretStore> self(this);
+        auto *job = new QKeychain::DeletePasswordJob(kService);
+        job->setKey(name);
+        const auto error = co_await runJob(job);
+        if (!self) co_return false;
+        if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
+            keychainFailed_ = true;
+            ok = false;
+        }
+    }
+    if (readFile(name)) ok = writeFile(name, std::nullopt) && ok;
+    co_return ok;
+}
+
+} // namespace marlune::app

@@ -1,0 +1,44 @@
+#pragma once
+// Secrets (the Plex token) by name. Uses the desktop's Secret Service through QtKeychain when a
+// session offers one; else, or when the service fails, an owner-only (0600) secrets.json in the
+// config folder. Main thread only. Failures answer nullopt/false and never throw.
+//
+//   std::optional<QString> token = co_await secrets.read(u"plexToken"_s);
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace marlune::app {
+
+class SecretStore : public QObject {
+    Q_OBJECT
+public:
+    enum class Backend { Automatic, File };
+    // `fileFolder` empty = the config folder.
+    explicit SecretStore(Backend backend = Backend::Automatic, QString fileFolder = {},
+                         QObject *parent = nullptr);
+    static SecretStore &shared();
+
+    QCoro::Task<std::optional<QString>> read(QString name);
+    QCoro::Task<bool> write(QString name, QString secret);
+    QCoro::Task<bool> remove(QString name);
+
+    // Whether the Secret Service answered last time (false before any call or with Backend::File).
+    bool usingKeychain() const { return keychainWorks_; }
+
+private:
+    std::optional<QString> readFile(const QString &name) const;
+    bool writeFile(const QString &name, const std::optional<QString> &secret) const;
+    QString filePath() const;
+
+    Backend backend_;
+    QString folder_;
+    bool keychainWorks_ = false;
+    bool keychainFailed_ = false;
+};
+
+} // namespace marlune::app

@@ -1,0 +1,85 @@
+#include "Marlune/playback/ErrorLog.h"
+
+#include "Marlune/model/CoreBridge.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+namespace marlune::app {
+
+namespace {
+
+struct ScrubParams {
+    QString message;
+    QStringList secrets;
+};
+
+void to_json(Json &j, const ScrubParams &p) {
+    Json secrets = Json::array();
+    for (const auto &s : p.secrets)
+        secrets.push_back(s);
+    j = Json{{"message", p.message}, {"secrets", std::move(secrets)}};
+}
+
+} // namespace
+
+RedactionSecretsBox &RedactionSecretsBox::shared() {
+    static RedactionSecretsBox box;
+    return box;
+}
+
+void RedactionSecretsBox::setSecrets(QStringList secrets) {
+    QMutexLocker locker(&lock_);
+    secrets_.swap(secrets);
+}
+
+QStringList RedactionSecretsBox::secrets() const {
+    QMutexLocker locker(&lock_);
+    return secrets_;
+}
+
+ErrorLog::ErrorLog(QObject *parent) : QObject(parent) {}
+
+ErrorLog &ErrorLog::shared() {
+    static ErrorLog *log = [] {
+        auto *created = new ErrorLog;
+        // Whoever logs first, the entries belong to the main thread.
+        if (auto *app = QCoreApplication::instance()) created->moveToThread(app->thread());
+        return created;
+    }();
+    return *log;
+}
+
+void ErrorLog::setRedactionSecrets(QStringList secrets) {
+    shared();
+    RedactionSecretsBox::shared().setSecrets(std::move(secrets));
+}
+
+void ErrorLog::log(const QString &tag, const QString &level, const QString &message) {
+    const QString trimmed = message.trimmed();
+    if (trimmed.isEmpty()) return;
+    Entry entry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), level.toLower(), tag, {}};
+    const QStringList secrets = RedactionSecretsBox::shared().secrets();
+    try {
+        entry.message = CoreBridge::typedCall<QString>("redact.scrubLog", ScrubParams{trimmed, secrets});
+    } catch (...) {
+        // The unscrubbed text is never kept.
+        entry.message = QStringLiteral("<redacted>");
+    }
+    QMetaObject::invokeMethod(
+        this, [this, entry = std::move(entry)]() mutable { append(std::move(entry)); }, Qt::QueuedConnection);
+}
+
+void ErrorLog::setEntries(QList<Entry> entries) {
+    entries_ = std::move(entries);
+    if (entries_.size() > kMaxEntries) entries_.remove(0, entries_.size() - kMaxEntries);
+    Q_EMIT entriesChanged();
+}
+
+void ErrorLog::append(Entry entry) {
+    entries_.append(std::move(entry));
+    if (entries_.size() > kMaxEntries) entries_.remove(0, entries_.size() - kMaxEntries);
+    Q_EMIT entriesChanged();
+}
+
+} // namespace marlune::app

@@ -1,0 +1,94 @@
+#include "marlune-core/m3u.h"
+
+#include "marlune-core/text.h"
+
+#include <cstdint>
+
+namespace marlune {
+
+namespace {
+
+constexpr std::uint32_t kFnv32Offset = 0x811c9dc5U;
+constexpr std::uint32_t kFnv32Prime = 16777619U;
+constexpr std::string_view kEntryTag = "#EXTINF:";
+constexpr std::string_view kIdPrefix = "m3u-";
+
+// Moves pos past the next line of body and gives it trimmed; false once the body is used up.
+bool next_line(std::string_view body, std::size_t &pos, std::string_view &line) {
+    if (pos > body.size()) return false;
+    std::size_t end = body.find('\n', pos);
+    if (end == std::string_view::npos) end = body.size();
+    line = text::trim_core(body.substr(pos, end - pos));
+    pos = end + 1;
+    return true;
+}
+
+// The quoted value of the first `name="..."` that has its closing quote; empty without one.
+std::string_view attribute(std::string_view attrs, std::string_view name) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = attrs.find(name, from);
+        if (at == std::string_view::npos) return {};
+        const std::size_t open = at + name.size();
+        if (attrs.substr(open).starts_with("=\"")) {
+            const std::size_t close = attrs.find('"', open + 2);
+            // No closing quote here means none after any later occurrence either.
+            if (close == std::string_view::npos) return {};
+            return attrs.substr(open + 2, close - open - 2);
+        }
+        from = at + 1;
+    }
+}
+
+} // namespace
+
+std::string fnv1a32_hex(std::string_view value) {
+    std::uint32_t hash = kFnv32Offset;
+    for (const char c : value) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= kFnv32Prime;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(8, '0');
+    for (int k = 7; k >= 0; --k, hash >>= 4) out[static_cast<std::size_t>(k)] = kHex[hash & 0xF];
+    return out;
+}
+
+std::vector<Channel> parse_m3u(std::string_view body) {
+    std::vector<Channel> channels;
+    std::size_t pos = 0;
+    std::string_view line;
+    while (next_line(body, pos, line)) {
+        if (!line.starts_with(kEntryTag)) continue;
+        // The stream URL is the next line that is neither blank nor a comment; entry lines in between
+        // are passed over.
+        std::string_view url;
+        bool found = false;
+        while (next_line(body, pos, url)) {
+            if (!url.empty() && url.front() != '#') {
+                found = true;
+                break;
+            }
+        }
+        // Every later entry would search a part of the same tail and find nothing either.
+        if (!found) break;
+
+        // Only the last comma separates the name, so commas may stand inside quoted attributes.
+        const std::size_t comma = line.rfind(',');
+        const std::string_view attrs = comma == std::string_view::npos ? line : line.substr(0, comma);
+        const std::string_view name =
+            comma == std::string_view::npos ? std::string_view() : text::trim_core(line.substr(comma + 1));
+
+        Channel channel;
+        channel.id.reserve(kIdPrefix.size() + 8);
+        channel.id.append(kIdPrefix).append(fnv1a32_hex(url));
+        channel.name = name;
+        channel.logo = attribute(attrs, "tvg-logo");
+        channel.catName = attribute(attrs, "group-title");
+        channel.url = url;
+        channels.push_back(std::move(channel));
+    }
+    return channels;
+}
+
+} // namespace marlune

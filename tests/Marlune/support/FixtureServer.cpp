@@ -1,0 +1,73 @@
+#include "FixtureServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+namespace marlune::test {
+
+FixtureServer::FixtureServer(QString script, QStringList args)
+    : script_(std::move(script)), args_(std::move(args)) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+FixtureServer::~FixtureServer() {
+    stop();
+}
+
+QString FixtureServer::recordedServerScript() {
+    return QStringLiteral(MARLUNE_TEST_SUPPORT_DIR "/recorded_server.py");
+}
+
+bool FixtureServer::start() {
+    process_.start(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), script_} + args_);
+    if (!process_.waitForStarted(10000)) return false;
+    QDeadlineTimer deadline(10000);
+    while (port_ == 0 && !deadline.hasExpired()) {
+        if (!process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            if (process_.state() != QProcess::Running) return false;
+            continue;
+        }
+        readOutput();
+    }
+    return port_ != 0;
+}
+
+void FixtureServer::stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+QUrl FixtureServer::url(const QString &path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+}
+
+void FixtureServer::readOutput() {
+    pending_ += process_.readAllStandardOutput();
+    qsizetype newline;
+    while ((newline = pending_.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(pending_.left(newline)).trimmed();
+        pending_.remove(0, newline + 1);
+        if (port_ == 0) {
+            bool ok = false;
+            const int port = line.toInt(&ok);
+            if (ok && port > 0) port_ = port;
+        } else if (line.startsWith(u"REQ ")) {
+            requests_ << line.mid(4);
+        }
+    }
+}
+
+QStringList FixtureServer::requests() {
+    // The server prints before it answers, so a finished request's line is already in the pipe.
+    process_.waitForReadyRead(50);
+    readOutput();
+    return requests_;
+}
+
+void FixtureServer::clearRequests() {
+    readOutput();
+    requests_.clear();
+}
+
+} // namespace marlune::test

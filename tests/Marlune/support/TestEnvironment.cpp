@@ -1,0 +1,50 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace marlune::test {
+
+TempXdgDirs::TempXdgDirs()
+    : oldConfig_(qgetenv("XDG_CONFIG_HOME")), oldCache_(qgetenv("XDG_CACHE_HOME")),
+      oldData_(qgetenv("XDG_DATA_HOME")) {
+    QDir(dir_.path()).mkpath(QStringLiteral("config"));
+    QDir(dir_.path()).mkpath(QStringLiteral("cache"));
+    QDir(dir_.path()).mkpath(QStringLiteral("data"));
+    qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
+    qputenv("XDG_CACHE_HOME", cacheHome().toUtf8());
+    qputenv("XDG_DATA_HOME", (dir_.path() + u"/data").toUtf8());
+}
+
+TempXdgDirs::~TempXdgDirs() {
+    auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("XDG_CONFIG_HOME", oldConfig_);
+    restore("XDG_CACHE_HOME", oldCache_);
+    restore("XDG_DATA_HOME", oldData_);
+}
+
+QString TempXdgDirs::configHome() const {
+    return dir_.path() + u"/config";
+}
+QString TempXdgDirs::cacheHome() const {
+    return dir_.path() + u"/cache";
+}
+
+bool waitUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    while (!pred()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace marlune::test

@@ -1,0 +1,46 @@
+#pragma once
+// Test helpers for Qt code under GoogleTest.
+// - TempXdgDirs: gives the test its own XDG_CONFIG_HOME / XDG_CACHE_HOME / XDG_DATA_HOME (removed at
+//   the end), so every file the app writes lands in a fresh folder. Use as a fixture member.
+// - waitUntil(pred, timeout): spins the event loop until pred() holds; false on timeout.
+// - runTask(task): runs a QCoro task to its end on the event loop and returns its value.
+// The gtest main of marlune_test_support (Marlune::TestMain) creates a QGuiApplication and sets
+// QT_QPA_PLATFORM=offscreen when unset; link it with marlune_add_test(... CUSTOM_MAIN ...).
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+namespace marlune::test {
+
+class TempXdgDirs {
+public:
+    TempXdgDirs();
+    ~TempXdgDirs();
+    QString configHome() const;
+    QString cacheHome() const;
+    QString root() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldConfig_, oldCache_, oldData_;
+};
+
+bool waitUntil(const std::function<bool()> &pred,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+template <class T> T runTask(QCoro::Task<T> &&task) {
+    return QCoro::waitFor(std::move(task));
+}
+inline void runTask(QCoro::Task<> &&task) {
+    QCoro::waitFor(std::move(task));
+}
+
+} // namespace marlune::test

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Fixture HTTP server for tests: serves recorded bodies on 127.0.0.1.
+
+Prints its port as the first stdout line, then "REQ <METHOD> <path>" for each request before
+answering. --root DIR serves files under DIR (200, or 404 with an HTML page). --routes FILE maps a
+path (with query) to {"status": 200, "body": "...", "file": "name under root", "headers": {...},
+"delay": seconds}; a route wins over a file.
+"""
+import argparse
+import json
+import os
+import sys
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", default=".")
+    parser.add_argument("--routes")
+    args = parser.parse_args()
+    root = os.path.realpath(args.root)
+    routes = {}
+    if args.routes:
+        with open(args.routes, encoding="utf-8") as f:
+            routes = json.load(f)
+
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *a):
+            pass
+
+        def answer(self):
+            print(f"REQ {self.command} {self.path}", flush=True)
+            length = int(self.headers.get("Content-Length") or 0)
+            if length:
+                self.rfile.read(length)
+            route = routes.get(self.path) or routes.get(self.path.split("?")[0])
+            status, headers, body = 404, {"Content-Type": "text/html"}, b"<html><body>Not found</body></html>"
+            if route is not None:
+                time.sleep(route.get("delay", 0))
+                status = route.get("status", 200)
+                headers = route.get("headers", {})
+                if "file" in route:
+                    with open(os.path.join(root, route["file"]), "rb") as f:
+                        body = f.read()
+                else:
+                    body = route.get("body", "").encode("utf-8")
+            else:
+                path = os.path.realpath(os.path.join(root, self.path.split("?")[0].lstrip("/")))
+                if path.startswith(root + os.sep) and os.path.isfile(path):
+                    with open(path, "rb") as f:
+                        body = f.read()
+                    status, headers = 200, {"Content-Type": "application/octet-stream"}
+            self.send_response(status)
+            for k, v in headers.items():
+                self.send_header(k, v)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(body)
+
+        do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = answer
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    print(server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
