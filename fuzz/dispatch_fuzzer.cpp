@@ -9,13 +9,36 @@
 
 namespace {
 
-const char *const kMethods[] = {
-    "track.resolve", "track.titlesAgree", "track.shazamIsLive", "channel.xmSlug", "channel.mcDisplayName",
-    "channel.categoryDisplay", "channel.isMusicChoice", "channel.toSkip", "channel.toSkipIndex",
-    "channel.sxmCanonicalOrder", "channel.sxmGenres", "channel.bestLogoUrl", "channel.stableHash",
-    "channel.crowdKey", "category.classify", "sxm.absoluteImageUrl", "sxm.parseLookAround", "xm.parseFeed",
-    "m3u.parse", "lyrics.parseLrc", "epg.parse", "radio.mapStations", "redact.url", "redact.deviceId",
-    "redact.scrubLog", "sonos.rooms", "sonos.takeover", "sonos.groupPlan", "xml.escape", "core.version"};
+const char *const kMethods[] = {"track.resolve",
+                                "track.titlesAgree",
+                                "track.shazamIsLive",
+                                "channel.xmSlug",
+                                "channel.mcDisplayName",
+                                "channel.categoryDisplay",
+                                "channel.isMusicChoice",
+                                "channel.toSkip",
+                                "channel.toSkipIndex",
+                                "channel.sxmCanonicalOrder",
+                                "channel.sxmGenres",
+                                "channel.bestLogoUrl",
+                                "channel.stableHash",
+                                "channel.crowdKey",
+                                "category.classify",
+                                "sxm.absoluteImageUrl",
+                                "sxm.parseLookAround",
+                                "xm.parseFeed",
+                                "m3u.parse",
+                                "lyrics.parseLrc",
+                                "epg.parse",
+                                "radio.mapStations",
+                                "redact.url",
+                                "redact.deviceId",
+                                "redact.scrubLog",
+                                "sonos.rooms",
+                                "sonos.takeover",
+                                "sonos.groupPlan",
+                                "xml.escape",
+                                "core.version"};
 
 // A tiny structural check: balanced brackets outside strings, well-formed strings, nothing after the value.
 bool looks_like_one_json_value(const char *s) {

@@ -1,5 +1,8 @@
 #include "marlune-core/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -10,6 +13,15 @@ bool is_valid_utf8(std::string_view s) {
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
+        // Eight ASCII bytes at a time: most texts are mostly ASCII.
+        if (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -70,7 +82,9 @@ void append_utf8(std::string &out, char32_t c) {
     }
 }
 
-bool is_ascii_space(char32_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20; }
+bool is_ascii_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20;
+}
 
 bool is_core_space(char32_t c) {
     if (c <= 0x20) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
@@ -90,7 +104,8 @@ namespace {
 // Decodes the last scalar value that ends at byte end.
 char32_t decode_back(std::string_view s, std::size_t &end) {
     std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+        --start;
     std::size_t i = start;
     const char32_t c = decode(s, i);
     end = start;
@@ -115,16 +130,23 @@ template <typename IsSpace> std::string_view trim_with(std::string_view s, IsSpa
 
 } // namespace
 
-std::string_view trim_core(std::string_view s) { return trim_with(s, is_core_space); }
-std::string_view trim_unicode(std::string_view s) { return trim_with(s, is_unicode_space); }
+std::string_view trim_core(std::string_view s) {
+    return trim_with(s, is_core_space);
+}
+std::string_view trim_unicode(std::string_view s) {
+    return trim_with(s, is_unicode_space);
+}
 
 std::string_view trim_ascii_start(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && is_ascii_space(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && is_ascii_space(static_cast<unsigned char>(s[i])))
+        ++i;
     return s.substr(i);
 }
 
-bool is_blank_core(std::string_view s) { return trim_core(s).empty(); }
+bool is_blank_core(std::string_view s) {
+    return trim_core(s).empty();
+}
 
 namespace {
 
@@ -158,13 +180,15 @@ void append_lower(std::string &out, char32_t c) {
         out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         return;
     }
-    for (char32_t m : map_one(c, u_strToLower)) append_utf8(out, m);
+    for (char32_t m : map_one(c, u_strToLower))
+        append_utf8(out, m);
 }
 
 std::string to_lower(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) append_lower(out, decode(s, i));
+    for (std::size_t i = 0; i < s.size();)
+        append_lower(out, decode(s, i));
     return out;
 }
 
