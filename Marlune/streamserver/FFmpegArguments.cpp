@@ -19,25 +19,26 @@ QStringList inputArguments(const QUrl &source, std::optional<int> liveStartSegme
 QStringList ffmpegArguments(const QUrl &source, const QString &capturePath, const QString &hlsDir,
                             std::optional<int> liveStartSegments) {
     QStringList args = {
-        QStringLiteral("-y"),
-        QStringLiteral("-loglevel"), QStringLiteral("error"),
-        QStringLiteral("-reconnect"), QStringLiteral("1"),
-        QStringLiteral("-reconnect_streamed"), QStringLiteral("1"),
-        QStringLiteral("-reconnect_delay_max"), QStringLiteral("5"),
-        QStringLiteral("-rw_timeout"), QStringLiteral("15000000"),
+        QStringLiteral("-y"),       QStringLiteral("-loglevel"),
+        QStringLiteral("error"),    QStringLiteral("-reconnect"),
+        QStringLiteral("1"),        QStringLiteral("-reconnect_streamed"),
+        QStringLiteral("1"),        QStringLiteral("-reconnect_delay_max"),
+        QStringLiteral("5"),        QStringLiteral("-rw_timeout"),
+        QStringLiteral("15000000"),
     };
     args << inputArguments(source, liveStartSegments);
     args << QStringLiteral("-i") << QString::fromUtf8(source.toEncoded());
-    args << QStringLiteral("-map") << QStringLiteral("0:a:0") << QStringLiteral("-vn") << QStringLiteral("-sn")
-         << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << QStringLiteral("-ar") << QStringLiteral("44100")
-         << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-f") << QStringLiteral("s16le")
-         << capturePath;
-    const QDir folder(hlsDir);
-    args << QStringLiteral("-map") << QStringLiteral("0:a:0") << QStringLiteral("-vn") << QStringLiteral("-sn")
-         << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("192k")
+    args << QStringLiteral("-map") << QStringLiteral("0:a:0") << QStringLiteral("-vn")
+         << QStringLiteral("-sn") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
          << QStringLiteral("-ar") << QStringLiteral("44100") << QStringLiteral("-ac") << QStringLiteral("2")
-         << QStringLiteral("-f") << QStringLiteral("hls") << QStringLiteral("-hls_time") << QStringLiteral("4")
-         << QStringLiteral("-hls_list_size") << QStringLiteral("20") << QStringLiteral("-hls_flags")
+         << QStringLiteral("-f") << QStringLiteral("s16le") << capturePath;
+    const QDir folder(hlsDir);
+    args << QStringLiteral("-map") << QStringLiteral("0:a:0") << QStringLiteral("-vn")
+         << QStringLiteral("-sn") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+         << QStringLiteral("192k") << QStringLiteral("-ar") << QStringLiteral("44100")
+         << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-f") << QStringLiteral("hls")
+         << QStringLiteral("-hls_time") << QStringLiteral("4") << QStringLiteral("-hls_list_size")
+         << QStringLiteral("20") << QStringLiteral("-hls_flags")
          << QStringLiteral("delete_segments+omit_endlist+program_date_time+temp_file")
          << QStringLiteral("-hls_segment_filename") << folder.filePath(QStringLiteral("seg_%03d.ts"))
          << folder.filePath(QStringLiteral("playlist.m3u8"));

@@ -67,8 +67,6 @@ FFmpegSession *FFmpegSession::launch(const QString &executable, QStringList argu
         delete session;
         return nullptr;
     }
-    // The source address (with the provider's login) stays in the child's own command line only.
-    process.setArguments({});
     return session;
 }
 

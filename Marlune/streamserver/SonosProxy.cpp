@@ -34,15 +34,19 @@ SonosProxy::StartResult failure(SonosProxy::StartError::Kind kind, const QString
     return {{}, SonosProxy::StartError{kind, message}};
 }
 
-QString newUuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newUuidText() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 } // namespace
 
 SonosProxy::SonosProxy(quint16 port, app::Clock &clock, Options options, QObject *parent)
     : QObject(parent), port_(port), clock_(clock), ffmpegExecutable_(std::move(options.ffmpegExecutable)),
       tempDirectory_(std::move(options.tempDirectory)) {
-    if (ffmpegExecutable_.isEmpty()) ffmpegExecutable_ = app::RuntimeConfig::shared().value(QLatin1String(kFFmpegPathKey));
-    if (ffmpegExecutable_.isEmpty()) ffmpegExecutable_ = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpegExecutable_.isEmpty())
+        ffmpegExecutable_ = app::RuntimeConfig::shared().value(QLatin1String(kFFmpegPathKey));
+    if (ffmpegExecutable_.isEmpty())
+        ffmpegExecutable_ = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (tempDirectory_.isEmpty()) tempDirectory_ = app::paths::cacheDir() + QStringLiteral("/stream-server");
 }
 
@@ -51,15 +55,22 @@ SonosProxy::~SonosProxy() {
     stop();
 }
 
-bool SonosProxy::isListening() const { return listener_ && listener_->isListening(); }
+bool SonosProxy::isListening() const {
+    return listener_ && listener_->isListening();
+}
 
-qint64 SonosProxy::ffmpegProcessId() const { return ffmpegSession_ ? ffmpegSession_->processId() : 0; }
+qint64 SonosProxy::ffmpegProcessId() const {
+    return ffmpegSession_ ? ffmpegSession_->processId() : 0;
+}
 
-double SonosProxy::nowSeconds() const { return double(clock_.now().toMSecsSinceEpoch()) / 1000.0; }
+double SonosProxy::nowSeconds() const {
+    return double(clock_.now().toMSecsSinceEpoch()) / 1000.0;
+}
 
 QString SonosProxy::lanAddress() const {
     QString configured = lanAddressOverride_;
-    if (configured.isEmpty()) configured = app::RuntimeConfig::shared().value(QLatin1String(kStreamServerAddressKey));
+    if (configured.isEmpty())
+        configured = app::RuntimeConfig::shared().value(QLatin1String(kStreamServerAddressKey));
     if (!configured.isEmpty()) return configured;
     if (!speakerHost_.isEmpty()) {
         if (const auto toward = localAddressToward(speakerHost_)) return *toward;
@@ -73,15 +84,16 @@ bool SonosProxy::ensureTempDirectory(QString *error) const {
         return false;
     }
     // Capture and cast files are private to the user, whatever the umask.
-    if (!QFile::setPermissions(tempDirectory_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner)) {
+    if (!QFile::setPermissions(tempDirectory_,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         *error = QStringLiteral("Can't make the folder for stream files private");
         return false;
     }
     return true;
 }
 
-QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL, std::optional<int> liveStartSegments) {
+QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL,
+                                                       std::optional<int> liveStartSegments) {
     const QPointer<SonosProxy> self(this);
     stop();
     const QString lan = lanAddress();
@@ -203,15 +215,18 @@ void SonosProxy::removeStaleTempFiles() {
     if (!temp.exists()) return;
     // File times come from the file system's clock, not the app's.
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kStaleAge.count());
-    const QFileInfoList entries = temp.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    const QFileInfoList entries =
+        temp.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
         const bool ours = name.startsWith(u"cast-") || (name.startsWith(u"sonos-") && name.endsWith(u".pcm"));
         if (!ours) continue;
         const QDateTime modified = entry.fileTime(QFileDevice::FileModificationTime);
         if (modified.isValid() && modified >= cutoff) continue;
-        if (entry.isDir() && !entry.isSymLink()) QDir(entry.absoluteFilePath()).removeRecursively();
-        else QFile::remove(entry.absoluteFilePath());
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
     }
 }
 
@@ -220,9 +235,10 @@ void SonosProxy::launchFFmpeg(const QUrl &source, const QString &pcmFile, const 
     logLine(QStringLiteral("[SonosProxy] ffmpeg start: ") +
             argumentsForLog(arguments, [](const QString &url) { return app::redactURL(url); }).join(u' '));
     const QPointer<SonosProxy> server(this);
-    FFmpegSession *session = FFmpegSession::launch(ffmpegExecutable_, arguments, [server, hlsDir](int status, bool cancelled) {
-        ffmpegEnded(status, cancelled, server, hlsDir);
-    });
+    FFmpegSession *session =
+        FFmpegSession::launch(ffmpegExecutable_, arguments, [server, hlsDir](int status, bool cancelled) {
+            ffmpegEnded(status, cancelled, server, hlsDir);
+        });
     if (!session)
         logLine(QStringLiteral(
             "[SonosProxy] the bundled ffmpeg helper is missing or won't start: nothing to transcode with"));
@@ -238,7 +254,8 @@ void SonosProxy::ffmpegEnded(int status, bool cancelled, QPointer<SonosProxy> se
         logLine(QStringLiteral("[SonosProxy] removing retired cast dir ") + QFileInfo(hlsDir).fileName());
         QDir(hlsDir).removeRecursively();
     }
-    if (!cancelled && server) server->scheduleUpstreamReconnect(QStringLiteral("ffmpeg exited rc=") + QString::number(status));
+    if (!cancelled && server)
+        server->scheduleUpstreamReconnect(QStringLiteral("ffmpeg exited rc=") + QString::number(status));
 }
 
 void SonosProxy::scheduleUpstreamReconnect(const QString &reason) {

@@ -34,13 +34,19 @@ bool isOpen(const QPointer<QTcpSocket> &socket) {
     return socket && socket->state() == QAbstractSocket::ConnectedState;
 }
 
-QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString flagText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // Resumes the awaiting coroutine (from the event loop) once the socket made progress or went away.
+// Holds a plain pointer, checked by the caller right before it awaits: GCC 12 destroys a QPointer member
+// of this temporary awaiter twice.
 struct SocketProgress {
-    QPointer<QTcpSocket> socket;
+    QTcpSocket *socket;
 
-    bool await_ready() const noexcept { return !isOpen(socket) || socket->bytesToWrite() == 0; }
+    bool await_ready() const noexcept {
+        return socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() == 0;
+    }
 
     void await_suspend(std::coroutine_handle<> handle) const {
         struct Wait {
@@ -51,10 +57,12 @@ struct SocketProgress {
         auto resume = [wait, handle] {
             if (wait->fired) return;
             wait->fired = true;
-            for (const auto &connection : wait->connections) QObject::disconnect(connection);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+            for (const auto &connection : wait->connections)
+                QObject::disconnect(connection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
         };
-        QTcpSocket *s = socket.data();
+        QTcpSocket *s = socket;
         wait->connections.push_back(QObject::connect(s, &QTcpSocket::bytesWritten, resume));
         wait->connections.push_back(QObject::connect(s, &QTcpSocket::disconnected, resume));
         wait->connections.push_back(QObject::connect(s, &QTcpSocket::errorOccurred, resume));
@@ -81,7 +89,8 @@ struct FileDescriptor {
 QCoro::Task<> SonosProxy::writeData(QByteArray data, QPointer<QTcpSocket> socket) {
     if (!isOpen(socket)) co_return;
     socket->write(data);
-    while (isOpen(socket) && socket->bytesToWrite() > 0) co_await SocketProgress{socket};
+    while (isOpen(socket) && socket->bytesToWrite() > 0)
+        co_await SocketProgress{socket.data()};
 }
 
 void SonosProxy::closeConnection(QTcpSocket *socket) {
@@ -253,9 +262,10 @@ QCoro::Task<> SonosProxy::watchWrites(std::shared_ptr<WriteState> state, std::sh
         const double idle = now - state->lastAdvance;
         const double limit = self ? double(std::max(0, cushionSeconds_) + 5) : 15.0;
         if (idle > limit) {
-            logLine(QStringLiteral("[SonosProxy] write wedged for %1s - Sonos disconnected. Closing socket and "
-                                   "signaling reconnect.")
-                        .arg(QString::number(idle, 'f', 1)));
+            logLine(
+                QStringLiteral("[SonosProxy] write wedged for %1s - Sonos disconnected. Closing socket and "
+                               "signaling reconnect.")
+                    .arg(QString::number(idle, 'f', 1)));
             state->connClosed = true;
             abortConnection(socket);
             if (self && onStreamWedged_) onStreamWedged_();

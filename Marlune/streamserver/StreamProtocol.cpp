@@ -28,7 +28,8 @@ QString firstNonEmptyLine(const QString &text) {
     const qsizetype length = text.size();
     while (start < length) {
         qsizetype end = start;
-        while (end < length && text[end] != u'\r' && text[end] != u'\n') ++end;
+        while (end < length && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
         if (end > start) return text.mid(start, end - start);
         start = end + 1;
     }
@@ -80,7 +81,8 @@ QByteArray wavReplyHead() {
 }
 
 QByteArray castUnavailableReply() {
-    return QByteArrayLiteral("HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    return QByteArrayLiteral(
+        "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
 }
 
 QByteArray castBadNameReply() {
@@ -94,7 +96,8 @@ QByteArray castNotFoundReply() {
 QByteArray castFileReplyHead(const QString &contentType, qint64 bodyLength) {
     return "HTTP/1.1 200 OK\r\nContent-Type: " + contentType.toUtf8() +
            "\r\nCache-Control: no-cache\r\nContent-Length: " + QByteArray::number(bodyLength) +
-           "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: *\r\nConnection: close\r\n\r\n";
+           "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: *\r\nConnection: "
+           "close\r\n\r\n";
 }
 
 QByteArray castMasterPlaylist() {
@@ -111,7 +114,8 @@ QString castContentType(const QString &fileName) {
 std::optional<QString> castFileName(const QString &nameAfterCast) {
     QString name = nameAfterCast;
     qsizetype first = 0;
-    while (first < nameAfterCast.size() && nameAfterCast[first] == u'?') ++first;
+    while (first < nameAfterCast.size() && nameAfterCast[first] == u'?')
+        ++first;
     if (first < nameAfterCast.size()) {
         const qsizetype next = nameAfterCast.indexOf(u'?', first);
         name = nameAfterCast.mid(first, next < 0 ? -1 : next - first);
@@ -126,6 +130,8 @@ StreamStart streamStartPosition(qint64 captureSize, int cushionSeconds) {
     return {start, start - start % kBytesPerFrame};
 }
 
-double reconnectDelaySeconds(qint64 attempt) { return std::min(double(attempt) * 0.5, 5.0); }
+double reconnectDelaySeconds(qint64 attempt) {
+    return std::min(double(attempt) * 0.5, 5.0);
+}
 
 } // namespace marlune::streamserver

@@ -44,7 +44,9 @@ StreamLog::StreamLog() {
     previousHandler = qInstallMessageHandler(captureMessage);
 }
 
-StreamLog::~StreamLog() { qInstallMessageHandler(previousHandler); }
+StreamLog::~StreamLog() {
+    qInstallMessageHandler(previousHandler);
+}
 
 QStringList StreamLog::lines() const {
     const QMutexLocker lock(&logMutex);
@@ -54,7 +56,8 @@ QStringList StreamLog::lines() const {
 int StreamLog::count(const QString &part) const {
     const QMutexLocker lock(&logMutex);
     int n = 0;
-    for (const QString &line : std::as_const(logLines)) n += line.contains(part) ? 1 : 0;
+    for (const QString &line : std::as_const(logLines))
+        n += line.contains(part) ? 1 : 0;
     return n;
 }
 
@@ -64,7 +67,8 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
-ReadingClient::ReadingClient(quint16 port, const QByteArray &request) : socket_(std::make_unique<QTcpSocket>()) {
+ReadingClient::ReadingClient(quint16 port, const QByteArray &request)
+    : socket_(std::make_unique<QTcpSocket>()) {
     QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { received_ += socket_->readAll(); });
     QObject::connect(socket_.get(), &QTcpSocket::disconnected, [this] {
         received_ += socket_->readAll();
@@ -79,11 +83,16 @@ ReadingClient::~ReadingClient() {
     socket_->abort();
 }
 
-QByteArray ReadingClient::received() const { return received_; }
-bool ReadingClient::isClosed() const { return closed_; }
+QByteArray ReadingClient::received() const {
+    return received_;
+}
+bool ReadingClient::isClosed() const {
+    return closed_;
+}
 
 bool ReadingClient::waitFor(qsizetype bytes, std::chrono::milliseconds timeout) {
-    return waitUntil([&] { return received_.size() >= bytes || closed_; }, timeout) && received_.size() >= bytes;
+    return waitUntil([&] { return received_.size() >= bytes || closed_; }, timeout) &&
+           received_.size() >= bytes;
 }
 
 StalledClient::StalledClient(quint16 port, const QByteArray &request) {
@@ -133,14 +142,20 @@ ToolResult runTool(const QString &program, const QStringList &arguments, std::ch
 }
 
 double toneFrequency(const QByteArray &pcm, int sampleRate) {
+    // Rising crossings with hysteresis, so that coding noise around zero is not counted.
+    constexpr qint16 kThreshold = 1000;
     const qsizetype frames = pcm.size() / 4;
     if (frames < 2) return 0;
     int crossings = 0;
-    qint16 previous = qFromLittleEndian<qint16>(pcm.constData());
-    for (qsizetype i = 1; i < frames; ++i) {
+    bool below = false;
+    for (qsizetype i = 0; i < frames; ++i) {
         const qint16 sample = qFromLittleEndian<qint16>(pcm.constData() + i * 4);
-        if (previous < 0 && sample >= 0) ++crossings;
-        previous = sample;
+        if (sample < -kThreshold) {
+            below = true;
+        } else if (sample > kThreshold && below) {
+            below = false;
+            ++crossings;
+        }
     }
     return crossings * double(sampleRate) / double(frames);
 }
@@ -156,6 +171,8 @@ bool driveClock(app::FakeClock &clock, const std::function<bool()> &done, std::c
     return done();
 }
 
-bool processExists(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH); }
+bool processExists(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
+}
 
 } // namespace marlune::test

@@ -60,7 +60,8 @@ private:
     int fd_ = -1;
 };
 
-QByteArray streamRequest(bool fromSpeaker, const QByteArray &method = "GET", const QByteArray &path = "/stream");
+QByteArray streamRequest(bool fromSpeaker, const QByteArray &method = "GET",
+                         const QByteArray &path = "/stream");
 
 struct ToolResult {
     int exitCode = -1;
@@ -70,7 +71,7 @@ struct ToolResult {
 ToolResult runTool(const QString &program, const QStringList &arguments,
                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-// Frequency of the left channel of interleaved s16le stereo, from its rising zero crossings.
+// Frequency of the left channel of interleaved s16le stereo, from its rising crossings of zero.
 double toneFrequency(const QByteArray &pcm, int sampleRate = 44100);
 
 // Advances the fake clock in steps, letting real events through, until `done` or `maxSteps`.

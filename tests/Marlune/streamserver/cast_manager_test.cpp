@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
+#include <QVariant>
 
 using namespace marlune;
 using namespace marlune::streamserver;
@@ -20,10 +20,11 @@ TEST(CastManager, StartsAsIfNothingWereCast) {
 
 TEST(CastManager, PublishesEveryChangeOnce) {
     CastManager cast;
-    QSignalSpy connected(&cast, &CastManager::isConnectedChanged);
-    QSignalSpy name(&cast, &CastManager::deviceNameChanged);
-    QSignalSpy channel(&cast, &CastManager::activeChannelChanged);
-    QSignalSpy error(&cast, &CastManager::errorChanged);
+    int connected = 0, name = 0, channel = 0, error = 0;
+    QObject::connect(&cast, &CastManager::isConnectedChanged, [&] { ++connected; });
+    QObject::connect(&cast, &CastManager::deviceNameChanged, [&] { ++name; });
+    QObject::connect(&cast, &CastManager::activeChannelChanged, [&] { ++channel; });
+    QObject::connect(&cast, &CastManager::errorChanged, [&] { ++error; });
 
     cast.setConnected(true);
     cast.setConnected(true);
@@ -35,10 +36,10 @@ TEST(CastManager, PublishesEveryChangeOnce) {
     cast.setError(u"Cast failed"_s);
     cast.setActiveChannel(std::nullopt);
 
-    EXPECT_EQ(connected.count(), 1);
-    EXPECT_EQ(name.count(), 1);
-    EXPECT_EQ(channel.count(), 2);
-    EXPECT_EQ(error.count(), 1);
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(name, 1);
+    EXPECT_EQ(channel, 2);
+    EXPECT_EQ(error, 1);
     EXPECT_EQ(cast.property("isConnected").toBool(), true);
     EXPECT_EQ(cast.property("deviceName").toString(), u"Living Room TV"_s);
     EXPECT_FALSE(cast.activeChannel());

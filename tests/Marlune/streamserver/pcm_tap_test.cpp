@@ -41,7 +41,8 @@ protected:
     }
     static QByteArray pattern(qsizetype bytes, char seed) {
         QByteArray data(bytes, Qt::Uninitialized);
-        for (qsizetype i = 0; i < bytes; ++i) data[i] = char(seed + i * 7);
+        for (qsizetype i = 0; i < bytes; ++i)
+            data[i] = char(seed + i * 7);
         return data;
     }
 

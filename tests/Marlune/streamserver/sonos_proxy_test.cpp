@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace marlune;
 using namespace marlune::streamserver;
 using namespace marlune::test;
@@ -34,7 +37,11 @@ protected:
         proxy_->setLanAddressOverride(u"127.0.0.1"_s);
     }
     void TearDown() override {
-        if (proxy_) proxy_->stop();
+        // Let the helper of this test end before the next test starts.
+        const qint64 pid = proxy_->ffmpegProcessId();
+        proxy_->stop();
+        waitUntil([&] { return !processExists(pid); }, 10s);
+        waitUntil([] { return false; }, 50ms);
     }
     virtual QStringList upstreamArgs() const { return {}; }
     virtual app::Clock &clock() { return app::Clock::system(); }
@@ -48,8 +55,9 @@ protected:
     }
     // Status, content type and body size of a GET, as curl saw them.
     QString curlSummary(const QString &path) {
-        const ToolResult result = runTool(u"curl"_s, {u"-s"_s, u"--path-as-is"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s,
-                                                      u"%{http_code} %{content_type} %{size_download}"_s, local(path)});
+        const ToolResult result =
+            runTool(u"curl"_s, {u"-s"_s, u"--path-as-is"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s,
+                                u"%{http_code} %{content_type} %{size_download}"_s, local(path)});
         return QString::fromUtf8(result.output);
     }
 
@@ -61,7 +69,14 @@ protected:
     std::unique_ptr<SonosProxy> proxy_;
 };
 
-QByteArray audioOf(const QByteArray &received) { return received.mid(wavReplyHead().size() + 44); }
+QByteArray audioOf(const QByteArray &received) {
+    return received.mid(wavReplyHead().size() + 44);
+}
+
+// A stream that starts at the first captured byte begins with the decoder's silent priming samples.
+QByteArray oneSecondAfterPriming(const QByteArray &audio) {
+    return audio.mid(kBytesPerSecond / 2, kBytesPerSecond);
+}
 
 } // namespace
 
@@ -77,20 +92,22 @@ TEST_F(SonosProxyTest, StreamsTheUpstreamToneToASpeakerAsEndlessWav) {
     ASSERT_GE(QFileInfo(*proxy_->pcmFile()).size(), 6 * kBytesPerSecond);
 
     ReadingClient speaker(port_, streamRequest(true));
-    ASSERT_TRUE(speaker.waitFor(wavReplyHead().size() + 44 + kBytesPerSecond));
+    ASSERT_TRUE(speaker.waitFor(wavReplyHead().size() + 44 + 2 * kBytesPerSecond));
     const QByteArray received = speaker.received();
     EXPECT_EQ(received.left(wavReplyHead().size()), wavReplyHead());
     EXPECT_EQ(received.mid(wavReplyHead().size(), 44), *wavHeader(44100, 2));
-    EXPECT_NEAR(toneFrequency(audioOf(received).left(kBytesPerSecond)), 440.0, 5.0);
+    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(audioOf(received))), 440.0, 5.0);
     EXPECT_TRUE(log_.contains(u"[SonosProxy] incoming GET /stream (sonos=true)"_s));
     EXPECT_TRUE(log_.contains(u"(sonos=true)"_s));
-    const QRegularExpression connected(uR"(client connected, stream from pos=(\d+) / (\d+) \(sonos=true\))"_s);
+    const QRegularExpression connected(
+        uR"(client connected, stream from pos=(\d+) / (\d+) \(sonos=true\))"_s);
     bool found = false;
     for (const QString &line : log_.lines()) {
         const auto match = connected.match(line);
         if (!match.hasMatch()) continue;
         found = true;
-        EXPECT_EQ(match.captured(1).toLongLong(), std::max<qint64>(0, match.captured(2).toLongLong() - 10 * kBytesPerSecond));
+        EXPECT_EQ(match.captured(1).toLongLong(),
+                  std::max<qint64>(0, match.captured(2).toLongLong() - 10 * kBytesPerSecond));
     }
     EXPECT_TRUE(found);
 }
@@ -107,13 +124,14 @@ TEST_F(SonosProxyTest, ServesTheCastLadderAndRefusesNamesOutsideIt) {
 
     const ToolResult playlist = runTool(u"curl"_s, {u"-s"_s, local(u"/cast/playlist.m3u8"_s)});
     ASSERT_TRUE(playlist.output.contains("#EXTINF")) << playlist.output.toStdString();
-    const QByteArray segment = QRegularExpression(u"seg_\\d+\\.ts"_s).match(QString::fromUtf8(playlist.output)).captured().toUtf8();
+    const QByteArray segment =
+        QRegularExpression(u"seg_\\d+\\.ts"_s).match(QString::fromUtf8(playlist.output)).captured().toUtf8();
     const qint64 onDisk = QFileInfo(QDir(*proxy_->hlsDir()).filePath(QString::fromUtf8(segment))).size();
     EXPECT_EQ(curlSummary(u"/cast/"_s + QString::fromUtf8(segment)), u"200 video/mp2t %1"_s.arg(onDisk));
 
     const ToolResult probe = runTool(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s,
-                                                     u"stream=codec_name,sample_rate,channels"_s, u"-of"_s,
-                                                     u"csv=p=0"_s, local(u"/cast/master.m3u8"_s)});
+                                                    u"stream=codec_name,sample_rate,channels"_s, u"-of"_s,
+                                                    u"csv=p=0"_s, local(u"/cast/master.m3u8"_s)});
     EXPECT_EQ(probe.exitCode, 0);
     EXPECT_TRUE(probe.output.startsWith("aac,44100,2")) << probe.output.toStdString();
 }
@@ -149,9 +167,11 @@ TEST_F(SonosProxyTest, StopLeavesNoHelperAndNoTemporaryFiles) {
     proxy_->stop();
     EXPECT_FALSE(proxy_->pcmFile());
     EXPECT_FALSE(proxy_->castStreamURL());
-    EXPECT_TRUE(waitUntil([&] { return !processExists(pid) && tempEntries().isEmpty(); }, 10s)) << tempEntries().join(u' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !processExists(pid) && tempEntries().isEmpty(); }, 10s))
+        << tempEntries().join(u' ').toStdString();
     EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg ended (rc="_s), 1);
     EXPECT_TRUE(log_.contains(u"cancelled=true)"_s));
+    EXPECT_FALSE(log_.contains(u"cancelled=false)"_s));
     EXPECT_EQ(log_.count(u"[SonosProxy] removing retired cast dir "_s + folder), 1);
     EXPECT_FALSE(log_.contains(u"[SonosProxy] reconnect"_s));
 }
@@ -181,7 +201,8 @@ TEST_F(SonosProxyTest, RefusesAddressesThatAreNotNetworkStreams) {
     };
     const Case cases[] = {
         {u"file:///etc/passwd"_s, SonosProxy::StartError::Kind::UnsupportedSource},
-        {u"concat:/etc/passwd|/etc/hosts"_s, SonosProxy::StartError::Kind::UnsupportedSource},
+        {u"concat:/etc/passwd"_s, SonosProxy::StartError::Kind::UnsupportedSource},
+        {u"http:/etc/passwd"_s, SonosProxy::StartError::Kind::UnsupportedSource},
         {u"http://exa mple.com/x.m3u8"_s, SonosProxy::StartError::Kind::BadURL},
         {u"just words"_s, SonosProxy::StartError::Kind::BadURL},
     };
@@ -218,10 +239,12 @@ TEST_F(SonosProxyTest, SweepsOnlyStaleItemsOfEarlierSessions) {
             QFile inner(path + u"/inner/seg_000.ts"_s);
             inner.open(QIODevice::WriteOnly);
         }
-        QFile file(path);
-        if (!folder) file.open(QIODevice::WriteOnly);
-        else file.open(QIODevice::ReadOnly);
-        file.setFileTime(when, QFileDevice::FileModificationTime);
+        if (!folder) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+        }
+        const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     };
     make(u"sonos-OLD.pcm"_s, twoMinutesAgo, false);
     make(u"cast-OLD"_s, twoMinutesAgo, true);
@@ -236,10 +259,10 @@ TEST_F(SonosProxyTest, SweepsOnlyStaleItemsOfEarlierSessions) {
 TEST_F(SonosProxyTest, FeedsTheSampleTapFromTheFirstCapturedByte) {
     std::mutex mutex;
     std::vector<std::pair<qint64, qint64>> chunks; // (sample time, frames)
-    QByteArray firstAudio;
+    QByteArray audio;
     proxy_->setOnPCMSample([&](const PCMBuffer &buffer, const PCMTime &time) {
         const std::lock_guard lock(mutex);
-        if (chunks.empty()) firstAudio = buffer.data;
+        audio += buffer.data;
         chunks.emplace_back(time.sampleTime, buffer.frameLength);
     });
     ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
@@ -254,7 +277,7 @@ TEST_F(SonosProxyTest, FeedsTheSampleTapFromTheFirstCapturedByte) {
         EXPECT_EQ(time, expected);
         expected += frames;
     }
-    EXPECT_NEAR(toneFrequency(firstAudio), 440.0, 10.0);
+    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(audio)), 440.0, 5.0);
 }
 
 TEST_F(SonosProxyTest, NoTapRunsWithoutASubscriberAtStart) {
@@ -271,9 +294,12 @@ protected:
 };
 
 TEST_F(LiveHlsUpstreamTest, StartsBehindTheLiveEdgeOfAnHlsChannel) {
-    ASSERT_TRUE(waitUntil([&] {
-        return runTool(u"curl"_s, {u"-s"_s, upstream_->url(u"/live/index.m3u8"_s).toString()}).output.count("#EXTINF") >= 8;
-    }, 15s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return runTool(u"curl"_s, {u"-s"_s, upstream_->url(u"/live/index.m3u8"_s).toString()})
+                       .output.count("#EXTINF") >= 8;
+        },
+        15s));
     const auto result = start(u"/live/index.m3u8"_s, 8);
     ASSERT_TRUE(result.ok());
     EXPECT_TRUE(log_.contains(u"-live_start_index -8 -i "_s));
@@ -281,8 +307,8 @@ TEST_F(LiveHlsUpstreamTest, StartsBehindTheLiveEdgeOfAnHlsChannel) {
     ASSERT_GE(QFileInfo(*proxy_->pcmFile()).size(), 6 * kBytesPerSecond);
 
     ReadingClient player(port_, streamRequest(false));
-    ASSERT_TRUE(player.waitFor(wavReplyHead().size() + 44 + kBytesPerSecond));
-    EXPECT_NEAR(toneFrequency(audioOf(player.received()).left(kBytesPerSecond)), 440.0, 5.0);
+    ASSERT_TRUE(player.waitFor(wavReplyHead().size() + 44 + 2 * kBytesPerSecond));
+    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(audioOf(player.received()))), 440.0, 5.0);
     EXPECT_TRUE(log_.contains(u"(sonos=false)"_s));
 }
 
@@ -294,14 +320,15 @@ protected:
 
 TEST_F(UpstreamReconnectTest, RestartsADyingUpstreamWithAGrowingDelay) {
     auto task = proxy_->start(upstream_->url(u"/dying.mp3"_s).toString(), std::nullopt);
-    ASSERT_TRUE(driveClock(fake_, [&] { return task.isReady(); }, 100ms, 200));
+    ASSERT_TRUE(driveClock(
+        fake_, [&] { return task.isReady(); }, 100ms, 200));
     ASSERT_TRUE(runTask(std::move(task)).ok());
 
     const double delays[] = {0.5, 1.0, 1.5};
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        const QString line = u"[SonosProxy] reconnect (attempt %1, in %2s) - ffmpeg exited rc="_s
-                                 .arg(attempt)
-                                 .arg(QString::number(delays[attempt - 1], 'f', 1));
+        const QString line =
+            u"[SonosProxy] reconnect (attempt %1, in %2s) - ffmpeg exited rc="_s.arg(attempt).arg(
+                QString::number(delays[attempt - 1], 'f', 1));
         ASSERT_TRUE(waitUntil([&] { return log_.contains(line); }, 10s)) << line.toStdString();
         EXPECT_EQ(proxy_->lastUpstreamTroubleAt(), double(fake_.now().toMSecsSinceEpoch()) / 1000.0);
         EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg start: "_s), attempt);
@@ -330,9 +357,12 @@ TEST_F(UpstreamReconnectTest, RestartsADyingUpstreamWithAGrowingDelay) {
 
 TEST_F(UpstreamReconnectTest, KeepsTheUpstreamAddressOutOfTheLog) {
     auto task = proxy_->start(upstream_->url(u"/live/user/hunter2/1.m3u8"_s).toString(), std::nullopt);
-    ASSERT_TRUE(driveClock(fake_, [&] { return task.isReady(); }, 100ms, 200));
+    ASSERT_TRUE(driveClock(
+        fake_, [&] { return task.isReady(); }, 100ms, 200));
     ASSERT_TRUE(runTask(std::move(task)).ok());
     ASSERT_TRUE(waitUntil([&] { return log_.contains(u"[SonosProxy] reconnect (attempt 1"_s); }, 10s));
-    EXPECT_TRUE(log_.contains(u"<url>"_s) && log_.contains(u"[SonosProxy] ffmpeg: "_s)) << log_.lines().join(u'\n').toStdString();
-    for (const QString &line : log_.lines()) EXPECT_FALSE(line.contains(u"hunter2"_s)) << line.toStdString();
+    EXPECT_TRUE(log_.contains(u"<url>"_s) && log_.contains(u"[SonosProxy] ffmpeg: "_s))
+        << log_.lines().join(u'\n').toStdString();
+    for (const QString &line : log_.lines())
+        EXPECT_FALSE(line.contains(u"hunter2"_s)) << line.toStdString();
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTcpSocket>
+#include <QtEndian>
 
 using namespace marlune;
 using namespace marlune::streamserver;
@@ -33,11 +35,13 @@ protected:
     void SetUp() override {
         port_ = freePort();
         proxy_ = std::make_unique<SonosProxy>(
-            port_, clock_, SonosProxy::Options{u"/nonexistent/ffmpeg"_s, xdg_.cacheHome() + u"/stream-server"_s});
+            port_, clock_,
+            SonosProxy::Options{u"/nonexistent/ffmpeg"_s, xdg_.cacheHome() + u"/stream-server"_s});
         proxy_->setLanAddressOverride(u"127.0.0.1"_s);
         // No helper: the test writes the capture itself.
         auto task = proxy_->start(u"http://127.0.0.1:9/channel.mp3"_s, std::nullopt);
-        ASSERT_TRUE(driveClock(clock_, [&] { return task.isReady(); }, 100ms, 200));
+        ASSERT_TRUE(driveClock(
+            clock_, [&] { return task.isReady(); }, 100ms, 200));
         ASSERT_TRUE(runTask(std::move(task)).ok());
         ASSERT_TRUE(log_.contains(u"the bundled ffmpeg helper is missing or won't start"_s));
         capture_.setFileName(*proxy_->pcmFile());
@@ -73,14 +77,17 @@ TEST_F(SpeakerStreamTest, WaitsForFiveSecondsOfAudioThenStartsACushionBehindTheE
     appendFrames(3 * kFramesPerSecond);
     ReadingClient client(port_, streamRequest(false));
     ASSERT_TRUE(client.waitFor(headBytes()));
-    driveClock(clock_, [] { return false; }, 100ms, 5);
+    driveClock(
+        clock_, [] { return false; }, 100ms, 5);
     settle();
     EXPECT_EQ(client.received().size(), headBytes()); // head and header at once, no audio before the pre-roll
 
     appendFrames(17 * kFramesPerSecond + 100); // 20 s + 400 bytes in all
-    driveClock(clock_, [&] { return client.received().size() >= headBytes() + 20 * kBytesPerSecond; }, 100ms, 50);
+    driveClock(
+        clock_, [&] { return client.received().size() >= headBytes() + 20 * kBytesPerSecond; }, 100ms, 50);
     ASSERT_TRUE(client.waitFor(headBytes() + 20 * kBytesPerSecond));
-    EXPECT_TRUE(log_.contains(u"client connected, stream from pos=400 / %1 (sonos=false)"_s.arg(written_ * 4)));
+    EXPECT_TRUE(
+        log_.contains(u"client connected, stream from pos=400 / %1 (sonos=false)"_s.arg(written_ * 4)));
     const QByteArray audio = client.received().mid(headBytes());
     EXPECT_EQ(audio.left(8), framesFrom(100, 2)); // frame 100 is byte 400
 }
@@ -90,7 +97,8 @@ TEST_F(SpeakerStreamTest, PreRollEndsWhenTheSessionChanges) {
     ReadingClient client(port_, streamRequest(true));
     ASSERT_TRUE(client.waitFor(headBytes()));
     proxy_->stop();
-    driveClock(clock_, [&] { return client.isClosed(); }, 100ms, 5);
+    driveClock(
+        clock_, [&] { return client.isClosed(); }, 100ms, 5);
     EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
     EXPECT_EQ(client.received().size(), headBytes());
 }
@@ -100,7 +108,8 @@ TEST_F(SpeakerStreamTest, AStoppedSessionEndsItsStreams) {
     ReadingClient client(port_, streamRequest(false));
     ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
     proxy_->stop();
-    driveClock(clock_, [&] { return client.isClosed(); }, 25ms, 10);
+    driveClock(
+        clock_, [&] { return client.isClosed(); }, 25ms, 10);
     EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
 }
 
@@ -108,15 +117,18 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
     appendFrames(6 * kFramesPerSecond);
     ReadingClient client(port_, streamRequest(false));
     ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
-    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s)); // the pump sleeps at the end of file
+    ASSERT_TRUE(
+        waitUntil([&] { return clock_.pendingCount() == 1; }, 5s)); // the pump sleeps at the end of file
     const QString request = u"30s silent EOF in serve()"_s;
 
-    for (int i = 0; i < 1198; ++i) clock_.advance(25ms);
+    for (int i = 0; i < 1198; ++i)
+        clock_.advance(25ms);
     EXPECT_EQ(log_.count(request), 0);
     clock_.advance(25ms); // the 1199th sleep
     EXPECT_EQ(log_.count(request), 1);
     EXPECT_GT(proxy_->lastUpstreamTroubleAt(), 0);
-    for (int i = 0; i < 20; ++i) clock_.advance(25ms); // the requested restart runs (and finds no helper)
+    for (int i = 0; i < 20; ++i)
+        clock_.advance(25ms); // the requested restart runs (and finds no helper)
     EXPECT_FALSE(proxy_->isReconnectPending());
 
     // New audio starts the count again and allows a new request.
@@ -124,9 +136,11 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
     clock_.advance(25ms);
     ASSERT_TRUE(client.waitFor(headBytes() + 7 * kBytesPerSecond));
     ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s));
-    for (int i = 0; i < 1199; ++i) clock_.advance(25ms);
+    for (int i = 0; i < 1199; ++i)
+        clock_.advance(25ms);
     EXPECT_EQ(log_.count(request), 2);
-    for (int i = 0; i < 1200; ++i) clock_.advance(25ms);
+    for (int i = 0; i < 1200; ++i)
+        clock_.advance(25ms);
     EXPECT_FALSE(client.isClosed());
     clock_.advance(25ms); // the 2400th sleep
     EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
@@ -134,19 +148,19 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
 }
 
 TEST_F(SpeakerStreamTest, ARestartedCaptureIsFollowedFromACushionBehindItsNewEnd) {
-    appendFrames(6 * kFramesPerSecond);
+    appendFrames(14 * kFramesPerSecond);
     ReadingClient client(port_, streamRequest(false));
-    ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
+    const qsizetype before = headBytes() + 10 * kBytesPerSecond; // the stream began 10 s behind the end
+    ASSERT_TRUE(client.waitFor(before));
     ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s));
 
-    // A restarted ffmpeg writes the capture anew from zero length.
+    // A restarted ffmpeg writes the capture anew from zero length; it is now shorter than the read position.
     capture_.resize(0);
     written_ = 0;
     appendFrames(12 * kFramesPerSecond + 1, 0x7F);
     clock_.advance(25ms);
-    ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond + 10 * kBytesPerSecond));
-    const QByteArray resumed = client.received().mid(headBytes() + 6 * kBytesPerSecond, 8);
-    EXPECT_EQ(resumed, framesFrom(2 * kFramesPerSecond + 1, 2, 0x7F));
+    ASSERT_TRUE(client.waitFor(before + 10 * kBytesPerSecond));
+    EXPECT_EQ(client.received().mid(before, 8), framesFrom(2 * kFramesPerSecond + 1, 2, 0x7F));
 }
 
 TEST_F(SpeakerStreamTest, ASpeakerThatStopsReadingIsClosedAndReported) {
@@ -155,7 +169,8 @@ TEST_F(SpeakerStreamTest, ASpeakerThatStopsReadingIsClosedAndReported) {
     proxy_->setOnStreamWedged([&] { ++wedged; });
     appendFrames(11 * kFramesPerSecond);
     StalledClient speaker(port_, streamRequest(true));
-    driveClock(clock_, [] { return false; }, 100ms, 2);
+    driveClock(
+        clock_, [] { return false; }, 100ms, 2);
 
     // Keep the capture growing until the pump is stuck in a send: then only the watcher sleeps.
     int quietRounds = 0;
@@ -172,7 +187,8 @@ TEST_F(SpeakerStreamTest, ASpeakerThatStopsReadingIsClosedAndReported) {
     ASSERT_EQ(quietRounds, 5);
     clock_.advance(4s);
     EXPECT_EQ(wedged, 0); // at most 4 s without progress: within the 5 s limit
-    for (int i = 0; i < 2 && wedged == 0; ++i) clock_.advance(2s);
+    for (int i = 0; i < 2 && wedged == 0; ++i)
+        clock_.advance(2s);
     EXPECT_EQ(wedged, 1);
     EXPECT_TRUE(log_.contains(u"s - Sonos disconnected. Closing socket and signaling reconnect."_s));
     EXPECT_TRUE(waitUntil([&] { return speaker.serverClosed(); }, 5s));
@@ -185,7 +201,8 @@ TEST_F(SpeakerStreamTest, AStalledPlayerThatIsNoSpeakerIsLeftOpen) {
     proxy_->setOnStreamWedged([&] { ++wedged; });
     appendFrames(11 * kFramesPerSecond);
     StalledClient player(port_, streamRequest(false));
-    driveClock(clock_, [] { return false; }, 100ms, 2);
+    driveClock(
+        clock_, [] { return false; }, 100ms, 2);
     for (int round = 0; round < 60; ++round) {
         appendFrames(kFramesPerSecond);
         settle(20ms);
@@ -210,7 +227,8 @@ TEST_F(SpeakerStreamTest, RoutesRequestsByMethodAndPath) {
     // A request line without a protocol version is routed like any other.
     ReadingClient bare(port_, "GET /cast/master.m3u8\n");
     ASSERT_TRUE(waitUntil([&] { return bare.isClosed(); }, 5s));
-    EXPECT_TRUE(bare.received().startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"));
+    EXPECT_TRUE(
+        bare.received().startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"));
     EXPECT_TRUE(bare.received().endsWith(castMasterPlaylist()));
 }
 

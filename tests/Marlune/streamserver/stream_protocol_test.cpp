@@ -12,8 +12,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-quint32 le32(const QByteArray &bytes, int offset) { return qFromLittleEndian<quint32>(bytes.constData() + offset); }
-quint16 le16(const QByteArray &bytes, int offset) { return qFromLittleEndian<quint16>(bytes.constData() + offset); }
+quint32 le32(const QByteArray &bytes, int offset) {
+    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+}
+quint16 le16(const QByteArray &bytes, int offset) {
+    return qFromLittleEndian<quint16>(bytes.constData() + offset);
+}
 
 } // namespace
 
@@ -49,7 +53,8 @@ TEST(StreamProtocol, ParsesRequestHeads) {
         bool speaker;
     };
     const Case cases[] = {
-        {"GET /stream HTTP/1.1\r\nUser-Agent: Linux UPnP/1.0 Sonos/70.3\r\n\r\n", u"GET"_s, u"/stream"_s, true},
+        {"GET /stream HTTP/1.1\r\nUser-Agent: Linux UPnP/1.0 Sonos/70.3\r\n\r\n", u"GET"_s, u"/stream"_s,
+         true},
         {"GET /stream HTTP/1.1\r\nUser-Agent: curl/7.88\r\n\r\n", u"GET"_s, u"/stream"_s, false},
         {"GET /stream HTTP/1.1\r\nUser-Agent: my-sonos-bridge\r\n\r\n", u"GET"_s, u"/stream"_s, true},
         {"head /stream HTTP/1.1\r\n\r\n", u"head"_s, u"/stream"_s, false},
@@ -79,7 +84,8 @@ TEST(StreamProtocol, CastNamesLoseTheirQueryAndCannotLeaveTheFolder) {
         {u"..?x"_s, std::nullopt},
         {u"playlist.m3u8?../../x"_s, u"playlist.m3u8"_s},
     };
-    for (const auto &[raw, expected] : cases) EXPECT_EQ(castFileName(raw), expected) << raw.toStdString();
+    for (const auto &[raw, expected] : cases)
+        EXPECT_EQ(castFileName(raw), expected) << raw.toStdString();
 }
 
 TEST(StreamProtocol, CastRepliesAndContentTypes) {
@@ -89,9 +95,10 @@ TEST(StreamProtocol, CastRepliesAndContentTypes) {
     EXPECT_EQ(castContentType(u"seg_000.ts"_s), u"video/mp2t"_s);
     EXPECT_EQ(castContentType(u"seg_000.ts.tmp"_s), u"application/octet-stream"_s);
     EXPECT_EQ(wavReplyHead().size(), 88);
-    EXPECT_EQ(castFileReplyHead(u"video/mp2t"_s, 1234),
-              "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nCache-Control: no-cache\r\nContent-Length: 1234\r\n"
-              "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: *\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(
+        castFileReplyHead(u"video/mp2t"_s, 1234),
+        "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nCache-Control: no-cache\r\nContent-Length: 1234\r\n"
+        "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: *\r\nConnection: close\r\n\r\n");
 }
 
 TEST(StreamProtocol, SpeakerStreamsStartACushionBehindTheEndOnAFrame) {
@@ -117,18 +124,21 @@ TEST(StreamProtocol, SpeakerStreamsStartACushionBehindTheEndOnAFrame) {
 
 TEST(StreamProtocol, ReconnectDelaysGrowByHalfASecondUpToFive) {
     const double expected[] = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0, 5.0, 5.0};
-    for (int n = 1; n <= 12; ++n) EXPECT_DOUBLE_EQ(reconnectDelaySeconds(n), expected[n - 1]) << n;
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_DOUBLE_EQ(reconnectDelaySeconds(n), expected[n - 1]) << n;
 }
 
 TEST(FFmpegArguments, BuildsBothOutputsAroundTheSource) {
     const QUrl source(u"https://tv.example/live/user/pass/42.ts"_s);
     const QStringList args = ffmpegArguments(source, u"/c/sonos-A.pcm"_s, u"/c/cast-B"_s, std::nullopt);
     ASSERT_EQ(args.size(), 49);
-    EXPECT_EQ(args.mid(0, 11).join(u' '),
-              u"-y -loglevel error -reconnect 1 -reconnect_streamed 1 -reconnect_delay_max 5 -rw_timeout 15000000"_s);
+    EXPECT_EQ(
+        args.mid(0, 11).join(u' '),
+        u"-y -loglevel error -reconnect 1 -reconnect_streamed 1 -reconnect_delay_max 5 -rw_timeout 15000000"_s);
     EXPECT_EQ(args[11], u"-i"_s);
     EXPECT_EQ(args[12], source.toString());
-    EXPECT_EQ(args.mid(13, 13).join(u' '), u"-map 0:a:0 -vn -sn -c:a pcm_s16le -ar 44100 -ac 2 -f s16le /c/sonos-A.pcm"_s);
+    EXPECT_EQ(args.mid(13, 13).join(u' '),
+              u"-map 0:a:0 -vn -sn -c:a pcm_s16le -ar 44100 -ac 2 -f s16le /c/sonos-A.pcm"_s);
     EXPECT_EQ(args.mid(26).join(u' '),
               u"-map 0:a:0 -vn -sn -c:a aac -b:a 192k -ar 44100 -ac 2 -f hls -hls_time 4 -hls_list_size 20 "
               "-hls_flags delete_segments+omit_endlist+program_date_time+temp_file -hls_segment_filename "
@@ -178,7 +188,8 @@ TEST(FFmpegArguments, LogsTheSourceRedactedAndErrorOutputWithoutAddresses) {
     const QStringList logged = argumentsForLog(args, [](const QString &) { return u"<redacted-url>"_s; });
     EXPECT_FALSE(logged.join(u' ').contains(u"secret"));
     EXPECT_EQ(logged[logged.indexOf(u"-i"_s) + 1], u"<redacted-url>"_s);
-    EXPECT_EQ(scrubFFmpegOutput(u"  [hls @ 0x1] https://h/live/u/secret/1.m3u8?t=9: Server returned 404 Not Found\n"_s),
+    EXPECT_EQ(scrubFFmpegOutput(
+                  u"  [hls @ 0x1] https://h/live/u/secret/1.m3u8?t=9: Server returned 404 Not Found\n"_s),
               u"[hls @ 0x1] <url> Server returned 404 Not Found"_s);
     EXPECT_EQ(scrubFFmpegOutput(u"a rtmp://x/y b\nc http://z\n"_s), u"a <url> b\nc <url>"_s);
 }
@@ -187,9 +198,8 @@ TEST(LanAddress, PrefersTheFirstNonLoopbackAddress) {
     using List = QList<QPair<QString, QString>>;
     EXPECT_EQ(preferredLANAddress(List{}), u"127.0.0.1"_s);
     EXPECT_EQ(preferredLANAddress(List{{u"lo"_s, u"127.0.0.1"_s}}), u"127.0.0.1"_s);
-    EXPECT_EQ(preferredLANAddress(List{{u"lo"_s, u"127.0.0.1"_s},
-                                       {u"eth0"_s, u"192.168.1.20"_s},
-                                       {u"eth0"_s, u"192.168.1.21"_s}}),
+    EXPECT_EQ(preferredLANAddress(List{
+                  {u"lo"_s, u"127.0.0.1"_s}, {u"eth0"_s, u"192.168.1.20"_s}, {u"eth0"_s, u"192.168.1.21"_s}}),
               u"192.168.1.20"_s);
     EXPECT_EQ(localAddressToward(u"127.0.0.1"_s), u"127.0.0.1"_s);
     EXPECT_FALSE(localAddressToward(u"speaker.local"_s));
