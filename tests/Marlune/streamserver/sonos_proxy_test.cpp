@@ -29,7 +29,9 @@ namespace {
 class SonosProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        upstream_ = std::make_unique<FixtureServer>(QStringLiteral(MARLUNE_UPSTREAM_FIXTURE), upstreamArgs());
+        upstream_ =
+            std::make_unique<FixtureServer>(QStringLiteral(MARLUNE_UPSTREAM_FIXTURE),
+                                            upstreamArgs() << u"--work"_s << xdg_.root() + u"/upstream"_s);
         ASSERT_TRUE(upstream_->start());
         port_ = freePort();
         tempDir_ = xdg_.cacheHome() + u"/stream-server"_s;
