@@ -113,6 +113,30 @@ TEST_F(SpeakerStreamTest, AStoppedSessionEndsItsStreams) {
     EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
 }
 
+TEST_F(SpeakerStreamTest, AStreamWhoseClientLeftStopsBeingPumped) {
+    appendFrames(6 * kFramesPerSecond);
+    {
+        ReadingClient client(port_, streamRequest(false));
+        ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
+        ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s)); // polling the end of the file
+    }
+    settle(100ms);
+    clock_.advance(25ms);
+    EXPECT_EQ(clock_.pendingCount(), 0);
+}
+
+TEST_F(SpeakerStreamTest, CushionWaitEndsAtTheTargetOrTheTimeout) {
+    appendFrames(kFramesPerSecond);
+    auto waiting = proxy_->waitForCushion(20, 1.5);
+    clock_.advance(1400ms);
+    EXPECT_FALSE(waiting.isReady());
+    clock_.advance(100ms);
+    EXPECT_TRUE(waiting.isReady());
+
+    appendFrames(19 * kFramesPerSecond);
+    EXPECT_TRUE(proxy_->waitForCushion(20, 1.5).isReady()); // enough audio: done at the first look
+}
+
 TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfter60s) {
     appendFrames(6 * kFramesPerSecond);
     ReadingClient client(port_, streamRequest(false));
