@@ -43,8 +43,11 @@ QString newUuidText() {
 SonosProxy::SonosProxy(quint16 port, app::Clock &clock, Options options, QObject *parent)
     : QObject(parent), port_(port), clock_(clock), ffmpegExecutable_(std::move(options.ffmpegExecutable)),
       tempDirectory_(std::move(options.tempDirectory)) {
-    if (ffmpegExecutable_.isEmpty())
-        ffmpegExecutable_ = app::RuntimeConfig::shared().value(QLatin1String(kFFmpegPathKey));
+    if (ffmpegExecutable_.isEmpty()) {
+        // A configured helper must be named by its absolute path, never looked up relative to the cwd.
+        const QString configured = app::RuntimeConfig::shared().value(QLatin1String(kFFmpegPathKey));
+        if (QDir::isAbsolutePath(configured)) ffmpegExecutable_ = configured;
+    }
     if (ffmpegExecutable_.isEmpty())
         ffmpegExecutable_ = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (tempDirectory_.isEmpty()) tempDirectory_ = app::paths::cacheDir() + QStringLiteral("/stream-server");
