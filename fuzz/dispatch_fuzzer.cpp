@@ -2,6 +2,10 @@
 // and every code one of the four the entry point defines.
 #include "marlune.h"
 
+#include "marlune-core/json.h"
+#include "marlune-core/text.h"
+#include "marlune-ffi/dispatch.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (code != 0 && code != -32001 && code != -32601 && code != -32063) std::abort();
     if (!looks_like_one_json_value(answer)) std::abort();
     if (code == -32063) std::abort(); // a panic is a bug in the core
+
+    // Whatever the one-pass reader accepts, it must answer exactly as the full reader does.
+    if (marlune::text::is_valid_utf8(params)) {
+        if (const auto fast = marlune::ffi::dispatch_fast(method, params)) {
+            const auto doc = marlune::json::Document::parse(params);
+            if (!doc.ok()) std::abort();
+            const auto full = marlune::ffi::dispatch(method, doc.root());
+            if (fast->code != full.code || fast->text != full.text) std::abort();
+        }
+    }
     marlune_free_string(answer);
     return 0;
 }

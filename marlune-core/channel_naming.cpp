@@ -20,13 +20,16 @@ bool is_ascii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 // Full lower-casing; names are nearly always ASCII, which needs no case tables.
 std::string lower(std::string_view s) {
     if (!is_ascii(s)) return text::to_lower(s);
     std::string out(s);
-    for (char &c : out) c = ascii_lower(c);
+    for (char &c : out)
+        c = ascii_lower(c);
     return out;
 }
 
@@ -78,7 +81,8 @@ std::string category_display(std::string_view name) {
     std::size_t begin = 0;
     while (true) {
         const std::size_t sep = name.find(kCategorySeparator, begin);
-        const std::string_view piece = text::trim_unicode(name.substr(begin, sep == std::string_view::npos ? sep : sep - begin));
+        const std::string_view piece =
+            text::trim_unicode(name.substr(begin, sep == std::string_view::npos ? sep : sep - begin));
         if (!piece.empty()) last = piece;
         if (sep == std::string_view::npos) break;
         begin = sep + kCategorySeparator.size();
@@ -86,7 +90,9 @@ std::string category_display(std::string_view name) {
     return std::string(last.empty() ? text::trim_unicode(name) : last);
 }
 
-bool is_music_choice(std::string_view name) { return lower(name).find("music choice") != std::string::npos; }
+bool is_music_choice(std::string_view name) {
+    return lower(name).find("music choice") != std::string::npos;
+}
 
 std::string_view classify_category(std::string_view name) {
     const std::string lowered = lower(name);
@@ -106,7 +112,8 @@ std::string crowd_key(std::string_view name, std::string_view url) {
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string key(kCrowdKeyPrefix);
-    for (int shift = 60; shift >= 0; shift -= 4) key += kHex[(hash >> shift) & 0xF];
+    for (int shift = 60; shift >= 0; shift -= 4)
+        key += kHex[(hash >> shift) & 0xF];
     return key;
 }
 

@@ -159,6 +159,7 @@ public:
     void begin_array();
     void end_array();
 
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
     std::string take() { return std::move(out_); }
     const std::string &str() const { return out_; }
 

@@ -40,22 +40,39 @@ std::string_view attribute(std::string_view attrs, std::string_view name) {
     }
 }
 
-} // namespace
-
-std::string fnv1a32_hex(std::string_view value) {
+void append_fnv1a32_hex(std::string &out, std::string_view value) {
     std::uint32_t hash = kFnv32Offset;
     for (const char c : value) {
         hash ^= static_cast<unsigned char>(c);
         hash *= kFnv32Prime;
     }
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(8, '0');
-    for (int k = 7; k >= 0; --k, hash >>= 4) out[static_cast<std::size_t>(k)] = kHex[hash & 0xF];
+    char digits[8];
+    for (int k = 7; k >= 0; --k, hash >>= 4)
+        digits[k] = kHex[hash & 0xF];
+    out.append(digits, sizeof digits);
+}
+
+// An upper bound of the channels, so the list never moves its records while growing.
+std::size_t count_entries(std::string_view body) {
+    std::size_t count = 0;
+    for (std::size_t at = body.find(kEntryTag); at != std::string_view::npos;
+         at = body.find(kEntryTag, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+std::string fnv1a32_hex(std::string_view value) {
+    std::string out;
+    append_fnv1a32_hex(out, value);
     return out;
 }
 
 std::vector<Channel> parse_m3u(std::string_view body) {
     std::vector<Channel> channels;
+    channels.reserve(count_entries(body));
     std::size_t pos = 0;
     std::string_view line;
     while (next_line(body, pos, line)) {
@@ -81,7 +98,8 @@ std::vector<Channel> parse_m3u(std::string_view body) {
 
         Channel channel;
         channel.id.reserve(kIdPrefix.size() + 8);
-        channel.id.append(kIdPrefix).append(fnv1a32_hex(url));
+        channel.id.append(kIdPrefix);
+        append_fnv1a32_hex(channel.id, url);
         channel.name = name;
         channel.logo = attribute(attrs, "tvg-logo");
         channel.catName = attribute(attrs, "group-title");

@@ -12,8 +12,9 @@ constexpr std::size_t kScanLimit = 4096;
 
 // The step shared by both forms, on positions of the list; id_of(k) is the id at position k.
 template <typename IdOf>
-std::optional<std::size_t> skip_position(std::int32_t direction, const std::optional<std::string_view> &current_id,
-                                         std::size_t count, IdOf id_of, const std::vector<std::string> &favorite_ids) {
+std::optional<std::size_t> skip_position(std::int32_t direction,
+                                         const std::optional<std::string_view> &current_id, std::size_t count,
+                                         IdOf id_of, const std::vector<std::string> &favorite_ids) {
     // Each favourite takes the last channel carrying its id; a favourite given twice enters twice.
     std::vector<std::size_t> pool;
     if (!favorite_ids.empty() && count > 0) {
@@ -30,7 +31,8 @@ std::optional<std::size_t> skip_position(std::int32_t direction, const std::opti
         } else {
             std::unordered_map<std::string_view, std::size_t> last;
             last.reserve(count);
-            for (std::size_t k = 0; k < count; ++k) last[id_of(k)] = k;
+            for (std::size_t k = 0; k < count; ++k)
+                last[id_of(k)] = k;
             for (const auto &id : favorite_ids) {
                 if (const auto found = last.find(id); found != last.end()) pool.push_back(found->second);
             }
@@ -42,7 +44,8 @@ std::optional<std::size_t> skip_position(std::int32_t direction, const std::opti
     const auto at = [&](std::size_t k) { return whole_list ? k : pool[k]; };
     if (!current_id) return at(0);
     std::size_t i = 0;
-    while (i < n && id_of(at(i)) != *current_id) ++i;
+    while (i < n && id_of(at(i)) != *current_id)
+        ++i;
     if (i == n) return at(0);
     const auto size = static_cast<std::int64_t>(n);
     const std::int64_t step = (static_cast<std::int64_t>(i) + direction) % size;
@@ -52,7 +55,8 @@ std::optional<std::size_t> skip_position(std::int32_t direction, const std::opti
 } // namespace
 
 const Channel *channel_to_skip(std::int32_t direction, const std::optional<Channel> &current,
-                               const std::vector<Channel> &all_channels, const std::vector<std::string> &favorite_ids) {
+                               const std::vector<Channel> &all_channels,
+                               const std::vector<std::string> &favorite_ids) {
     const std::optional<std::string_view> current_id =
         current ? std::optional<std::string_view>(current->id) : std::nullopt;
     const auto chosen = skip_position(
@@ -61,7 +65,8 @@ const Channel *channel_to_skip(std::int32_t direction, const std::optional<Chann
     return chosen ? &all_channels.at(*chosen) : nullptr;
 }
 
-std::optional<std::size_t> channel_to_skip_index(std::int32_t direction, const std::optional<std::string> &current_id,
+std::optional<std::size_t> channel_to_skip_index(std::int32_t direction,
+                                                 const std::optional<std::string> &current_id,
                                                  const std::vector<std::string> &all_ids,
                                                  const std::vector<std::string> &favorite_ids) {
     const std::optional<std::string_view> current =

@@ -10,9 +10,13 @@ constexpr std::uint64_t kLiveWindowMs = 60000;
 constexpr std::uint64_t kStaleLimitMs = 360000;
 constexpr std::string_view kArtistSeparator = ", ";
 
-bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+}
 
-bool present_nonempty(const std::optional<std::string> &s) { return s && !s->empty(); }
+bool present_nonempty(const std::optional<std::string> &s) {
+    return s && !s->empty();
+}
 
 // The feed's large image, else its medium one; the references' own id plays no part.
 std::optional<std::string> feed_artwork(const std::optional<XmFeedEntry> &xm) {
@@ -23,16 +27,64 @@ std::optional<std::string> feed_artwork(const std::optional<XmFeedEntry> &xm) {
 }
 
 // Absent and empty titles count alike everywhere below, so an absent one is read as empty.
-std::string_view title_of(const std::optional<SxmNowPlayingEntry> &e) { return e ? std::string_view(e->title) : ""; }
-std::string_view title_of(const std::optional<XmFeedEntry> &e) { return e ? std::string_view(e->track.title) : ""; }
+std::string_view title_of(const std::optional<SxmNowPlayingEntry> &e) {
+    return e ? std::string_view(e->title) : "";
+}
+std::string_view title_of(const std::optional<XmFeedEntry> &e) {
+    return e ? std::string_view(e->track.title) : "";
+}
 
+// The comparison form of a title, one character at a time, so titles compare without being copied.
+class NormalizedChars {
+public:
+    explicit NormalizedChars(std::string_view title) : title_(title) {}
+
+    // The next kept character, or 0 once the title or its part before a bracket is used up.
+    char next() {
+        while (true) {
+            char c;
+            if (pending_at_ < pending_.size()) {
+                c = pending_[pending_at_++];
+            } else if (cut_ || at_ >= title_.size()) {
+                return 0;
+            } else if (const auto byte = static_cast<unsigned char>(title_[at_]); byte < 0x80) {
+                ++at_;
+                c = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+            } else {
+                // Lower-cased first, so a capital that maps into ASCII (U+0130, U+212A) still counts.
+                pending_.clear();
+                pending_at_ = 0;
+                text::append_lower(pending_, text::decode(title_, at_));
+                continue;
+            }
+            if (c == '(' || c == '[') {
+                cut_ = true;
+                pending_.clear();
+                return 0;
+            }
+            if (is_ascii_alnum(c)) return c;
+        }
+    }
+
+private:
+    std::string_view title_;
+    std::size_t at_ = 0;
+    std::string pending_; // the lower-case form of one non-ASCII character: fits the small-string buffer
+    std::size_t pending_at_ = 0;
+    bool cut_ = false;
+};
+
+// Equal, or one begins with the other; a title that normalises to nothing agrees with none.
 bool agree(std::string_view a, std::string_view b) {
-    if (a.empty() || b.empty()) return false;
-    const std::string na = normalize_title(a);
-    if (na.empty()) return false;
-    const std::string nb = normalize_title(b);
-    if (nb.empty()) return false;
-    return na.size() <= nb.size() ? std::string_view(nb).starts_with(na) : std::string_view(na).starts_with(nb);
+    NormalizedChars na(a), nb(b);
+    char ca = na.next(), cb = nb.next();
+    if (ca == 0 || cb == 0) return false;
+    while (ca != 0 && cb != 0) {
+        if (ca != cb) return false;
+        ca = na.next();
+        cb = nb.next();
+    }
+    return true;
 }
 
 bool is_live(std::uint64_t age_ms, std::string_view shazam_title, std::string_view sxm_title,
@@ -43,32 +95,17 @@ bool is_live(std::uint64_t age_ms, std::string_view shazam_title, std::string_vi
     return reference.empty() || agree(shazam_title, reference);
 }
 
-std::string_view view_of(const std::optional<std::string> &s) { return s ? std::string_view(*s) : ""; }
+std::string_view view_of(const std::optional<std::string> &s) {
+    return s ? std::string_view(*s) : "";
+}
 
 } // namespace
 
 std::string normalize_title(std::string_view title) {
     std::string out;
-    out.reserve(title.size());
-    // Lower-cases first, so a non-ASCII capital that maps into ASCII (U+0130, U+212A) still counts.
-    std::string lowered;
-    for (std::size_t i = 0; i < title.size();) {
-        const auto byte = static_cast<unsigned char>(title[i]);
-        if (byte < 0x80) {
-            ++i;
-            char c = static_cast<char>(byte);
-            if (c == '(' || c == '[') break;
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-            if (is_ascii_alnum(c)) out += c;
-            continue;
-        }
-        lowered.clear();
-        text::append_lower(lowered, text::decode(title, i));
-        for (const char c : lowered) {
-            if (c == '(' || c == '[') return out;
-            if (is_ascii_alnum(c)) out += c;
-        }
-    }
+    NormalizedChars chars(title);
+    for (char c = chars.next(); c != 0; c = chars.next())
+        out += c;
     return out;
 }
 
@@ -76,14 +113,16 @@ bool titles_agree(const std::optional<std::string> &a, const std::optional<std::
     return agree(view_of(a), view_of(b));
 }
 
-bool shazam_is_live(std::uint64_t age_ms, std::string_view shazam_title, const std::optional<std::string> &sxm_title,
-                    const std::optional<std::string> &xm_title) {
+bool shazam_is_live(std::uint64_t age_ms, std::string_view shazam_title,
+                    const std::optional<std::string> &sxm_title, const std::optional<std::string> &xm_title) {
     return is_live(age_ms, shazam_title, view_of(sxm_title), view_of(xm_title));
 }
 
-std::optional<ResolvedTrack> resolve(const std::optional<AgedMatch> &shazam, const std::optional<McTrack> &mc_track,
+std::optional<ResolvedTrack> resolve(const std::optional<AgedMatch> &shazam,
+                                     const std::optional<McTrack> &mc_track,
                                      const std::optional<SxmNowPlayingEntry> &sxm_entry,
-                                     const std::optional<XmFeedEntry> &xm_entry, const std::optional<EpgEntry> &epg) {
+                                     const std::optional<XmFeedEntry> &xm_entry,
+                                     const std::optional<EpgEntry> &epg) {
     if (shazam && !shazam->match.title.empty() &&
         is_live(shazam->ageMs, shazam->match.title, title_of(sxm_entry), title_of(xm_entry)))
         return ResolvedTrack{shazam->match.title, shazam->match.artist, shazam->match.albumArtUrl};

@@ -14,27 +14,34 @@ Answer core_version(json::Value) {
 
 struct Method {
     std::string_view name;
-    Handler handle;
+    Handler handle;             // nullptr: not available in this build
+    FastHandler fast = nullptr; // the one-pass reader, for methods asked on every redraw
 };
+
+template <class P, Answer (*Apply)(P &)> constexpr Method method(std::string_view name, bool fast = false) {
+    return Method{name, handle<P, Apply>, fast ? handle_fast<P, Apply> : nullptr};
+}
+
+constexpr bool kFast = true;
 
 // The per-row methods come first: they are asked on every redraw.
 constexpr std::array kMethods{
-    Method{"track.resolve", track_resolve},
-    Method{"channel.xmSlug", channel_xm_slug},
+    method<ResolveParams, apply_track_resolve>("track.resolve", kFast),
+    method<NameParams, apply_xm_slug>("channel.xmSlug", kFast),
     Method{"channel.bestLogoUrl", nullptr},
-    Method{"channel.mcDisplayName", channel_mc_display_name},
-    Method{"channel.isMusicChoice", channel_is_music_choice},
-    Method{"channel.crowdKey", channel_crowd_key},
-    Method{"category.classify", category_classify},
-    Method{"track.titlesAgree", track_titles_agree},
-    Method{"track.shazamIsLive", track_shazam_is_live},
-    Method{"channel.categoryDisplay", channel_category_display},
-    Method{"channel.toSkip", channel_to_skip},
-    Method{"channel.toSkipIndex", channel_to_skip_index},
+    method<NameParams, apply_mc_display_name>("channel.mcDisplayName", kFast),
+    method<NameParams, apply_is_music_choice>("channel.isMusicChoice", kFast),
+    method<NameUrlParams, apply_crowd_key>("channel.crowdKey", kFast),
+    method<NameParams, apply_classify_category>("category.classify", kFast),
+    method<TitlesAgreeParams, apply_titles_agree>("track.titlesAgree"),
+    method<ShazamLiveParams, apply_shazam_is_live>("track.shazamIsLive"),
+    method<NameParams, apply_category_display>("channel.categoryDisplay"),
+    method<SkipParams, apply_to_skip>("channel.toSkip"),
+    method<SkipIndexParams, apply_to_skip_index>("channel.toSkipIndex"),
     Method{"channel.sxmCanonicalOrder", nullptr},
     Method{"channel.sxmGenres", nullptr},
-    Method{"channel.stableHash", channel_stable_hash},
-    Method{"m3u.parse", m3u_parse},
+    method<StableHashParams, apply_stable_hash>("channel.stableHash", kFast),
+    method<M3uParseParams, apply_m3u_parse>("m3u.parse", kFast),
     Method{"sxm.absoluteImageUrl", nullptr},
     Method{"sxm.parseLookAround", nullptr},
     Method{"xm.parseFeed", nullptr},
@@ -52,13 +59,28 @@ constexpr std::array kMethods{
 };
 static_assert(kMethods.size() == 30);
 
+const Method *find_method(std::string_view name) {
+    for (const auto &m : kMethods) {
+        if (m.name == name && m.handle) return &m;
+    }
+    return nullptr;
+}
+
+Answer not_found(std::string_view name) {
+    return Answer::error(ErrorBody::method_not_found("no such method: " + std::string(name)));
+}
+
 } // namespace
 
+std::optional<Answer> dispatch_fast(std::string_view method, std::string_view params_text) {
+    const Method *m = find_method(method);
+    if (!m || !m->fast) return std::nullopt;
+    return m->fast(params_text);
+}
+
 Answer dispatch(std::string_view method, json::Value params) {
-    for (const auto &m : kMethods) {
-        if (m.name == method && m.handle) return m.handle(params);
-    }
-    return Answer::error(ErrorBody::method_not_found("no such method: " + std::string(method)));
+    const Method *m = find_method(method);
+    return m ? m->handle(params) : not_found(method);
 }
 
 } // namespace marlune::ffi

@@ -3,6 +3,7 @@
 #include "marlune-core/json.h"
 #include "marlune-ffi/error_body.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ template <class F> Answer capture_faults(F &&f) noexcept {
         }
     }
 }
+
+// The one-pass route for the common, plain params of the per-row methods; nullopt when the method has
+// none or the text is not of that plain form (the full route then decides).
+std::optional<Answer> dispatch_fast(std::string_view method, std::string_view params_text);
 
 // Routes one call by its exact method name. May throw; the entry point turns that into a panic body.
 Answer dispatch(std::string_view method, json::Value params);

@@ -30,6 +30,9 @@ Answer run(const char *method, const char *params) {
         const std::string_view given(params);
         if (marlune::text::is_valid_utf8(given) && !marlune::text::trim_unicode(given).empty()) text = given;
     }
+    if (params != nullptr && text.data() == params) {
+        if (auto fast = marlune::ffi::dispatch_fast(name, text)) return std::move(*fast);
+    }
     const auto doc = marlune::json::Document::parse(text);
     if (!doc.ok())
         return Answer::error(ErrorBody::invalid_params("params is not valid JSON: " + doc.error()));

@@ -4,13 +4,18 @@
 
 #include "marlune-core/json.h"
 #include "marlune-ffi/error_body.h"
+#include "marlune-ffi/fast_reader.h"
+#include "marlune-ffi/params.h"
 #include "marlune-ffi/records_io.h"
 
 #include <optional>
+#include <string_view>
 
 namespace marlune::ffi {
 
 using Handler = Answer (*)(json::Value params);
+// Reads params straight from their text; nullopt means the full reader must decide.
+using FastHandler = std::optional<Answer> (*)(std::string_view params_text);
 
 // Reads params into out; on a shape fault returns the answer to give instead.
 template <class P> std::optional<Answer> read_params(json::Value params, P &out) {
@@ -20,6 +25,19 @@ template <class P> std::optional<Answer> read_params(json::Value params, P &out)
     return Answer::error(ErrorBody::invalid_params("params are not the expected shape: " + error));
 }
 
+// A method made of its params record and the step that runs the rule on it.
+template <class P, Answer (*Apply)(P &)> Answer handle(json::Value params) {
+    P p;
+    if (auto refused = read_params(params, p)) return *refused;
+    return Apply(p);
+}
+
+template <class P, Answer (*Apply)(P &)> std::optional<Answer> handle_fast(std::string_view params_text) {
+    P p;
+    if (!FastReader(params_text).read_document(p)) return std::nullopt;
+    return Apply(p);
+}
+
 // Writes one value as a complete answer.
 template <class T> Answer answer(const T &value) {
     json::Writer w;
@@ -27,22 +45,25 @@ template <class T> Answer answer(const T &value) {
     return Answer::ok(w.take());
 }
 
+// Each area's methods as "apply" steps over their params records (methods_<area>.cpp); the router
+// makes the full and the fast handler of a method from its record and its apply step.
+
 // track
-Answer track_resolve(json::Value params);
-Answer track_titles_agree(json::Value params);
-Answer track_shazam_is_live(json::Value params);
+Answer apply_track_resolve(ResolveParams &p);
+Answer apply_titles_agree(TitlesAgreeParams &p);
+Answer apply_shazam_is_live(ShazamLiveParams &p);
 // channel naming and classification
-Answer channel_xm_slug(json::Value params);
-Answer channel_mc_display_name(json::Value params);
-Answer channel_category_display(json::Value params);
-Answer channel_is_music_choice(json::Value params);
-Answer category_classify(json::Value params);
-Answer channel_crowd_key(json::Value params);
+Answer apply_xm_slug(NameParams &p);
+Answer apply_mc_display_name(NameParams &p);
+Answer apply_category_display(NameParams &p);
+Answer apply_is_music_choice(NameParams &p);
+Answer apply_classify_category(NameParams &p);
+Answer apply_crowd_key(NameUrlParams &p);
 // skipping
-Answer channel_to_skip(json::Value params);
-Answer channel_to_skip_index(json::Value params);
+Answer apply_to_skip(SkipParams &p);
+Answer apply_to_skip_index(SkipIndexParams &p);
 // playlists
-Answer m3u_parse(json::Value params);
-Answer channel_stable_hash(json::Value params);
+Answer apply_m3u_parse(M3uParseParams &p);
+Answer apply_stable_hash(StableHashParams &p);
 
 } // namespace marlune::ffi

@@ -11,13 +11,6 @@ namespace {
 std::atomic<char *(*)(const char *, const char *, std::int32_t *)> gDispatch{&marlune_dispatch};
 std::atomic<void (*)(char *)> gFree{&marlune_free_string};
 
-// Frees the core's answer on every path out.
-struct Answer {
-    char *text;
-    void (*release)(char *);
-    ~Answer() { release(text); }
-};
-
 } // namespace
 
 CoreError::CoreError(QString message_, int code_, QString variant_)
@@ -32,17 +25,19 @@ void setEntryPointsForTesting(const EntryPoints &entry) {
     gFree.store(entry.freeString);
 }
 
-QByteArray call(const char *method, const QByteArray &params) {
+namespace detail {
+
+Answer dispatch(const char *method, const char *params) {
     std::int32_t code = 0;
     const auto release = gFree.load(std::memory_order_relaxed);
-    char *raw = gDispatch.load(std::memory_order_relaxed)(method, params.constData(), &code);
+    char *raw = gDispatch.load(std::memory_order_relaxed)(method, params, &code);
     if (!raw)
         throw CoreError(u"marlune_dispatch returned null for " + QString::fromUtf8(method), -32063,
                         QStringLiteral("Panic"));
-    const Answer answer{raw, release};
-    QByteArray bytes(raw);
-    if (code == 0) return bytes;
+    Answer answer(raw, release);
+    if (code == 0) return answer;
 
+    const QByteArray bytes(raw);
     const auto body = json::parse(bytes);
     if (body && body->is_object()) {
         const auto m = body->find("message");
@@ -57,6 +52,109 @@ QByteArray call(const char *method, const QByteArray &params) {
         }
     }
     throw CoreError(QString::fromUtf8(bytes), code, QStringLiteral("Unknown"));
+}
+
+namespace {
+
+// Writes `text` (UTF-8 bytes, or UTF-16 units that are all ASCII) at `out` as a JSON string,
+// escaping only what JSON requires, as the shared encoder does. Needs room for 6 * n + 2 bytes;
+// returns the end.
+template <class Unit> char *writeJsonString(char *out, const Unit *text, std::size_t n) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *out++ = '"';
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<Unit>>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *out++ = char(c);
+            continue;
+        }
+        *out++ = '\\';
+        switch (c) {
+        case '"':
+            *out++ = '"';
+            break;
+        case '\\':
+            *out++ = '\\';
+            break;
+        case '\b':
+            *out++ = 'b';
+            break;
+        case '\f':
+            *out++ = 'f';
+            break;
+        case '\n':
+            *out++ = 'n';
+            break;
+        case '\r':
+            *out++ = 'r';
+            break;
+        case '\t':
+            *out++ = 't';
+            break;
+        default:
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = kHex[c >> 4];
+            *out++ = kHex[c & 15];
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
+template <class Unit> void appendJsonString(std::string &out, const Unit *text, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize(at + 6 * n + 2);
+    out.resize(std::size_t(writeJsonString(out.data() + at, text, n) - out.data()));
+}
+
+void appendJsonString(std::string &out, const QString &text) {
+    // Most names are ASCII: escape them straight from UTF-16 without a UTF-8 copy.
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.utf16());
+    const auto n = std::size_t(text.size());
+    bool ascii = true;
+    for (std::size_t i = 0; i < n && ascii; ++i)
+        ascii = data[i] < 0x80;
+    if (ascii) return appendJsonString(out, data, n);
+    const QByteArray utf8 = text.toUtf8();
+    appendJsonString(out, utf8.constData(), std::size_t(utf8.size()));
+}
+
+} // namespace
+
+void encodeParams(const StringMap &params, std::string &out) {
+    out.clear();
+    out += '{';
+    for (const auto &[key, value] : params) {
+        if (out.size() > 1) out += ',';
+        appendJsonString(out, key.data(), key.size());
+        out += ':';
+        appendJsonString(out, value);
+    }
+    out += '}';
+}
+
+bool readPlainString(std::string_view text, QString &out) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+    const std::string_view inner = text.substr(1, text.size() - 2);
+    unsigned char high = 0;
+    for (const char ch : inner) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == '"' || c < 0x20) return false;
+        high |= c;
+    }
+    out = high < 0x80 ? QString::fromLatin1(inner.data(), qsizetype(inner.size()))
+                      : QString::fromUtf8(inner.data(), qsizetype(inner.size()));
+    return true;
+}
+
+} // namespace detail
+
+QByteArray call(const char *method, const QByteArray &params) {
+    const detail::Answer answer = detail::dispatch(method, params.constData());
+    const auto text = answer.view();
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 } // namespace marlune::app::CoreBridge

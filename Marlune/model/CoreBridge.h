@@ -2,7 +2,8 @@
 // The app's one path into the core (marlune_dispatch). Synchronous, callable from any thread, no
 // locks, no state. call() returns the answer's bytes or throws CoreError; typedCall<R>() encodes
 // the params with nlohmann (to_json) and decodes R from the answer (from_json) and throws the
-// encoder's / decoder's exception or CoreError unchanged.
+// encoder's / decoder's exception or CoreError unchanged. Text-map params and plain text answers
+// take a short path that gives the same bytes and values without a JSON tree.
 //
 //   QString slug = CoreBridge::typedCall<QString>("channel.xmSlug", StringMap{{"name", name}});
 //   auto track = CoreBridge::typedCall<std::optional<ResolvedTrack>>("track.resolve", params);
@@ -17,6 +18,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace marlune::app {
 
@@ -47,10 +51,56 @@ void setEntryPointsForTesting(const EntryPoints &entry);
 
 QByteArray call(const char *method, const QByteArray &params);
 
-template <class Result, class Params> Result typedCall(const char *method, const Params &params) {
+namespace detail {
+
+// The core's answer text, released when this goes out of scope. dispatch() throws CoreError for
+// every failure, exactly as call() does.
+class Answer {
+public:
+    Answer(char *text, void (*release)(char *)) : text_(text), release_(release) {}
+    Answer(Answer &&other) noexcept : text_(std::exchange(other.text_, nullptr)), release_(other.release_) {}
+    Answer(const Answer &) = delete;
+    Answer &operator=(const Answer &) = delete;
+    ~Answer() {
+        if (text_) release_(text_);
+    }
+    std::string_view view() const { return text_; }
+
+private:
+    char *text_;
+    void (*release_)(char *);
+};
+Answer dispatch(const char *method, const char *params);
+
+// Compact JSON of a params value into `out`, as the shared encoder writes it; {"name": ...} maps (the
+// per-row questions) skip the JSON tree.
+void encodeParams(const StringMap &params, std::string &out);
+template <class P> void encodeParams(const P &params, std::string &out) {
     const Json encoded = params;
-    const QByteArray answer = call(method, QByteArray::fromStdString(encoded.dump()));
-    return Json::parse(answer.constBegin(), answer.constEnd()).template get<Result>();
+    out = encoded.dump();
+}
+inline std::string encodeParams(const auto &params) {
+    std::string out;
+    encodeParams(params, out);
+    return out;
+}
+
+// A JSON string answer without escapes, read straight into a QString; false for anything else.
+bool readPlainString(std::string_view text, QString &out);
+
+} // namespace detail
+
+template <class Result, class Params> Result typedCall(const char *method, const Params &params) {
+    // One buffer per thread: calls never nest (the core does not call back).
+    thread_local std::string encoded;
+    detail::encodeParams(params, encoded);
+    const detail::Answer answer = detail::dispatch(method, encoded.c_str());
+    const std::string_view text = answer.view();
+    if constexpr (std::is_same_v<Result, QString>) {
+        QString out;
+        if (detail::readPlainString(text, out)) return out;
+    }
+    return Json::parse(text.begin(), text.end()).template get<Result>();
 }
 
 } // namespace CoreBridge

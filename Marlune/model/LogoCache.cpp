@@ -3,7 +3,7 @@
 #include "Marlune/model/CoreBridge.h"
 
 #include <QHash>
-#include <QMutex>
+#include <mutex>
 
 namespace marlune::app {
 
@@ -18,11 +18,11 @@ namespace {
 // One memo: a map behind a lock that is held across the core call, so concurrent first
 // questions reach the core one after another and later ones find the answer.
 template <class Value> struct Memo {
-    QMutex *lock;
+    std::mutex *lock;
     QHash<QString, Value> map;
 
     template <class Ask> Value lookup(const QString &key, Ask ask, const Value &fallback) {
-        QMutexLocker locker(lock);
+        std::lock_guard locker(*lock);
         if (const auto it = map.constFind(key); it != map.constEnd()) return *it;
         Value answer = fallback;
         try {
@@ -35,10 +35,10 @@ template <class Value> struct Memo {
 };
 
 struct State {
-    QMutex shared; // xmSlug, mcDisplayName, isMusicChoice, crowdKey
-    QMutex logoLock;
-    QMutex categoryLock;
-    QMutex orderLock;
+    std::mutex shared; // xmSlug, mcDisplayName, isMusicChoice, crowdKey
+    std::mutex logoLock;
+    std::mutex categoryLock;
+    std::mutex orderLock;
     Memo<QString> logos{&logoLock, {}};
     Memo<QString> slugs{&shared, {}};
     Memo<QString> displayNames{&shared, {}};
@@ -116,7 +116,7 @@ QList<Channel> sxmCanonicalOrder(const QList<Channel> &channels) {
     QList<std::int64_t> indices;
     {
         auto &s = state();
-        QMutexLocker locker(&s.orderLock);
+        std::lock_guard locker(s.orderLock);
         if (names == s.orderNames) {
             indices = s.orderIndices;
         } else {
@@ -151,7 +151,7 @@ QList<Channel> sxmCanonicalOrder(const QList<Channel> &channels) {
 
 void resetForTesting() {
     auto &s = state();
-    for (QMutex *m : {&s.shared, &s.logoLock, &s.categoryLock, &s.orderLock})
+    for (std::mutex *m : {&s.shared, &s.logoLock, &s.categoryLock, &s.orderLock})
         m->lock();
     s.logos.map.clear();
     s.slugs.map.clear();
@@ -161,7 +161,7 @@ void resetForTesting() {
     s.categories.map.clear();
     s.orderNames.clear();
     s.orderIndices.clear();
-    for (QMutex *m : {&s.shared, &s.logoLock, &s.categoryLock, &s.orderLock})
+    for (std::mutex *m : {&s.shared, &s.logoLock, &s.categoryLock, &s.orderLock})
         m->unlock();
 }
 

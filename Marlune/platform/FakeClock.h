@@ -6,6 +6,8 @@
 //   FakeClock clock(QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::UTC));
 //   auto task = store.reload();        // suspends in clock.sleepFor(400ms)
 //   clock.advance(400ms);              // the sleep ends here, synchronously
+// A coroutine lambda must outlive its task (keep `auto body = [&]() -> QCoro::Task<> {...};` in a
+// variable, then `body()`): its captures are read again after each resume.
 
 #include "Marlune/platform/Clock.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // Awaitable HTTP for every store. A request either answers (HttpResponse: status, headers, body)
 // or fails with an HttpError that says which of three things went wrong:
-//   Transport  - no HTTP answer: refused, DNS, TLS, timeout (timedOut()), broken connection;
+//   Transport  - no HTTP answer: refused, DNS, TLS, timeout (timedOut), too large (tooLarge),
+//                broken connection, or a URL that is not http/https;
 //   Cancelled  - the caller's CancelToken (or abortAll()) stopped it;
 //   HttpStatus - the server answered with a status outside 200..299 (status and body kept),
 //                unless the request sets acceptAnyStatus.
@@ -13,6 +14,7 @@
 //   HttpResult r = co_await http.send(req);                // never throws
 //   if (!r) { if (r.error().kind == HttpError::Kind::Cancelled) co_return; ... }
 //   use(r->status, r->body);
+// FakeHttpClient.h answers requests on a test's command.
 
 #include <QByteArray>
 #include <QList>
@@ -85,6 +87,7 @@ struct HttpError {
 // Transport (ProtocolUnknownError) without a request.
 class HttpResult {
 public:
+    HttpResult() : value_(HttpError{}) {} // a transport failure
     HttpResult(HttpResponse response) : value_(std::move(response)) {}
     HttpResult(HttpError error) : value_(std::move(error)) {}
     explicit operator bool() const { return std::holds_alternative<HttpResponse>(value_); }
@@ -122,7 +125,8 @@ public:
     explicit HttpClient(QNetworkAccessManager *nam = nullptr, QObject *parent = nullptr);
     ~HttpClient() override;
 
-    QCoro::Task<HttpResult> send(HttpRequest request, CancelToken cancel = {});
+    // Virtual so that tests can answer on command (FakeHttpClient.h).
+    virtual QCoro::Task<HttpResult> send(HttpRequest request, CancelToken cancel = {});
     QCoro::Task<HttpResult> get(QUrl url, HttpHeaders headers = {},
                                 std::chrono::milliseconds timeout = std::chrono::milliseconds{60000},
                                 CancelToken cancel = {});
@@ -130,7 +134,7 @@ public:
                                  std::chrono::milliseconds timeout = std::chrono::milliseconds{60000},
                                  CancelToken cancel = {});
     // Cancels every request in flight (each ends with Kind::Cancelled).
-    void abortAll();
+    virtual void abortAll();
 
     QNetworkAccessManager *networkAccessManager() const { return nam_; }
     // Called with the QNetworkRequest just before it is sent (e.g. to set a cache policy).

@@ -66,8 +66,13 @@ void ErrorLog::log(const QString &tag, const QString &level, const QString &mess
         // The unscrubbed text is never kept.
         entry.message = QStringLiteral("<redacted>");
     }
-    QMetaObject::invokeMethod(
-        this, [this, entry = std::move(entry)]() mutable { append(std::move(entry)); }, Qt::QueuedConnection);
+    bool first = false;
+    {
+        QMutexLocker locker(&pendingLock_);
+        first = pending_.isEmpty();
+        pending_.append(std::move(entry));
+    }
+    if (first) QMetaObject::invokeMethod(this, &ErrorLog::appendPending, Qt::QueuedConnection);
 }
 
 void ErrorLog::setEntries(QList<Entry> entries) {
@@ -76,9 +81,19 @@ void ErrorLog::setEntries(QList<Entry> entries) {
     Q_EMIT entriesChanged();
 }
 
-void ErrorLog::append(Entry entry) {
-    entries_.append(std::move(entry));
-    if (entries_.size() > kMaxEntries) entries_.remove(0, entries_.size() - kMaxEntries);
+void ErrorLog::appendPending() {
+    QList<Entry> batch;
+    {
+        QMutexLocker locker(&pendingLock_);
+        batch.swap(pending_);
+    }
+    if (batch.isEmpty()) return;
+    if (batch.size() >= kMaxEntries) {
+        entries_ = batch.sliced(batch.size() - kMaxEntries);
+    } else {
+        entries_.append(std::move(batch));
+        if (entries_.size() > kMaxEntries) entries_.remove(0, entries_.size() - kMaxEntries);
+    }
     Q_EMIT entriesChanged();
 }
 

@@ -2,8 +2,8 @@
 // The in-memory log of recent failures, shown in the settings and uploaded on request. log() may be
 // called from any thread: it trims the message (blank -> nothing), scrubs it with the current
 // secrets through the core's "redact.scrubLog" on the caller's thread ("<redacted>" when that
-// fails, so raw text is never kept), then appends the entry on the main thread; the oldest entries
-// beyond 300 go. Built into Marlune::Model (no libVLC).
+// fails, so raw text is never kept), then appends the entry on the main thread in the order of the
+// hand-offs; the oldest entries beyond 300 go. Built into Marlune::Model (no libVLC).
 //
 //   ErrorLog::shared().log(u"channels"_s, u"error"_s, u"fetchChannels failed: "_s + description);
 
@@ -60,8 +60,12 @@ Q_SIGNALS:
 
 private:
     explicit ErrorLog(QObject *parent = nullptr);
-    void append(Entry entry);
+    void appendPending();
     QList<Entry> entries_;
+    // Entries handed over by log() and not yet appended; one queued call drains them all, so a
+    // burst from many threads costs the main thread one short turn.
+    QMutex pendingLock_;
+    QList<Entry> pending_;
 };
 
 } // namespace marlune::app

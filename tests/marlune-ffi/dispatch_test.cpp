@@ -162,3 +162,43 @@ TEST(Dispatch, AFaultInsideACallBecomesThePanicBody) {
     // The next call starts afresh.
     EXPECT_EQ(call("core.version", "{}"), (CoreAnswer{0, R"("0.1.0")"}));
 }
+
+TEST(Dispatch, TheOnePassReaderAnswersAsTheFullReaderOrStepsAside) {
+    using namespace marlune::ffi;
+    struct Row {
+        const char *method;
+        std::string params;
+        bool fast; // whether the one-pass reader takes it
+    };
+    const Row rows[] = {
+        {"track.resolve", R"({"epg":{"title":"News"},"xmEntry":{"track":{"title":"T","artists":["A","B"]}}})",
+         true},
+        {"track.resolve",
+         R"( { "mcTrack" : { "title" : "M" , "albumArtUrl" : null } , "extra" : [1,{"a":[true,null]}] } )",
+         true},
+        {"track.resolve", R"({"shazamMatch":{"title":"S"},"shazamAgeMs":5})", true},
+        {"track.resolve", R"({"shazamMatch":{"title":"S"}})", true}, // the precondition answers the same
+        {"channel.xmSlug", R"({"name":"A","name":"B"})", false},     // repeated member: last one wins
+        {"channel.xmSlug", R"({"name":"A\u00e9"})", false},          // escapes
+        {"channel.xmSlug", R"(["The Pulse"])", false},               // array form
+        {"channel.xmSlug", R"({"name":null})", false},               // shape fault
+        {"channel.xmSlug", R"({"name":"x"} junk)", false},           // syntax fault
+        {"channel.xmSlug", R"({"name":"x","n":1.5})", false},        // numbers other than integers
+        {"channel.crowdKey", R"({"url":" http://a ","name":"Rock"})", true},
+        {"channel.stableHash", R"({"value":""})", true},
+        {"track.titlesAgree", R"({"a":"x","b":"x"})", false}, // not a per-row method
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.params);
+        const auto fast = dispatch_fast(row.method, row.params);
+        ASSERT_EQ(fast.has_value(), row.fast);
+        const auto doc = marlune::json::Document::parse(row.params);
+        if (!doc.ok()) continue; // a syntax fault: only the full route answers it
+        const auto full = dispatch(row.method, doc.root());
+        if (fast) {
+            EXPECT_EQ(fast->code, full.code);
+            EXPECT_EQ(fast->text, full.text);
+        }
+        EXPECT_EQ(call(row.method, row.params), (CoreAnswer{full.code, full.text}));
+    }
+}

@@ -1,1 +1,184 @@
+#include "Marlune/platform/FakeHttpClient.h"
+#include "Marlune/platform/HttpClient.h"
+
+#include "FixtureServer.h"
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+using namespace marlune::app;
+using marlune::test::FixtureServer;
+using marlune::test::runTask;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kRoutes = R"({
+  "/ok": {"status": 200, "body": "hello", "headers": {"X-Test": "yes", "Content-Type": "text/plain"}},
+  "/missing": {"status": 404, "body": "nope"},
+  "/denied": {"status": 401, "body": ""},
+  "/slow": {"status": 200, "body": "late", "delay": 3},
+  "/echo": {"echo": true},
+  "/big": {"status": 200, "body": "0123456789012345678901234567890123456789"}
+})";
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<FixtureServer>(FixtureServer::recordedServerScript(),
+                                                  FixtureServer::recordedServerArgs(dir_.path(), kRoutes));
+        ASSERT_TRUE(server_->start());
+    }
+    QTemporaryDir dir_;
+    std::unique_ptr<FixtureServer> server_;
+    HttpClient http_;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, AnswersStatusHeadersAndBody) {
+    const HttpResult r = runTask(http_.get(server_->url(QStringLiteral("/ok"))));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "hello");
+    EXPECT_EQ(r->header("x-test"), "yes");
+}
+
+TEST_F(HttpClientTest, StatusOutsideTwoHundredsIsAnHttpStatusErrorWithItsBody) {
+    const HttpResult r = runTask(http_.get(server_->url(QStringLiteral("/missing"))));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, HttpError::Kind::HttpStatus);
+    EXPECT_EQ(r.error().status, 404);
+    EXPECT_EQ(r.error().body, "nope");
+    EXPECT_EQ(r.error().message(), QStringLiteral("HTTP 404"));
+
+    const HttpResult denied = runTask(http_.get(server_->url(QStringLiteral("/denied"))));
+    ASSERT_FALSE(denied);
+    EXPECT_EQ(denied.error().status, 401);
+}
+
+TEST_F(HttpClientTest, AcceptAnyStatusAnswersErrorPagesAsResponses) {
+    HttpRequest request(server_->url(QStringLiteral("/missing")));
+    request.acceptAnyStatus = true;
+    const HttpResult r = runTask(http_.send(request));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+    EXPECT_EQ(r->body, "nope");
+}
+
+TEST_F(HttpClientTest, PostSendsMethodHeadersAndBody) {
+    HttpRequest request(server_->url(QStringLiteral("/echo")));
+    request.method = "POST";
+    request.body = R"({"a":1})";
+    request.setHeader("Content-Type", "application/json");
+    request.setHeader("X-Api-Key", "old");
+    request.setHeader("X-API-Key", "new");
+    const HttpResult r = runTask(http_.send(request));
+    ASSERT_TRUE(r);
+    const auto echo = nlohmann::json::parse(r->body.toStdString());
+    EXPECT_EQ(echo["method"], "POST");
+    EXPECT_EQ(echo["body"], R"({"a":1})");
+    EXPECT_EQ(echo["headers"]["x-api-key"], "new");
+    EXPECT_EQ(echo["headers"]["content-type"], "application/json");
+}
+
+TEST_F(HttpClientTest, TimeoutIsATransportFailureNotACancellation) {
+    HttpRequest request(server_->url(QStringLiteral("/slow")));
+    request.timeout = 300ms;
+    const HttpResult r = runTask(http_.send(request));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, HttpError::Kind::Transport);
+    EXPECT_TRUE(r.error().timedOut);
+    EXPECT_EQ(r.error().message(), QStringLiteral("timed out"));
+}
+
+TEST_F(HttpClientTest, CancelTokenEndsTheRequestAsCancelled) {
+    CancelToken cancel;
+    QTimer::singleShot(100, [cancel] { cancel.cancel(); });
+    const HttpResult r = runTask(http_.send(HttpRequest(server_->url(QStringLiteral("/slow"))), cancel));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, HttpError::Kind::Cancelled);
+
+    // An already cancelled token sends nothing.
+    server_->clearRequests();
+    const HttpResult again = runTask(http_.get(server_->url(QStringLiteral("/ok")), {}, 5s, cancel));
+    EXPECT_EQ(again.error().kind, HttpError::Kind::Cancelled);
+    EXPECT_TRUE(server_->requests().isEmpty());
+}
+
+TEST_F(HttpClientTest, AbortAllCancelsEveryRequestInFlight) {
+    QTimer::singleShot(100, &http_, [this] { http_.abortAll(); });
+    const HttpResult r = runTask(http_.get(server_->url(QStringLiteral("/slow"))));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, HttpError::Kind::Cancelled);
+}
+
+TEST_F(HttpClientTest, BodyOverTheLimitFails) {
+    HttpRequest request(server_->url(QStringLiteral("/big")));
+    request.maxBodyBytes = 10;
+    const HttpResult r = runTask(http_.send(request));
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().tooLarge);
+}
+
+TEST(HttpClient, RefusedConnectionIsATransportFailureWhoseMessageHasNoURL) {
+    // A port that was free a moment ago: nothing listens there.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    HttpClient http;
+    const QUrl url(QStringLiteral("http://user:secret@127.0.0.1:%1/path?token=secret").arg(port));
+    const HttpResult r = runTask(http.get(url));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, HttpError::Kind::Transport);
+    EXPECT_EQ(r.error().networkError, QNetworkReply::ConnectionRefusedError);
+    EXPECT_EQ(r.error().message(), QStringLiteral("connection refused"));
+    EXPECT_FALSE(r.error().message().contains(QStringLiteral("secret")));
+}
+
+TEST(HttpClient, OnlyHttpAndHttpsAreSent) {
+    HttpClient http;
+    for (const char *address :
+         {"file:///etc/passwd", "ftp://127.0.0.1/x", "data:text/plain,hi", "not a url"}) {
+        const HttpResult r = runTask(http.get(QUrl(QLatin1String(address))));
+        ASSERT_FALSE(r) << address;
+        EXPECT_EQ(r.error().kind, HttpError::Kind::Transport) << address;
+        EXPECT_EQ(r.error().networkError, QNetworkReply::ProtocolUnknownError) << address;
+    }
+}
+
+namespace {
+
+QCoro::Task<> load(HttpClient &http, QString path, CancelToken cancel, QStringList &log) {
+    const HttpResult r = co_await http.get(QUrl(u"http://fake.test" + path), {}, 5s, cancel);
+    log << path + u' ' + (r ? QString::fromUtf8(r->body) : r.error().message());
+}
+
+} // namespace
+
+TEST(FakeHttpClient, AnswersOnCommandInAnyOrderAndEndsCancelledRequests) {
+    FakeHttpClient http;
+    QStringList log;
+    CancelToken third;
+    auto a = load(http, QStringLiteral("/a"), {}, log);
+    auto b = load(http, QStringLiteral("/b"), {}, log);
+    auto c = load(http, QStringLiteral("/c"), third, log);
+    ASSERT_EQ(http.pendingCount(), 3);
+    EXPECT_EQ(http.pending(1).url.path(), QStringLiteral("/b"));
+    http.respond(1, HttpResponse{200, {}, "bee"});
+    EXPECT_EQ(log, QStringList{QStringLiteral("/b bee")});
+    third.cancel();
+    EXPECT_EQ(log.last(), QStringLiteral("/c cancelled"));
+    http.respond(0, HttpError::cancelled());
+    EXPECT_EQ(log.last(), QStringLiteral("/a cancelled"));
+    EXPECT_EQ(http.pendingCount(), 0);
+    EXPECT_EQ(http.sent().size(), 3);
+    EXPECT_TRUE(a.isReady() && b.isReady() && c.isReady());
+}

@@ -1,1 +1,108 @@
+#include "Marlune/platform/CloudKeyValueStore.h"
+#include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/platform/Paths.h"
+
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+
+using namespace marlune::app;
+using marlune::test::TempXdgDirs;
+using marlune::test::unixMode;
+using marlune::test::waitUntil;
+
+namespace {
+
+class KeyValueStoreTest : public ::testing::Test {
+protected:
+    TempXdgDirs xdg_;
+    QString path(const char *name) const { return paths::configDir() + u'/' + QLatin1String(name); }
+};
+
+} // namespace
+
+TEST_F(KeyValueStoreTest, ConfigFolderFollowsXdgAndIsOwnerOnly) {
+    EXPECT_EQ(paths::configDir(), xdg_.configHome() + u"/marlune");
+    EXPECT_EQ(paths::cacheDir(), xdg_.cacheHome() + u"/marlune");
+    EXPECT_EQ(unixMode(paths::configDir()), 0700);
+}
+
+TEST_F(KeyValueStoreTest, DataAndValuesSurviveAReopenByteForByteInAnOwnerOnlyFile) {
+    const QByteArray bytes("{\"b\":1,  \"a\":\"\xc3\xa9\"}\n\x00\xff", 22);
+    {
+        UserDefaults defaults(path("settings.json"));
+        defaults.setData(QStringLiteral("appSettings"), bytes);
+        defaults.setValue(QStringLiteral("section_name_music"), "Tunes");
+        defaults.setValue(QStringLiteral("count"), 9007199254740993LL);
+    }
+    UserDefaults reopened(path("settings.json"));
+    EXPECT_EQ(reopened.data(QStringLiteral("appSettings")), bytes);
+    EXPECT_EQ(reopened.value(QStringLiteral("section_name_music")), nlohmann::json("Tunes"));
+    // Integers stay exact (no trip through a double).
+    EXPECT_EQ(reopened.value(QStringLiteral("count"))->get<long long>(), 9007199254740993LL);
+    EXPECT_FALSE(reopened.data(QStringLiteral("missing")));
+    EXPECT_EQ(unixMode(path("settings.json")), 0600);
+
+    // A key holds one kind: writing a value replaces the data.
+    reopened.setValue(QStringLiteral("appSettings"), 1);
+    EXPECT_FALSE(reopened.data(QStringLiteral("appSettings")));
+    reopened.remove(QStringLiteral("appSettings"));
+    EXPECT_FALSE(reopened.contains(QStringLiteral("appSettings")));
+}
+
+TEST_F(KeyValueStoreTest, AnUnreadableFileCountsAsEmptyAndIsReplacedOnlyByAWrite) {
+    QFile file(path("group.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not json");
+    file.close();
+    UserDefaults group(path("group.json"));
+    EXPECT_TRUE(group.keys().isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "not json");
+}
+
+TEST_F(KeyValueStoreTest, CloudStoreReportsChangesFromOtherWritersButNotItsOwn) {
+    CloudKeyValueStore ours(path("cloud.json"));
+    QSignalSpy external(&ours, &CloudKeyValueStore::changedExternally);
+    ours.setData(QStringLiteral("appSettings"), "mine");
+    QCoreApplication::processEvents();
+    ours.synchronize();
+    EXPECT_EQ(external.count(), 0);
+
+    // Another instance of the app, in this process.
+    CloudKeyValueStore other(path("cloud.json"));
+    EXPECT_EQ(other.data(QStringLiteral("appSettings")), QByteArray("mine"));
+    other.setData(QStringLiteral("appSettings"), "theirs");
+    ASSERT_TRUE(waitUntil([&] { return external.count() >= 1; }));
+    EXPECT_EQ(external.takeFirst().at(0).toStringList(), QStringList{QStringLiteral("appSettings")});
+    EXPECT_EQ(ours.data(QStringLiteral("appSettings")), QByteArray("theirs"));
+
+    // Another process replacing the file by rename, as an atomic writer does.
+    const QString script = QStringLiteral(
+        "import base64, json, os, sys\n"
+        "p = sys.argv[1]\n"
+        "doc = {'data': {'appSettings': base64.b64encode(b'python').decode()}, 'values': {'x': 1}}\n"
+        "open(p + '.tmp', 'w').write(json.dumps(doc))\n"
+        "os.replace(p + '.tmp', p)\n");
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("python3"), {QStringLiteral("-c"), script, path("cloud.json")}), 0);
+    ASSERT_TRUE(waitUntil([&] { return ours.data(QStringLiteral("appSettings")) == QByteArray("python"); }));
+    ASSERT_TRUE(waitUntil([&] { return !external.isEmpty(); }));
+    QStringList keys = external.takeFirst().at(0).toStringList();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("appSettings"), QStringLiteral("x")}));
+
+    // The watch survives the rename: a second external write arrives too.
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("python3"),
+                          {QStringLiteral("-c"),
+                           QString(script).replace(QStringLiteral("b'python'"), QStringLiteral("b'again'")),
+                           path("cloud.json")}),
+        0);
+    EXPECT_TRUE(waitUntil([&] { return ours.data(QStringLiteral("appSettings")) == QByteArray("again"); }));
+}

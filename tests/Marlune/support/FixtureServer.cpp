@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 
 namespace marlune::test {
 
@@ -16,6 +17,24 @@ FixtureServer::~FixtureServer() {
 
 QString FixtureServer::recordedServerScript() {
     return QStringLiteral(MARLUNE_TEST_SUPPORT_DIR "/recorded_server.py");
+}
+
+QStringList FixtureServer::recordedServerArgs(const QString &dir, const QByteArray &routesJson) {
+    const QString path = dir + u"/routes.json";
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(routesJson);
+    return {QStringLiteral("--root"), dir, QStringLiteral("--routes"), path};
+}
+
+bool FixtureServer::makeSelfSignedCertificate(const QString &dir) {
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-keyout"), dir + u"/key.pem", QStringLiteral("-out"), dir + u"/cert.pem"});
+    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
 }
 
 bool FixtureServer::start() {

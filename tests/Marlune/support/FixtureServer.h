@@ -9,7 +9,10 @@
 //   EXPECT_EQ(server.requests(), QStringList{u"GET /logo.png"_s});
 //
 // recordedServerScript() serves files under --root and, with --routes FILE, a JSON object
-// {"/path": {"status": 404, "body": "text" | "file": "name", "headers": {"K": "V"}, "delay": 0.5}}.
+// {"/path": {"status": 404, "body": "text" | "file": "name", "headers": {"K": "V"}, "delay": 0.5}};
+// a route with "echo": true answers {"method", "path", "headers" (lower-cased names), "body"} as JSON.
+// recordedServerArgs() writes such a file from a JSON text for you. With --tls CERT KEY it serves https
+// (makeSelfSignedCertificate() makes a pair with openssl).
 
 #include <QProcess>
 #include <QString>
@@ -35,6 +38,10 @@ public:
     void clearRequests();
 
     static QString recordedServerScript();
+    // Writes `routesJson` to <dir>/routes.json and returns the arguments for recordedServerScript().
+    static QStringList recordedServerArgs(const QString &dir, const QByteArray &routesJson);
+    // Writes <dir>/cert.pem and <dir>/key.pem for 127.0.0.1, signed by nobody; false on failure.
+    static bool makeSelfSignedCertificate(const QString &dir);
 
 private:
     void readOutput();

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace marlune::test {
 
@@ -45,6 +48,12 @@ bool waitUntil(const std::function<bool()> &pred, std::chrono::milliseconds time
         QThread::msleep(1);
     }
     return true;
+}
+
+int unixMode(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
 }
 
 } // namespace marlune::test

@@ -4,6 +4,8 @@
 //   the end), so every file the app writes lands in a fresh folder. Use as a fixture member.
 // - waitUntil(pred, timeout): spins the event loop until pred() holds; false on timeout.
 // - runTask(task): runs a QCoro task to its end on the event loop and returns its value.
+// - gtest prints QString, QByteArray and QUrl as text in failure messages (PrintTo below).
+// - unixMode(path): the permission bits of a file (0600 ...), -1 when it does not exist.
 // The gtest main of marlune_test_support (Marlune::TestMain) creates a QGuiApplication and sets
 // QT_QPA_PLATFORM=offscreen when unset; link it with marlune_add_test(... CUSTOM_MAIN ...).
 
@@ -15,8 +17,23 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QUrl>
+
 #include <chrono>
 #include <functional>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray &b, std::ostream *os) {
+    *os << '"' << b.toStdString() << '"';
+}
+inline void PrintTo(const QUrl &u, std::ostream *os) {
+    *os << u.toString().toStdString();
+}
+QT_END_NAMESPACE
 
 namespace marlune::test {
 
@@ -35,6 +52,8 @@ private:
 
 bool waitUntil(const std::function<bool()> &pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+int unixMode(const QString &path);
 
 template <class T> T runTask(QCoro::Task<T> &&task) {
     return QCoro::waitFor(std::move(task));

@@ -4,7 +4,8 @@
 Prints its port as the first stdout line, then "REQ <METHOD> <path>" for each request before
 answering. --root DIR serves files under DIR (200, or 404 with an HTML page). --routes FILE maps a
 path (with query) to {"status": 200, "body": "...", "file": "name under root", "headers": {...},
-"delay": seconds}; a route wins over a file.
+"delay": seconds, "echo": true}; a route wins over a file. --tls CERT KEY serves https instead. An "echo" route answers a JSON object
+{"method", "path", "headers": {lower-cased name: value}, "body"} describing the request.
 """
 import argparse
 import json
@@ -18,6 +19,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=".")
     parser.add_argument("--routes")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="serve https with this certificate")
     args = parser.parse_args()
     root = os.path.realpath(args.root)
     routes = {}
@@ -34,15 +36,21 @@ def main():
         def answer(self):
             print(f"REQ {self.command} {self.path}", flush=True)
             length = int(self.headers.get("Content-Length") or 0)
-            if length:
-                self.rfile.read(length)
+            request_body = self.rfile.read(length) if length else b""
             route = routes.get(self.path) or routes.get(self.path.split("?")[0])
             status, headers, body = 404, {"Content-Type": "text/html"}, b"<html><body>Not found</body></html>"
             if route is not None:
                 time.sleep(route.get("delay", 0))
                 status = route.get("status", 200)
                 headers = route.get("headers", {})
-                if "file" in route:
+                if route.get("echo"):
+                    body = json.dumps({
+                        "method": self.command,
+                        "path": self.path,
+                        "headers": {k.lower(): v for k, v in self.headers.items()},
+                        "body": request_body.decode("utf-8", "replace"),
+                    }).encode("utf-8")
+                elif "file" in route:
                     with open(os.path.join(root, route["file"]), "rb") as f:
                         body = f.read()
                 else:
@@ -64,6 +72,11 @@ def main():
         do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = answer
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    if args.tls:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -1,0 +1,99 @@
+#include "Marlune/model/RemoteImage.h"
+#include "Marlune/playback/LogoSession.h"
+
+#include "FixtureServer.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+using namespace marlune::app;
+using marlune::test::FixtureServer;
+using marlune::test::runTask;
+
+namespace {
+
+QByteArray png() {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(LogoSession, ACachedCopyIsServedWhateverItsExpiryAlsoAfterARestart) {
+    QTemporaryDir root, cache;
+    QFile file(root.filePath(QStringLiteral("logo.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png());
+    file.close();
+    const QByteArray routes = R"({
+      "/logo.png": {"file": "logo.png", "headers": {"Content-Type": "image/png", "Cache-Control": "no-cache, max-age=0",
+                    "Expires": "Thu, 01 Jan 1970 00:00:00 GMT"}},
+      "/broken.png": {"status": 500, "body": "down"}
+    })";
+    FixtureServer server(FixtureServer::recordedServerScript(),
+                         FixtureServer::recordedServerArgs(root.path(), routes));
+    ASSERT_TRUE(server.start());
+    const QUrl url = server.url(QStringLiteral("/logo.png"));
+    {
+        LogoSession session(cache.path());
+        const HttpResult first = runTask(session.fetch(url));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->status, 200);
+        EXPECT_EQ(first->body, png());
+        EXPECT_EQ(runTask(session.fetch(url))->body, png());
+        EXPECT_EQ(server.requests().size(), 1);
+    }
+    LogoSession restarted(cache.path());
+    const HttpResult again = runTask(restarted.fetch(url));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
+    EXPECT_EQ(again->body, png());
+    EXPECT_EQ(server.requests().size(), 1);
+
+    // An error answer is not kept: it is asked again next time.
+    EXPECT_EQ(runTask(restarted.fetch(server.url(QStringLiteral("/broken.png"))))->status, 500);
+    EXPECT_EQ(runTask(restarted.fetch(server.url(QStringLiteral("/broken.png"))))->status, 500);
+    EXPECT_EQ(server.requests().size(), 3);
+}
+
+TEST(LogoSession, AnUntrustedCertificateGivesNoImage) {
+    QTemporaryDir root, cache;
+    ASSERT_TRUE(FixtureServer::makeSelfSignedCertificate(root.path()));
+    QImage(4, 4, QImage::Format_ARGB32).save(root.filePath(QStringLiteral("logo.png")));
+    FixtureServer server(FixtureServer::recordedServerScript(),
+                         {QStringLiteral("--root"), root.path(), QStringLiteral("--tls"),
+                          root.filePath(QStringLiteral("cert.pem")),
+                          root.filePath(QStringLiteral("key.pem"))});
+    ASSERT_TRUE(server.start());
+    const QString url = QStringLiteral("https://127.0.0.1:%1/logo.png").arg(server.port());
+    LogoSession session(cache.path());
+    const HttpResult direct = runTask(session.fetch(QUrl(url)));
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(direct.error().kind, HttpError::Kind::Transport);
+    EXPECT_EQ(direct.error().networkError, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_FALSE(runTask(loadRemoteImage(url, &session)));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(LogoSession, APasswordChallengeIsNotAnswered) {
+    QTemporaryDir root, cache;
+    const QByteArray routes = R"({"/private.png": {"status": 401, "body": "login",
+                                  "headers": {"WWW-Authenticate": "Basic realm=\"logos\""}}})";
+    FixtureServer server(FixtureServer::recordedServerScript(),
+                         FixtureServer::recordedServerArgs(root.path(), routes));
+    ASSERT_TRUE(server.start());
+    LogoSession session(cache.path());
+    const HttpResult r = runTask(session.fetch(server.url(QStringLiteral("/private.png"))));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    EXPECT_EQ(server.requests(), QStringList{QStringLiteral("GET /private.png")});
+}
