@@ -145,7 +145,9 @@ QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL,
     }
 
     co_await waitForCastPlaylist(folder);
-    if (!self) co_return StartResult{};
+    if (!self)
+        co_return failure(StartError::Kind::Cancelled,
+                          QStringLiteral("The stream server was closed while starting."));
     co_return StartResult{base + QStringLiteral("/stream"), std::nullopt};
 }
 
