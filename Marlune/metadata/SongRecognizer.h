@@ -5,7 +5,7 @@
 // thread; the same song reported again on the same channel keeps the first match (and its time).
 // Diagnostics are "[ShazamRec] ..." lines on standard output.
 
-#include "Marlune/metadata/TaggedMatch.h"
+#include "Marlune/model/TaggedMatch.h"
 #include "Marlune/model/Records.h"
 #include "Marlune/platform/Clock.h"
 

@@ -3,7 +3,7 @@
 // what every source knows (a recognition match heard on that channel, the Music Choice track, the
 // look-around entry, the feed entry). Callers fill ResolveParams with makeParams() and ask resolve().
 
-#include "Marlune/metadata/TaggedMatch.h"
+#include "Marlune/model/TaggedMatch.h"
 #include "Marlune/model/Records.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 // songs are reported to the service; the feed is polled every 20 s. Main thread only.
 
 #include "Marlune/model/Records.h"
-#include "Marlune/sources/TaggedMatch.h"
+#include "Marlune/model/TaggedMatch.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,7 +1,6 @@
 #pragma once
 // A song-recognition match tied to the channel it was heard on. The player publishes the latest
-// one; track resolution takes its age from matchedAt. Header-only so that the player and the
-// channel sources can hold one without linking the metadata library.
+// one; track resolution takes its age from matchedAt; the crowd feed reports it.
 
 #include "Marlune/model/Records.h"
 
