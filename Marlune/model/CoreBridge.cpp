@@ -4,6 +4,23 @@
 
 #include <atomic>
 
+namespace marlune::app {
+
+QString &StringMap::operator[](std::string_view key) {
+    for (auto &[k, v] : items_)
+        if (k == key) return v;
+    items_.append({std::string(key), QString()});
+    return items_.back().second;
+}
+
+void to_json(Json &j, const StringMap &params) {
+    j = Json::object();
+    for (const auto &[key, value] : params)
+        j[key] = value;
+}
+
+} // namespace marlune::app
+
 namespace marlune::app::CoreBridge {
 
 namespace {

@@ -12,10 +12,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <exception>
-#include <map>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,21 @@
 
 namespace marlune::app {
 
-// {"name": "..."} style params.
-using StringMap = std::map<std::string, QString>;
+// {"name": "..."} style params: keys in the order given, no heap for a few short keys.
+class StringMap {
+public:
+    using value_type = std::pair<std::string, QString>;
+    StringMap() = default;
+    StringMap(std::initializer_list<value_type> items) : items_(items) {}
+    QString &operator[](std::string_view key);
+    const value_type *begin() const { return items_.begin(); }
+    const value_type *end() const { return items_.end(); }
+    qsizetype size() const { return items_.size(); }
+
+private:
+    QVarLengthArray<value_type, 3> items_;
+};
+void to_json(Json &j, const StringMap &params);
 
 namespace CoreBridge {
 

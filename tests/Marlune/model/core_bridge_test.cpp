@@ -105,7 +105,10 @@ TEST(CoreBridge, ShortPathsMatchTheJsonEncoderAndDecoder) {
                                QString(QChar(0xD800)) + QStringLiteral("lone surrogate")};
     for (const QString &value : samples) {
         const StringMap params{{"url", value}, {"name", value}};
-        EXPECT_EQ(CoreBridge::detail::encodeParams(params), Json(params).dump()) << value.toStdString();
+        const std::map<std::string, QString> sorted{{"url", value}, {"name", value}};
+        EXPECT_EQ(Json::parse(CoreBridge::detail::encodeParams(params)), Json(sorted)) << value.toStdString();
+        const StringMap one{{"name", value}};
+        EXPECT_EQ(CoreBridge::detail::encodeParams(one), Json(one).dump()) << value.toStdString();
         const std::string answer = Json(value).dump();
         QString fast;
         if (CoreBridge::detail::readPlainString(answer, fast)) {
