@@ -51,6 +51,10 @@ std::size_t plain_run(std::string_view text, std::size_t from) {
 
 } // namespace
 
+std::size_t find_string_stop(std::string_view text, std::size_t from) {
+    return plain_run(text, from);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Reading
 

@@ -16,6 +16,10 @@ namespace marlune::json {
 
 enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
+// Position of the first quotation mark, backslash or control character at or after from (text.size()
+// when there is none): where a plain run of string content ends.
+std::size_t find_string_stop(std::string_view text, std::size_t from);
+
 class Document;
 
 class Value {

@@ -6,6 +6,7 @@
 // an escape, the array form, deep nesting) it gives up and the caller takes the full reader, which
 // gives the exact answer and message. What it accepts it reads exactly as the full reader would.
 
+#include "marlune-core/json.h"
 #include "marlune-ffi/records_io.h"
 
 #include <charconv>
@@ -55,17 +56,11 @@ private:
     bool plain_string(std::string_view &out) {
         if (!eat('"')) return false;
         const std::size_t start = pos_;
-        while (pos_ < text_.size()) {
-            const auto c = static_cast<unsigned char>(text_[pos_]);
-            if (c == '"') {
-                out = text_.substr(start, pos_ - start);
-                ++pos_;
-                return true;
-            }
-            if (c == '\\' || c < 0x20) return false;
-            ++pos_;
-        }
-        return false;
+        pos_ = json::find_string_stop(text_, pos_);
+        if (pos_ >= text_.size() || text_[pos_] != '"') return false;
+        out = text_.substr(start, pos_ - start);
+        ++pos_;
+        return true;
     }
 
     bool literal(std::string_view word) {

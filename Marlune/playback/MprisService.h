@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace marlune::app {
+
+class PlayerManager;
+
+// The engine on the session bus as an MPRIS 2 player ("org.mpris.MediaPlayer2.marlune"), so the
+// desktop shows what plays and its media keys and applets control it. Reads the engine's
+// now-playing info; commands go through PlayerManager::handleRemoteCommand.
+class MprisService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto kServiceName = "org.mpris.MediaPlayer2.marlune";
+    static constexpr auto kObjectPath = "/org/mpris/MediaPlayer2";
+
+    // Registers on the session bus; nullptr (and a debug line) when there is no bus or the name is
+    // taken, and the engine works without it.
+    static MprisService *registerOnSessionBus(PlayerManager *engine);
+    ~MprisService() override;
+
+    PlayerManager *engine() const { return engine_; }
+    QString playbackStatus() const;
+    QVariantMap metadata() const;
+    qlonglong position() const;
+    bool canSeek() const;
+
+private:
+    explicit MprisService(PlayerManager *engine);
+    void publishChanges();
+
+    PlayerManager *engine_;
+    QString sentStatus_;
+    QVariantMap sentMetadata_;
+    bool sentCanSeek_ = false;
+    // Track ids are derived while reading metadata.
+    mutable quint64 trackNumber_ = 0;
+    mutable QString trackKey_;
+};
+
+class MprisRootAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(bool CanQuit READ canQuit)
+    Q_PROPERTY(bool CanRaise READ canRaise)
+    Q_PROPERTY(bool HasTrackList READ hasTrackList)
+    Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
+public:
+    explicit MprisRootAdaptor(MprisService *service) : QDBusAbstractAdaptor(service) {}
+    bool canQuit() const { return false; }
+    bool canRaise() const { return false; }
+    bool hasTrackList() const { return false; }
+    QString identity() const { return QStringLiteral("Marlune"); }
+    QString desktopEntry() const { return QStringLiteral("marlune"); }
+    QStringList supportedUriSchemes() const { return {}; }
+    QStringList supportedMimeTypes() const { return {}; }
+public Q_SLOTS:
+    void Raise() {}
+    void Quit() {}
+};
+
+class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
+    Q_PROPERTY(double MinimumRate READ rate)
+    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(QVariantMap Metadata READ metadata)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(bool CanGoNext READ canControl)
+    Q_PROPERTY(bool CanGoPrevious READ canControl)
+    Q_PROPERTY(bool CanPlay READ canControl)
+    Q_PROPERTY(bool CanPause READ canControl)
+    Q_PROPERTY(bool CanSeek READ canSeek)
+    Q_PROPERTY(bool CanControl READ canControl)
+public:
+    explicit MprisPlayerAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), service_(service) {}
+    QString playbackStatus() const { return service_->playbackStatus(); }
+    double rate() const { return 1.0; }
+    void setRate(double) {}
+    QVariantMap metadata() const { return service_->metadata(); }
+    double volume() const { return 1.0; }
+    void setVolume(double) {}
+    qlonglong position() const { return service_->position(); }
+    bool canControl() const { return true; }
+    bool canSeek() const { return service_->canSeek(); }
+public Q_SLOTS:
+    void Play();
+    void Pause();
+    void PlayPause();
+    void Stop();
+    void Next();
+    void Previous();
+    void Seek(qlonglong offset);
+    void SetPosition(const QDBusObjectPath &trackId, qlonglong position);
+    void OpenUri(const QString &) {}
+Q_SIGNALS:
+    void Seeked(qlonglong position);
+
+private:
+    MprisService *service_;
+};
+
+} // namespace marlune::app

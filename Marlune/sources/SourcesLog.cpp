@@ -1,0 +1,5 @@
+#include "Marlune/sources/SourcesLog.h"
+
+namespace marlune::app {
+Q_LOGGING_CATEGORY(lcSources, "marlune.sources")
+} // namespace marlune::app

@@ -1,0 +1,293 @@
+#include "SonosProxy.h"
+
+#include "FFmpegArguments.h"
+#include "FFmpegSession.h"
+#include "LanAddress.h"
+#include "StreamProtocol.h"
+#include "StreamServerLog.h"
+
+#include "Marlune/model/APIError.h"
+#include "Marlune/platform/Clock.h"
+#include "Marlune/platform/Paths.h"
+#include "Marlune/platform/RuntimeConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QUuid>
+
+namespace marlune::streamserver {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Settings of marlune.conf (or MARLUNE_FFMPEG_PATH / MARLUNE_STREAM_SERVER_ADDRESS).
+constexpr auto kFFmpegPathKey = "ffmpegPath";
+constexpr auto kStreamServerAddressKey = "streamServerAddress";
+
+constexpr auto kStaleAge = 60s;
+
+SonosProxy::StartResult failure(SonosProxy::StartError::Kind kind, const QString &message) {
+    return {{}, SonosProxy::StartError{kind, message}};
+}
+
+QString newUuidText() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+SonosProxy::SonosProxy(quint16 port, app::Clock &clock, Options options, QObject *parent)
+    : QObject(parent), port_(port), clock_(clock), ffmpegExecutable_(std::move(options.ffmpegExecutable)),
+      tempDirectory_(std::move(options.tempDirectory)) {
+    if (ffmpegExecutable_.isEmpty()) {
+        // A configured helper must be named by its absolute path, never looked up relative to the cwd.
+        const QString configured = app::RuntimeConfig::shared().value(QLatin1String(kFFmpegPathKey));
+        if (QDir::isAbsolutePath(configured)) ffmpegExecutable_ = configured;
+    }
+    if (ffmpegExecutable_.isEmpty())
+        ffmpegExecutable_ = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (tempDirectory_.isEmpty()) tempDirectory_ = app::paths::cacheDir() + QStringLiteral("/stream-server");
+}
+
+SonosProxy::~SonosProxy() {
+    // A closing window must not leave the helper running or the capture behind.
+    stop();
+}
+
+bool SonosProxy::isListening() const {
+    return listener_ && listener_->isListening();
+}
+
+qint64 SonosProxy::ffmpegProcessId() const {
+    return ffmpegSession_ ? ffmpegSession_->processId() : 0;
+}
+
+double SonosProxy::nowSeconds() const {
+    return double(clock_.now().toMSecsSinceEpoch()) / 1000.0;
+}
+
+QString SonosProxy::lanAddress() const {
+    QString configured = lanAddressOverride_;
+    if (configured.isEmpty())
+        configured = app::RuntimeConfig::shared().value(QLatin1String(kStreamServerAddressKey));
+    if (!configured.isEmpty()) return configured;
+    if (!speakerHost_.isEmpty()) {
+        if (const auto toward = localAddressToward(speakerHost_)) return *toward;
+    }
+    return preferredLANAddress(localIPv4Addresses());
+}
+
+bool SonosProxy::ensureTempDirectory(QString *error) const {
+    if (!QDir().mkpath(tempDirectory_)) {
+        *error = QStringLiteral("Can't create the folder for stream files");
+        return false;
+    }
+    // Capture and cast files are private to the user, whatever the umask.
+    if (!QFile::setPermissions(tempDirectory_,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        *error = QStringLiteral("Can't make the folder for stream files private");
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL,
+                                                       std::optional<int> liveStartSegments) {
+    const QPointer<SonosProxy> self(this);
+    stop();
+    const QString lan = lanAddress();
+
+    const QUrl source(m3u8URL, QUrl::StrictMode);
+    if (!source.isValid() || source.isRelative())
+        co_return failure(StartError::Kind::BadURL, QStringLiteral("The stream address is not a valid URL."));
+    if (!isAllowedUpstream(source))
+        co_return failure(StartError::Kind::UnsupportedSource,
+                          QStringLiteral("Only http and https stream addresses can be played on speakers."));
+
+    sourceURL_ = source;
+    liveStartSegments_ = liveStartSegments;
+    reconnectAttempts_ = 0;
+
+    QString problem;
+    if (!ensureTempDirectory(&problem)) co_return failure(StartError::Kind::FileSystem, problem);
+    const QDir temp(tempDirectory_);
+    const QString capture = temp.filePath(QStringLiteral("sonos-") + newUuidText() + QStringLiteral(".pcm"));
+    QFile captureFile(capture);
+    if (!captureFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        co_return failure(StartError::Kind::FileSystem, captureFile.errorString());
+    captureFile.close();
+    pcmFile_ = capture;
+
+    removeStaleTempFiles();
+
+    const QString folder = temp.filePath(QStringLiteral("cast-") + newUuidText());
+    if (!QDir().mkpath(folder))
+        co_return failure(StartError::Kind::FileSystem, QStringLiteral("Can't create the cast folder"));
+    hlsDir_ = folder;
+
+    const QString base = QStringLiteral("http://") + lan + u':' + QString::number(port_);
+    castStreamURL_ = base + QStringLiteral("/cast/master.m3u8");
+
+    launchFFmpeg(source, capture, folder);
+    if (pcmSink_->isSet()) startPCMTail(capture);
+
+    listener_ = new QTcpServer(this);
+    connect(listener_, &QTcpServer::newConnection, this, &SonosProxy::acceptConnections);
+    if (!listener_->listen(QHostAddress::AnyIPv4, port_)) {
+        const QString message = listener_->errorString();
+        delete listener_;
+        listener_ = nullptr;
+        co_return failure(StartError::Kind::Listener, message);
+    }
+
+    co_await waitForCastPlaylist(folder);
+    if (!self)
+        co_return failure(StartError::Kind::Cancelled,
+                          QStringLiteral("The stream server was closed while starting."));
+    co_return StartResult{base + QStringLiteral("/stream"), std::nullopt};
+}
+
+QCoro::Task<> SonosProxy::waitForCushion(int seconds, double timeout) {
+    const QPointer<SonosProxy> self(this);
+    app::Clock &clock = clock_;
+    const qint64 target = qint64(seconds) * kBytesPerSecond;
+    const auto deadline = clock.elapsed() + std::chrono::milliseconds(qint64(timeout * 1000));
+    while (clock.elapsed() < deadline) {
+        if (!self) co_return;
+        if (pcmFile_ && QFileInfo(*pcmFile_).size() >= target) co_return;
+        co_await clock.sleepFor(100ms);
+    }
+}
+
+QCoro::Task<> SonosProxy::waitForCastPlaylist(QString hlsDir) {
+    app::Clock &clock = clock_;
+    const QString playlist = QDir(hlsDir).filePath(QStringLiteral("playlist.m3u8"));
+    const auto deadline = clock.elapsed() + 10s;
+    while (clock.elapsed() < deadline) {
+        QFile file(playlist);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromUtf8(file.readAll());
+            if (text.contains(u"#EXTINF")) {
+                logLine(QStringLiteral("[SonosProxy] HLS playlist ready:\n") + text);
+                co_return;
+            }
+        }
+        co_await clock.sleepFor(100ms);
+    }
+}
+
+void SonosProxy::stop() {
+    ++session_;
+    if (reconnectToken_) {
+        *reconnectToken_ = true;
+        reconnectToken_.reset();
+    }
+    if (pcmTailTask_) {
+        pcmTailTask_->cancel();
+        endedTaps_.push_back(std::move(pcmTailTask_));
+    }
+    std::erase_if(endedTaps_, [](const auto &tap) { return tap->isFinished(); });
+
+    // A run that already ended no longer writes into the cast folder, so the folder can go now.
+    const bool runStillEnding = ffmpegSession_ && ffmpegSession_->isRunning();
+    if (ffmpegSession_) ffmpegSession_->cancel();
+    ffmpegSession_ = nullptr;
+
+    if (listener_) {
+        listener_->close();
+        listener_->deleteLater();
+        listener_ = nullptr;
+    }
+    sourceURL_.reset();
+    if (pcmFile_) {
+        QFile::remove(*pcmFile_);
+        pcmFile_.reset();
+    }
+    if (hlsDir_) {
+        const QString folder = *hlsDir_;
+        hlsDir_.reset();
+        if (!runStillEnding) QDir(folder).removeRecursively();
+    }
+    castStreamURL_.reset();
+}
+
+void SonosProxy::removeStaleTempFiles() {
+    const QDir temp(tempDirectory_);
+    if (!temp.exists()) return;
+    // File times come from the file system's clock, not the app's.
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kStaleAge.count());
+    const QFileInfoList entries =
+        temp.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        const bool ours = name.startsWith(u"cast-") || (name.startsWith(u"sonos-") && name.endsWith(u".pcm"));
+        if (!ours) continue;
+        const QDateTime modified = entry.fileTime(QFileDevice::FileModificationTime);
+        if (modified.isValid() && modified >= cutoff) continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+void SonosProxy::launchFFmpeg(const QUrl &source, const QString &pcmFile, const QString &hlsDir) {
+    const QStringList arguments = ffmpegArguments(source, pcmFile, hlsDir, liveStartSegments_);
+    logLine(QStringLiteral("[SonosProxy] ffmpeg start: ") +
+            argumentsForLog(arguments, [](const QString &url) { return app::redactURL(url); }).join(u' '));
+    const QPointer<SonosProxy> server(this);
+    FFmpegSession *session =
+        FFmpegSession::launch(ffmpegExecutable_, arguments, [server, hlsDir](int status, bool cancelled) {
+            ffmpegEnded(status, cancelled, server, hlsDir);
+        });
+    if (!session)
+        logLine(QStringLiteral(
+            "[SonosProxy] the bundled ffmpeg helper is missing or won't start: nothing to transcode with"));
+    ffmpegSession_ = session;
+}
+
+void SonosProxy::ffmpegEnded(int status, bool cancelled, QPointer<SonosProxy> server, const QString &hlsDir) {
+    logLine(QStringLiteral("[SonosProxy] ffmpeg ended (rc=%1 cancelled=%2)")
+                .arg(status)
+                .arg(cancelled ? QStringLiteral("true") : QStringLiteral("false")));
+    const std::optional<QString> current = server ? server->hlsDir_ : std::nullopt;
+    if (current != hlsDir) {
+        logLine(QStringLiteral("[SonosProxy] removing retired cast dir ") + QFileInfo(hlsDir).fileName());
+        QDir(hlsDir).removeRecursively();
+    }
+    if (!cancelled && server)
+        server->scheduleUpstreamReconnect(QStringLiteral("ffmpeg exited rc=") + QString::number(status));
+}
+
+void SonosProxy::scheduleUpstreamReconnect(const QString &reason) {
+    lastUpstreamTroubleAt_ = nowSeconds();
+    if (isReconnectPending()) return;
+    if (!sourceURL_ || !pcmFile_ || !hlsDir_) return;
+    const qint64 attempt = ++reconnectAttempts_;
+    const double delay = reconnectDelaySeconds(attempt);
+    logLine(QStringLiteral("[SonosProxy] reconnect (attempt %1, in %2s) - %3")
+                .arg(attempt)
+                .arg(QString::number(delay, 'f', 1), reason));
+    reconnectToken_ = std::make_shared<bool>(false);
+    reconnectAfter(delay, reconnectToken_, *sourceURL_, *pcmFile_, *hlsDir_);
+}
+
+QCoro::Task<> SonosProxy::reconnectAfter(double delay, std::shared_ptr<bool> cancelled, QUrl source,
+                                         QString pcmFile, QString hlsDir) {
+    const QPointer<SonosProxy> self(this);
+    co_await clock_.sleepFor(std::chrono::milliseconds(qint64(delay * 1000)));
+    if (*cancelled || !self) co_return;
+    if (ffmpegSession_) ffmpegSession_->cancel();
+    launchFFmpeg(source, pcmFile, hlsDir);
+    reconnectToken_.reset();
+}
+
+void SonosProxy::startPCMTail(const QString &pcmFile) {
+    pcmTailTask_ = std::make_unique<PCMTap>(pcmFile, std::weak_ptr<PCMSink>(pcmSink_));
+}
+
+} // namespace marlune::streamserver

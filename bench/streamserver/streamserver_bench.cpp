@@ -1,0 +1,227 @@
+// Figures of the local stream server against a loopback upstream: time from start() to the first audio
+// byte at "/stream", server CPU per streaming client, and resident memory with 32 clients.
+#include "Marlune/platform/Clock.h"
+#include "Marlune/streamserver/SonosProxy.h"
+#include "Marlune/streamserver/StreamProtocol.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace marlune;
+using namespace marlune::streamserver;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString upstreamBase;
+QString tempDirectory;
+
+// Runs the event loop, sleeping while nothing happens (a busy loop would spoil the CPU figures).
+void spin(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+double cpuSecondsOfThisProcess() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double residentMiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return double(fields.value(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::unique_ptr<SonosProxy> startedProxy(const QString &path, std::optional<int> segments, quint16 *port) {
+    *port = freePort();
+    auto proxy =
+        std::make_unique<SonosProxy>(*port, app::Clock::system(), SonosProxy::Options{{}, tempDirectory});
+    proxy->setLanAddressOverride(QStringLiteral("127.0.0.1"));
+    const auto result = QCoro::waitFor(proxy->start(upstreamBase + path, segments));
+    if (!result.ok()) return nullptr;
+    return proxy;
+}
+
+// Speaker-like clients in their own processes, so their reading costs nothing here.
+std::vector<std::unique_ptr<QProcess>> startCurlClients(quint16 port, int count) {
+    std::vector<std::unique_ptr<QProcess>> clients;
+    for (int i = 0; i < count; ++i) {
+        auto curl = std::make_unique<QProcess>();
+        curl->start(QStringLiteral("curl"),
+                    {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                     QStringLiteral("-A"), QStringLiteral("Sonos/80.1"),
+                     QStringLiteral("http://127.0.0.1:%1/stream").arg(port)});
+        clients.push_back(std::move(curl));
+    }
+    return clients;
+}
+
+void stopClients(std::vector<std::unique_ptr<QProcess>> &clients) {
+    for (auto &client : clients)
+        client->kill();
+    for (auto &client : clients)
+        client->waitForFinished(2000);
+    clients.clear();
+}
+
+// start() until the first audio byte reaches a speaker client; the upstream sends `path`.
+void startToFirstAudio(benchmark::State &state, const QString &path, std::optional<int> segments) {
+    for (auto _ : state) {
+        const quint16 port = freePort();
+        SonosProxy proxy(port, app::Clock::system(), SonosProxy::Options{{}, tempDirectory});
+        proxy.setLanAddressOverride(QStringLiteral("127.0.0.1"));
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = QCoro::waitFor(proxy.start(upstreamBase + path, segments));
+        if (!result.ok()) {
+            state.SkipWithError("start failed");
+            break;
+        }
+        const double startSeconds = double(timer.nsecsElapsed()) / 1e9;
+        QTcpSocket client;
+        QByteArray received;
+        QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
+        client.connectToHost(QHostAddress::LocalHost, port);
+        client.write("GET /stream HTTP/1.1\r\nUser-Agent: Sonos/80.1\r\n\r\n");
+        const qsizetype headBytes = wavReplyHead().size() + 44;
+        const bool arrived = spinUntil([&] { return received.size() > headBytes; }, 20s);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["start_s"] = startSeconds;
+        if (!arrived) state.SkipWithError("no audio");
+        client.abort();
+        proxy.stop();
+        spin(300ms);
+    }
+}
+
+void BM_StartToFirstAudioByte_Mp3(benchmark::State &state) {
+    startToFirstAudio(state, QStringLiteral("/tone.mp3?burst=12&rate=1"), std::nullopt);
+}
+BENCHMARK(BM_StartToFirstAudioByte_Mp3)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_StartToFirstAudioByte_LiveHls(benchmark::State &state) {
+    startToFirstAudio(state, QStringLiteral("/live/index.m3u8"), 8);
+}
+BENCHMARK(BM_StartToFirstAudioByte_LiveHls)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// CPU of this process (the server; ffmpeg and the clients run elsewhere) per streaming client, in percent
+// of one core, above the same session without clients.
+void BM_ServerCpuPerClient(benchmark::State &state) {
+    const int clientsWanted = int(state.range(0));
+    for (auto _ : state) {
+        quint16 port = 0;
+        auto proxy = startedProxy(QStringLiteral("/tone.mp3?burst=12&rate=1"), std::nullopt, &port);
+        if (!proxy) {
+            state.SkipWithError("start failed");
+            break;
+        }
+        constexpr auto kWindow = 4s;
+        double cpu = cpuSecondsOfThisProcess();
+        spin(kWindow);
+        const double idle = cpuSecondsOfThisProcess() - cpu;
+
+        auto clients = startCurlClients(port, clientsWanted);
+        spin(3s); // the cushion goes out at full speed first; measure the steady stream
+        cpu = cpuSecondsOfThisProcess();
+        spin(kWindow);
+        const double busy = cpuSecondsOfThisProcess() - cpu;
+        stopClients(clients);
+        proxy->stop();
+        spin(300ms);
+
+        const double window = std::chrono::duration<double>(kWindow).count();
+        state.counters["cpu_pct_per_client"] = (busy - idle) / window * 100.0 / clientsWanted;
+        state.counters["cpu_pct_idle_session"] = idle / window * 100.0;
+    }
+}
+BENCHMARK(BM_ServerCpuPerClient)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Resident memory growth while 32 speaker clients stream (their cushion burst included).
+void BM_MemoryWith32Clients(benchmark::State &state) {
+    for (auto _ : state) {
+        quint16 port = 0;
+        auto proxy = startedProxy(QStringLiteral("/tone.mp3?burst=12&rate=1"), std::nullopt, &port);
+        if (!proxy) {
+            state.SkipWithError("start failed");
+            break;
+        }
+        spin(1s);
+        const double before = residentMiB();
+        auto clients = startCurlClients(port, 32);
+        double peak = before;
+        for (int i = 0; i < 60; ++i) {
+            spin(100ms);
+            peak = std::max(peak, residentMiB());
+        }
+        stopClients(clients);
+        proxy->stop();
+        spin(300ms);
+        state.counters["rss_growth_MiB"] = peak - before;
+        state.counters["rss_before_MiB"] = before;
+    }
+}
+BENCHMARK(BM_MemoryWith32Clients)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temp;
+    tempDirectory = temp.filePath(QStringLiteral("stream-server"));
+
+    QProcess upstream;
+    upstream.start(QStringLiteral("python3"),
+                   {QStringLiteral(MARLUNE_UPSTREAM_FIXTURE), QStringLiteral("--hls"),
+                    QStringLiteral("--hls-rate"), QStringLiteral("1"), QStringLiteral("--work"),
+                    temp.filePath(QStringLiteral("upstream"))});
+    if (!upstream.waitForReadyRead(15000)) return 1;
+    upstreamBase =
+        QStringLiteral("http://127.0.0.1:%1").arg(QString::fromUtf8(upstream.readLine().trimmed()));
+    // The live HLS channel needs some history for a start eight segments behind its edge.
+    spin(9s);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    upstream.kill();
+    upstream.waitForFinished();
+    return 0;
+}

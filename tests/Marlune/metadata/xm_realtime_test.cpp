@@ -1,0 +1,250 @@
+#include "Marlune/metadata/XMPlaylistStore.h"
+#include "Marlune/metadata/XMRealtime.h"
+#include "Marlune/platform/FakeClock.h"
+
+#include "MetadataServer.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QLoggingCategory>
+#include <QMutex>
+
+#include <memory>
+
+using namespace marlune::app;
+using namespace marlune::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QMutex logMutex;
+QStringList realtimeLog;
+QtMessageHandler previousHandler = nullptr;
+
+void captureRealtime(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (context.category && QByteArrayView(context.category) == "Realtime") {
+        QMutexLocker lock(&logMutex);
+        realtimeLog.append(message);
+        return;
+    }
+    if (previousHandler) previousHandler(type, context, message);
+}
+
+const std::string kFeedA = R"({"results":[{"channelId":"a","track":{"title":"A1","artists":["X"]}}]})";
+const std::string kFeedB = R"({"results":[{"channelId":"b","track":{"title":"B1","artists":[]}}]})";
+
+Json send(const std::string &text) {
+    return Json{{"send", text}};
+}
+Json sleepFor(double seconds) {
+    return Json{{"sleep", seconds}};
+}
+
+class XMRealtimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start());
+        config = server.config();
+        realtime = std::make_unique<XMRealtime>(http, clock, config, [this] { return unit; });
+        {
+            QMutexLocker lock(&logMutex);
+            realtimeLog.clear();
+        }
+        QLoggingCategory::setFilterRules(u"Realtime.info=true"_s);
+        previousHandler = qInstallMessageHandler(captureRealtime);
+    }
+    void TearDown() override { qInstallMessageHandler(previousHandler); }
+
+    std::unique_ptr<XMPlaylistStore> makeStore() {
+        return std::make_unique<XMPlaylistStore>(http, clock, config, *realtime, [] { return 0.5; });
+    }
+    int connections() { return int(server.requestsTo(u"/v1/events"_s).size()); }
+    int requestsTo(const QString &path) {
+        int n = 0;
+        for (const auto &r : server.requests())
+            n += (r.path == path);
+        return n;
+    }
+    static void settle(std::chrono::milliseconds time = 300ms) {
+        waitUntil([] { return false; }, time);
+    }
+    static QStringList log() {
+        QMutexLocker lock(&logMutex);
+        return realtimeLog;
+    }
+    // The loop is asleep in its back-off: nothing happens until the clock reaches `wait`.
+    void expectNextConnectionAfter(std::chrono::milliseconds wait) {
+        const int before = connections();
+        ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+        clock.advance(wait - 1ms);
+        settle(150ms);
+        EXPECT_EQ(connections(), before) << "reconnected before " << wait.count() << " ms";
+        clock.advance(1ms);
+        EXPECT_TRUE(waitUntil([&] { return connections() == before + 1; }))
+            << "no reconnection at " << wait.count() << " ms";
+    }
+
+    MetadataServer server;
+    RuntimeConfig config;
+    HttpClient http;
+    FakeClock clock;
+    double unit = 0.5;
+    std::unique_ptr<XMRealtime> realtime;
+};
+
+} // namespace
+
+TEST(XMRealtimeBackoff, WaitsGrowWithFailuresAndResetAfterACleanEnd) {
+    struct Case {
+        int failures;
+        bool clean;
+        double low, high; // seconds, [low, high)
+    };
+    const QList<Case> cases = {
+        {1, false, 1, 3},   {2, false, 2, 6},   {3, false, 4, 12},   {4, false, 8, 24},    {5, false, 16, 48},
+        {6, false, 30, 90}, {7, false, 30, 90}, {40, false, 30, 90}, {0, true, 0.25, 2.0},
+    };
+    for (const Case &c : cases) {
+        const auto low = XMRealtime::backoffWait(c.failures, c.clean, 0.0);
+        const auto high = XMRealtime::backoffWait(c.failures, c.clean, std::nextafter(1.0, 0.0));
+        EXPECT_EQ(low.count(), qint64(c.low * 1000)) << c.failures;
+        EXPECT_LT(high.count(), qint64(c.high * 1000)) << c.failures;
+        EXPECT_GE(high.count(), qint64(c.high * 1000) - 1) << c.failures;
+    }
+}
+
+TEST_F(XMRealtimeTest, RequestCarriesTheStreamHeaders) {
+    server.sse(Json::array({Json::array({send("event: bye\n\n"), Json{{"end", true}}})}));
+    realtime->run();
+    ASSERT_TRUE(waitUntil([&] { return connections() == 1; }));
+    const auto seen = server.requestsTo(u"/v1/events"_s);
+    EXPECT_EQ(seen[0].path, u"/v1/events?mc=0&sxm=1"_s);
+    EXPECT_EQ(seen[0].headers.value(u"accept"_s), u"text/event-stream"_s);
+    EXPECT_EQ(seen[0].headers.value(u"x-api-key"_s), u"k3y"_s);
+    ASSERT_TRUE(waitUntil([&] { return log().contains(u"SSE bye - reconnecting"_s); }));
+    EXPECT_TRUE(log().contains(u"SSE connected (200)"_s));
+    EXPECT_FALSE(log().join(u'\n').contains(u"k3y"_s));
+}
+
+TEST_F(XMRealtimeTest, StreamReplacesPollsAndDropCatchesUpOnce) {
+    auto store = makeStore();
+    server.route(u"/sxm/now-playing"_s, 200, QByteArray::fromStdString(kFeedB));
+    server.route(u"/sxm/now-playing/a"_s, 200, R"({"channelId":"a","track":{"title":"A2","artists":[]}})");
+    server.sse(Json::array({Json::array({
+        send("event: hello\ndata: {}\n\n"),
+        send("event: sxm_snapshot\ndata: " + kFeedA + "\n\n"),
+        sleepFor(4.0), // the test runs both polls' schedules meanwhile
+        send("event: sxm_update\ndata: " + kFeedB + "\n\n"),
+        sleepFor(0.5),
+        Json{{"end", true}},
+    })}));
+    store->setActiveChannel(u"a"_s); // one close-poll fetch before the stream is up
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(u"/sxm/now-playing/a"_s) == 1; }));
+    store->startBrowsePolling();
+    ASSERT_TRUE(waitUntil([&] { return realtime->connected(); }));
+    const int browseBefore = requestsTo(u"/sxm/now-playing"_s);
+    ASSERT_TRUE(waitUntil([&] { return store->nowPlaying().contains(u"a"_s); }));
+
+    // While connected, neither loop sends anything however long it runs.
+    for (int i = 0; i < 8; ++i) {
+        clock.advance(5s);
+        settle(100ms);
+    }
+    EXPECT_EQ(requestsTo(u"/sxm/now-playing"_s), browseBefore);
+    EXPECT_EQ(requestsTo(u"/sxm/now-playing/a"_s), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return store->nowPlaying().contains(u"b"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return !realtime->connected(); }));
+    // One catch-up fetch of each kind, at once.
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(u"/sxm/now-playing/a"_s) == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(u"/sxm/now-playing"_s) == browseBefore + 1; }));
+    settle();
+    EXPECT_EQ(requestsTo(u"/sxm/now-playing/a"_s), 2);
+    EXPECT_EQ(requestsTo(u"/sxm/now-playing"_s), browseBefore + 1);
+    EXPECT_EQ(store->nowPlaying().value(u"a"_s).track.title, u"A2"_s);
+    EXPECT_TRUE(log().contains(u"SSE hello - realtime is primary, pollers stand down"_s));
+}
+
+TEST_F(XMRealtimeTest, EventsAppliedToEveryLiveStoreAndUnnamedDataIgnored) {
+    auto first = makeStore();
+    auto second = makeStore();
+    auto gone = makeStore();
+    server.sse(Json::array({Json::array({
+        send("data: " + kFeedB + "\n\n"),
+        send("event: sxm_update\ndata: " + kFeedA + "\n\n"),
+        send("event: sxm_update\ndata: not a feed\n\n"),
+        send("event: something_else\ndata: " + kFeedB + "\n\n"),
+        Json{{"hold", true}, {"seconds", 5}},
+    })}));
+    realtime->registerStore(first.get());
+    realtime->registerStore(second.get());
+    realtime->registerStore(gone.get());
+    gone.reset();
+    ASSERT_TRUE(waitUntil([&] { return first->nowPlaying().contains(u"a"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return second->nowPlaying().contains(u"a"_s); }));
+    settle();
+    EXPECT_EQ(first->nowPlaying().keys(), QList<QString>{u"a"_s});
+    EXPECT_EQ(second->nowPlaying().keys(), QList<QString>{u"a"_s});
+    EXPECT_FALSE(realtime->connected()); // no "hello" yet
+}
+
+TEST_F(XMRealtimeTest, LineEndsSplitAcrossReadsStillFrameEvents) {
+    auto store = makeStore();
+    server.sse(Json::array({Json::array({
+        send("event:\t hello \t\r"),
+        sleepFor(0.2),
+        send("\n\r\n"),
+        send("event: sxm_update\rdata: " + kFeedA.substr(0, 20)),
+        sleepFor(0.2),
+        send(kFeedA.substr(20) + "\r"),
+        sleepFor(0.2),
+        send("\n\r"),
+        Json{{"hold", true}, {"seconds", 5}},
+    })}));
+    realtime->registerStore(store.get());
+    ASSERT_TRUE(waitUntil([&] { return realtime->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return store->nowPlaying().contains(u"a"_s); }));
+}
+
+TEST_F(XMRealtimeTest, FailedConnectionsBackOffAndACleanEndResets) {
+    server.sse(Json::array({
+        Json::array({Json{{"status", 401}}}),
+        Json::array({Json{{"status", 401}}}),
+        Json::array({Json{{"status", 401}}}),
+        Json::array({send("event: hello\n\n"), Json{{"end", true}}}),
+        Json::array({Json{{"hold", true}, {"seconds", 5}}}),
+    }));
+    realtime->run();
+    ASSERT_TRUE(waitUntil([&] { return connections() == 1; }));
+    expectNextConnectionAfter(2000ms); // [1, 3) s with the jitter at its middle
+    expectNextConnectionAfter(4000ms); // [2, 6)
+    expectNextConnectionAfter(8000ms); // [4, 12)
+    expectNextConnectionAfter(1125ms); // clean end: [0.25, 2)
+    EXPECT_EQ(log().count(u"SSE non-200 status: 401"_s), 3);
+}
+
+TEST_F(XMRealtimeTest, ReadErrorAfterByeIsACleanEnd) {
+    server.sse(Json::array({
+        Json::array({send("event: hello\n\n"), send("event: bye\n\n"), sleepFor(0.2), Json{{"abort", true}}}),
+        Json::array({send("event: hello\n\n"), sleepFor(0.2), Json{{"abort", true}}}),
+        Json::array({Json{{"hold", true}, {"seconds", 5}}}),
+    }));
+    realtime->run();
+    ASSERT_TRUE(waitUntil([&] { return connections() == 1; }));
+    expectNextConnectionAfter(1125ms); // bye, then the connection drops: short wait
+    expectNextConnectionAfter(2000ms); // dropped without bye: a failure
+}
+
+TEST_F(XMRealtimeTest, SilentStreamTimesOutAsAFailure) {
+    realtime->setIdleTimeout(400ms);
+    server.sse(Json::array({
+        Json::array({send("event: hello\n\n"), Json{{"hold", true}, {"seconds", 10}}}),
+        Json::array({Json{{"hold", true}, {"seconds", 10}}}),
+    }));
+    realtime->run();
+    ASSERT_TRUE(waitUntil([&] { return realtime->connected(); }));
+    ASSERT_TRUE(waitUntil([&] { return !realtime->connected(); }, 5s));
+    expectNextConnectionAfter(2000ms);
+}

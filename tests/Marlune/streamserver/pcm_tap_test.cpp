@@ -1,0 +1,122 @@
+// The PCM tap follows a capture file from its first byte in whole frames.
+#include "Marlune/streamserver/PCMTap.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <mutex>
+#include <vector>
+
+using namespace marlune::streamserver;
+using namespace marlune::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PCMTapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.filePath(QStringLiteral("sonos-TEST.pcm"));
+        sink_->set([this](const PCMBuffer &buffer, const PCMTime &time) {
+            const std::lock_guard lock(mutex_);
+            buffers_.push_back({buffer, time});
+        });
+    }
+    void append(const QByteArray &bytes) {
+        QFile file(path_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write(bytes);
+    }
+    std::vector<std::pair<PCMBuffer, PCMTime>> delivered() {
+        const std::lock_guard lock(mutex_);
+        return buffers_;
+    }
+    bool waitForBuffers(size_t count) {
+        return waitUntil([&] { return delivered().size() >= count; }, 5s);
+    }
+    static QByteArray pattern(qsizetype bytes, char seed) {
+        QByteArray data(bytes, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes; ++i)
+            data[i] = char(seed + i * 7);
+        return data;
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    std::shared_ptr<PCMSink> sink_ = std::make_shared<PCMSink>();
+    std::mutex mutex_;
+    std::vector<std::pair<PCMBuffer, PCMTime>> buffers_;
+};
+
+} // namespace
+
+TEST_F(PCMTapTest, DeliversWhatIsCapturedInChunksOf8192FramesThenFollowsTheFile) {
+    const QByteArray first = pattern(100000, 1);
+    append(first);
+    PCMTap tap(path_, sink_);
+    ASSERT_TRUE(waitForBuffers(4));
+    auto got = delivered();
+    ASSERT_EQ(got.size(), 4u);
+    const qint64 frames[] = {8192, 8192, 8192, 424};
+    const qint64 times[] = {0, 8192, 16384, 24576};
+    QByteArray joined;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got[i].first.frameLength, frames[i]);
+        EXPECT_EQ(got[i].first.data.size(), frames[i] * 4);
+        EXPECT_EQ(got[i].second.sampleTime, times[i]);
+        EXPECT_EQ(got[i].second.sampleRate, 44100.0);
+        joined += got[i].first.data;
+    }
+    EXPECT_EQ(joined, first);
+
+    // A frame written in two pieces arrives whole, so later samples stay on their frames.
+    const QByteArray more = pattern(12, 9);
+    append(more.left(10));
+    ASSERT_TRUE(waitForBuffers(5));
+    append(more.mid(10));
+    ASSERT_TRUE(waitForBuffers(6));
+    got = delivered();
+    EXPECT_EQ(got[4].first.frameLength, 2);
+    EXPECT_EQ(got[4].second.sampleTime, 25000);
+    EXPECT_EQ(got[5].first.frameLength, 1);
+    EXPECT_EQ(got[5].second.sampleTime, 25002);
+    EXPECT_EQ(got[4].first.data + got[5].first.data, more);
+}
+
+TEST_F(PCMTapTest, WaitsForTheFileToAppear) {
+    PCMTap tap(path_, sink_);
+    waitUntil([] { return false; }, 300ms);
+    append(pattern(4000, 3));
+    ASSERT_TRUE(waitForBuffers(1));
+    EXPECT_EQ(delivered()[0].first.frameLength, 1000);
+}
+
+TEST_F(PCMTapTest, CallsTheSubscriberNoMoreOnceCancelled) {
+    append(pattern(4000, 3));
+    PCMTap tap(path_, sink_);
+    ASSERT_TRUE(waitForBuffers(1));
+    tap.cancel();
+    ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }, 2s));
+    append(pattern(4000, 5));
+    waitUntil([] { return false; }, 400ms);
+    EXPECT_EQ(delivered().size(), 1u);
+}
+
+TEST_F(PCMTapTest, DropsBuffersWithoutASubscriberButKeepsCounting) {
+    sink_->set({});
+    append(pattern(40000, 3));
+    PCMTap tap(path_, sink_);
+    waitUntil([] { return false; }, 400ms);
+    sink_->set([this](const PCMBuffer &buffer, const PCMTime &time) {
+        const std::lock_guard lock(mutex_);
+        buffers_.push_back({buffer, time});
+    });
+    append(pattern(400, 4));
+    ASSERT_TRUE(waitForBuffers(1));
+    EXPECT_EQ(delivered()[0].second.sampleTime, 10000);
+}

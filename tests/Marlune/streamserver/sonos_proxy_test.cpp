@@ -1,0 +1,370 @@
+// The stream server against real ffmpeg and fixture upstreams: sessions, speakers, casting, reconnects.
+#include "Marlune/platform/Clock.h"
+#include "Marlune/platform/FakeClock.h"
+#include "Marlune/streamserver/SonosProxy.h"
+#include "Marlune/streamserver/StreamProtocol.h"
+
+#include "FixtureServer.h"
+#include "StreamServerTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace marlune;
+using namespace marlune::streamserver;
+using namespace marlune::test;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SonosProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        upstream_ =
+            std::make_unique<FixtureServer>(QStringLiteral(MARLUNE_UPSTREAM_FIXTURE),
+                                            upstreamArgs() << u"--work"_s << xdg_.root() + u"/upstream"_s);
+        ASSERT_TRUE(upstream_->start());
+        port_ = freePort();
+        tempDir_ = xdg_.cacheHome() + u"/stream-server"_s;
+        proxy_ = std::make_unique<SonosProxy>(port_, clock(), SonosProxy::Options{{}, tempDir_});
+        proxy_->setLanAddressOverride(u"127.0.0.1"_s);
+    }
+    void TearDown() override {
+        // Let the helper of this test end before the next test starts.
+        const qint64 pid = proxy_->ffmpegProcessId();
+        proxy_->stop();
+        waitUntil([&] { return !processExists(pid); }, 10s);
+        waitUntil([] { return false; }, 50ms);
+    }
+    virtual QStringList upstreamArgs() const { return {}; }
+    virtual app::Clock &clock() { return app::Clock::system(); }
+
+    SonosProxy::StartResult start(const QString &path, std::optional<int> segments = std::nullopt) {
+        return runTask(proxy_->start(upstream_->url(path).toString(), segments));
+    }
+    QString local(const QString &path) const { return u"http://127.0.0.1:%1%2"_s.arg(port_).arg(path); }
+    QStringList tempEntries() const {
+        return QDir(tempDir_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    // Status, content type and body size of a GET, as curl saw them.
+    QString curlSummary(const QString &path) {
+        const ToolResult result =
+            runTool(u"curl"_s, {u"-s"_s, u"--path-as-is"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s,
+                                u"%{http_code} %{content_type} %{size_download}"_s, local(path)});
+        return QString::fromUtf8(result.output);
+    }
+
+    TempXdgDirs xdg_;
+    StreamLog log_;
+    std::unique_ptr<FixtureServer> upstream_;
+    quint16 port_ = 0;
+    QString tempDir_;
+    std::unique_ptr<SonosProxy> proxy_;
+};
+
+QByteArray audioOf(const QByteArray &received) {
+    return received.mid(wavReplyHead().size() + 44);
+}
+
+// A stream that starts at the first captured byte begins with the decoder's silent priming samples.
+QByteArray oneSecondAfterPriming(const QByteArray &audio) {
+    return audio.mid(kBytesPerSecond / 2, kBytesPerSecond);
+}
+
+} // namespace
+
+TEST_F(SonosProxyTest, StreamsTheUpstreamToneToASpeakerAsEndlessWav) {
+    proxy_->setCushionSeconds(10);
+    const auto result = start(u"/tone.mp3?burst=12&rate=2"_s);
+    ASSERT_TRUE(result.ok()) << result.error->message.toStdString();
+    EXPECT_EQ(result.streamURL, local(u"/stream"_s));
+    EXPECT_EQ(proxy_->castStreamURL(), local(u"/cast/master.m3u8"_s));
+    EXPECT_TRUE(log_.contains(u"[SonosProxy] HLS playlist ready:\n#EXTM3U"_s));
+
+    runTask(proxy_->waitForCushion(6, 10));
+    ASSERT_GE(QFileInfo(*proxy_->pcmFile()).size(), 6 * kBytesPerSecond);
+
+    ReadingClient speaker(port_, streamRequest(true));
+    ASSERT_TRUE(speaker.waitFor(wavReplyHead().size() + 44 + 2 * kBytesPerSecond));
+    const QByteArray received = speaker.received();
+    EXPECT_EQ(received.left(wavReplyHead().size()), wavReplyHead());
+    EXPECT_EQ(received.mid(wavReplyHead().size(), 44), *wavHeader(44100, 2));
+    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(audioOf(received))), 440.0, 5.0);
+    EXPECT_TRUE(log_.contains(u"[SonosProxy] incoming GET /stream (sonos=true)"_s));
+    EXPECT_TRUE(log_.contains(u"(sonos=true)"_s));
+    const QRegularExpression connected(
+        uR"(client connected, stream from pos=(\d+) / (\d+) \(sonos=true\))"_s);
+    bool found = false;
+    for (const QString &line : log_.lines()) {
+        const auto match = connected.match(line);
+        if (!match.hasMatch()) continue;
+        found = true;
+        EXPECT_EQ(match.captured(1).toLongLong(),
+                  std::max<qint64>(0, match.captured(2).toLongLong() - 10 * kBytesPerSecond));
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(SonosProxyTest, ServesTheCastLadderAndRefusesNamesOutsideIt) {
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12&rate=2"_s).ok());
+
+    EXPECT_EQ(curlSummary(u"/cast/master.m3u8?x=1"_s), u"200 application/vnd.apple.mpegurl 121"_s);
+    EXPECT_EQ(curlSummary(u"/cast/../etc/passwd"_s), u"400  0"_s);
+    EXPECT_EQ(curlSummary(u"/cast/a/b.ts"_s), u"400  0"_s);
+    EXPECT_EQ(curlSummary(u"/cast/"_s), u"400  0"_s);
+    EXPECT_EQ(curlSummary(u"/cast/seg_999.ts"_s), u"404  0"_s);
+    EXPECT_TRUE(log_.contains(u"[SonosProxy] cast GET seg_999.ts -> 404"_s));
+
+    const ToolResult playlist = runTool(u"curl"_s, {u"-s"_s, local(u"/cast/playlist.m3u8"_s)});
+    ASSERT_TRUE(playlist.output.contains("#EXTINF")) << playlist.output.toStdString();
+    const QByteArray segment =
+        QRegularExpression(u"seg_\\d+\\.ts"_s).match(QString::fromUtf8(playlist.output)).captured().toUtf8();
+    const qint64 onDisk = QFileInfo(QDir(*proxy_->hlsDir()).filePath(QString::fromUtf8(segment))).size();
+    EXPECT_EQ(curlSummary(u"/cast/"_s + QString::fromUtf8(segment)), u"200 video/mp2t %1"_s.arg(onDisk));
+
+    const ToolResult probe = runTool(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s,
+                                                    u"stream=codec_name,sample_rate,channels"_s, u"-of"_s,
+                                                    u"csv=p=0"_s, local(u"/cast/master.m3u8"_s)});
+    EXPECT_EQ(probe.exitCode, 0);
+    EXPECT_TRUE(probe.output.startsWith("aac,44100,2")) << probe.output.toStdString();
+}
+
+TEST_F(SonosProxyTest, HeadGetsOnlyTheWavReplyHeadForAnyPath) {
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
+    for (const QString &path : {u"/stream"_s, u"/cast/master.m3u8"_s}) {
+        const ToolResult head = runTool(u"curl"_s, {u"-s"_s, u"-I"_s, local(path)});
+        EXPECT_EQ(head.output, wavReplyHead()) << path.toStdString();
+    }
+    // Lower-case "head" is no HEAD request: it gets the stream.
+    ReadingClient lower(port_, streamRequest(false, "head"));
+    ASSERT_TRUE(lower.waitFor(wavReplyHead().size() + 44));
+    EXPECT_EQ(lower.received().mid(wavReplyHead().size(), 4), "RIFF");
+}
+
+TEST_F(SonosProxyTest, StopLeavesNoHelperAndNoTemporaryFiles) {
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
+    const qint64 pid = proxy_->ffmpegProcessId();
+    ASSERT_TRUE(processExists(pid));
+    const QString folder = QFileInfo(*proxy_->hlsDir()).fileName();
+    ASSERT_EQ(tempEntries().size(), 2);
+
+    // The helper keeps the capture path out of its command line (it writes to its standard output).
+    QFile cmdline(u"/proc/%1/cmdline"_s.arg(pid));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QList<QByteArray> argv = cmdline.readAll().split('\0');
+    EXPECT_EQ(argv.mid(1, 2), (QList<QByteArray>{"-nostdin", "-hide_banner"}));
+    EXPECT_TRUE(argv.contains("pipe:1"));
+    EXPECT_FALSE(argv.contains(proxy_->pcmFile()->toUtf8()));
+    EXPECT_TRUE(log_.contains(u" -f s16le "_s + *proxy_->pcmFile()));
+
+    proxy_->stop();
+    EXPECT_FALSE(proxy_->pcmFile());
+    EXPECT_FALSE(proxy_->castStreamURL());
+    EXPECT_TRUE(waitUntil([&] { return !processExists(pid) && tempEntries().isEmpty(); }, 10s))
+        << tempEntries().join(u' ').toStdString();
+    EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg ended (rc="_s), 1);
+    EXPECT_TRUE(log_.contains(u"cancelled=true)"_s));
+    EXPECT_FALSE(log_.contains(u"cancelled=false)"_s));
+    EXPECT_EQ(log_.count(u"[SonosProxy] removing retired cast dir "_s + folder), 1);
+    EXPECT_FALSE(log_.contains(u"[SonosProxy] reconnect"_s));
+}
+
+TEST_F(SonosProxyTest, StartWhileRunningReplacesTheSession) {
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
+    const qint64 oldPid = proxy_->ffmpegProcessId();
+    const QString oldCapture = *proxy_->pcmFile();
+    const QString oldFolder = *proxy_->hlsDir();
+    const qint64 oldSession = proxy_->session();
+
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
+    EXPECT_EQ(proxy_->session(), oldSession + 1);
+    EXPECT_NE(*proxy_->pcmFile(), oldCapture);
+    EXPECT_NE(*proxy_->hlsDir(), oldFolder);
+    EXPECT_FALSE(QFile::exists(oldCapture));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(oldPid) && !QFile::exists(oldFolder); }, 10s));
+    EXPECT_EQ(log_.count(u"removing retired cast dir "_s + QFileInfo(oldFolder).fileName()), 1);
+    EXPECT_TRUE(QDir(*proxy_->hlsDir()).exists());
+    EXPECT_TRUE(processExists(proxy_->ffmpegProcessId()));
+}
+
+TEST_F(SonosProxyTest, RefusesAddressesThatAreNotNetworkStreams) {
+    struct Case {
+        QString text;
+        SonosProxy::StartError::Kind kind;
+    };
+    const Case cases[] = {
+        {u"file:///etc/passwd"_s, SonosProxy::StartError::Kind::UnsupportedSource},
+        {u"concat:/etc/passwd"_s, SonosProxy::StartError::Kind::UnsupportedSource},
+        {u"http:/etc/passwd"_s, SonosProxy::StartError::Kind::UnsupportedSource},
+        {u"http://exa mple.com/x.m3u8"_s, SonosProxy::StartError::Kind::BadURL},
+        {u"just words"_s, SonosProxy::StartError::Kind::BadURL},
+    };
+    for (const Case &c : cases) {
+        const qint64 session = proxy_->session();
+        const auto result = runTask(proxy_->start(c.text, 3));
+        ASSERT_FALSE(result.ok()) << c.text.toStdString();
+        EXPECT_EQ(result.error->kind, c.kind) << c.text.toStdString();
+        EXPECT_FALSE(result.error->message.isEmpty());
+        EXPECT_EQ(proxy_->session(), session + 1);
+        EXPECT_FALSE(proxy_->sourceURL() || proxy_->pcmFile() || proxy_->hlsDir() || proxy_->isListening());
+        EXPECT_FALSE(proxy_->hasFFmpegRun());
+    }
+    EXPECT_TRUE(tempEntries().isEmpty());
+}
+
+TEST_F(SonosProxyTest, StopOnAnIdleServerOnlyAdvancesTheSession) {
+    proxy_->setCushionSeconds(25);
+    proxy_->stop();
+    EXPECT_EQ(proxy_->session(), 1);
+    EXPECT_EQ(proxy_->cushionSeconds(), 25);
+    EXPECT_EQ(proxy_->lastUpstreamTroubleAt(), 0);
+    EXPECT_FALSE(proxy_->isListening());
+}
+
+TEST_F(SonosProxyTest, SweepsOnlyStaleItemsOfEarlierSessions) {
+    QDir().mkpath(tempDir_);
+    const QDateTime twoMinutesAgo = QDateTime::currentDateTimeUtc().addSecs(-120);
+    const QDateTime halfAMinuteAgo = QDateTime::currentDateTimeUtc().addSecs(-30);
+    const auto make = [&](const QString &name, const QDateTime &when, bool folder) {
+        const QString path = QDir(tempDir_).filePath(name);
+        if (folder) {
+            QDir().mkpath(path + u"/inner"_s);
+            QFile inner(path + u"/inner/seg_000.ts"_s);
+            inner.open(QIODevice::WriteOnly);
+        }
+        if (!folder) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+        }
+        const timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    make(u"sonos-OLD.pcm"_s, twoMinutesAgo, false);
+    make(u"cast-OLD"_s, twoMinutesAgo, true);
+    make(u"sonos-RECENT.pcm"_s, halfAMinuteAgo, false);
+    make(u"sonos-OLD.txt"_s, twoMinutesAgo, false);
+    make(u"other.pcm"_s, twoMinutesAgo, false);
+
+    proxy_->removeStaleTempFiles();
+    EXPECT_EQ(tempEntries(), (QStringList{u"other.pcm"_s, u"sonos-OLD.txt"_s, u"sonos-RECENT.pcm"_s}));
+}
+
+TEST_F(SonosProxyTest, FeedsTheSampleTapFromTheFirstCapturedByte) {
+    std::mutex mutex;
+    std::vector<std::pair<qint64, qint64>> chunks; // (sample time, frames)
+    QByteArray audio;
+    proxy_->setOnPCMSample([&](const PCMBuffer &buffer, const PCMTime &time) {
+        const std::lock_guard lock(mutex);
+        audio += buffer.data;
+        chunks.emplace_back(time.sampleTime, buffer.frameLength);
+    });
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
+    ASSERT_TRUE(waitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return chunks.size() >= 10;
+    }));
+    proxy_->stop();
+    const std::lock_guard lock(mutex);
+    qint64 expected = 0;
+    for (const auto &[time, frames] : chunks) {
+        EXPECT_EQ(time, expected);
+        expected += frames;
+    }
+    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(audio)), 440.0, 5.0);
+}
+
+TEST_F(SonosProxyTest, NoTapRunsWithoutASubscriberAtStart) {
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
+    std::atomic<int> calls = 0;
+    proxy_->setOnPCMSample([&](const PCMBuffer &, const PCMTime &) { ++calls; });
+    waitUntil([] { return false; }, 700ms);
+    EXPECT_EQ(calls, 0);
+}
+
+class LiveHlsUpstreamTest : public SonosProxyTest {
+protected:
+    QStringList upstreamArgs() const override { return {u"--hls"_s}; }
+};
+
+TEST_F(LiveHlsUpstreamTest, StartsBehindTheLiveEdgeOfAnHlsChannel) {
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return runTool(u"curl"_s, {u"-s"_s, upstream_->url(u"/live/index.m3u8"_s).toString()})
+                       .output.count("#EXTINF") >= 8;
+        },
+        15s));
+    const auto result = start(u"/live/index.m3u8"_s, 8);
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(log_.contains(u"-live_start_index -8 -i "_s));
+    runTask(proxy_->waitForCushion(6, 10));
+    ASSERT_GE(QFileInfo(*proxy_->pcmFile()).size(), 6 * kBytesPerSecond);
+
+    ReadingClient player(port_, streamRequest(false));
+    ASSERT_TRUE(player.waitFor(wavReplyHead().size() + 44 + 2 * kBytesPerSecond));
+    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(audioOf(player.received()))), 440.0, 5.0);
+    EXPECT_TRUE(log_.contains(u"(sonos=false)"_s));
+}
+
+class UpstreamReconnectTest : public SonosProxyTest {
+protected:
+    app::Clock &clock() override { return fake_; }
+    app::FakeClock fake_;
+};
+
+TEST_F(UpstreamReconnectTest, RestartsADyingUpstreamWithAGrowingDelay) {
+    auto task = proxy_->start(upstream_->url(u"/dying.mp3"_s).toString(), std::nullopt);
+    ASSERT_TRUE(driveClock(
+        fake_, [&] { return task.isReady(); }, 100ms, 200));
+    ASSERT_TRUE(runTask(std::move(task)).ok());
+
+    const double delays[] = {0.5, 1.0, 1.5};
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const QString line =
+            u"[SonosProxy] reconnect (attempt %1, in %2s) - ffmpeg exited rc="_s.arg(attempt).arg(
+                QString::number(delays[attempt - 1], 'f', 1));
+        ASSERT_TRUE(waitUntil([&] { return log_.contains(line); }, 10s)) << line.toStdString();
+        EXPECT_EQ(proxy_->lastUpstreamTroubleAt(), double(fake_.now().toMSecsSinceEpoch()) / 1000.0);
+        EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg start: "_s), attempt);
+
+        // More trouble while a restart waits only moves the time of the latest trouble.
+        fake_.advance(100ms);
+        proxy_->scheduleUpstreamReconnect(u"30s silent EOF in serve()"_s);
+        EXPECT_EQ(proxy_->reconnectAttempts(), attempt);
+        EXPECT_EQ(proxy_->lastUpstreamTroubleAt(), double(fake_.now().toMSecsSinceEpoch()) / 1000.0);
+
+        if (attempt == 3) break;
+        fake_.advance(std::chrono::milliseconds(qint64(delays[attempt - 1] * 1000)) - 101ms);
+        EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg start: "_s), attempt);
+        fake_.advance(1ms);
+        EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg start: "_s), attempt + 1);
+    }
+
+    // Stopping during the back-off cancels the restart.
+    proxy_->stop();
+    fake_.advance(10s);
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg start: "_s), 3);
+    EXPECT_EQ(upstream_->requests().count(u"GET /dying.mp3"_s), 3);
+    EXPECT_TRUE(waitUntil([&] { return tempEntries().isEmpty(); }, 5s));
+}
+
+TEST_F(UpstreamReconnectTest, KeepsTheUpstreamAddressOutOfTheLog) {
+    auto task = proxy_->start(upstream_->url(u"/live/user/hunter2/1.m3u8"_s).toString(), std::nullopt);
+    ASSERT_TRUE(driveClock(
+        fake_, [&] { return task.isReady(); }, 100ms, 200));
+    ASSERT_TRUE(runTask(std::move(task)).ok());
+    ASSERT_TRUE(waitUntil([&] { return log_.contains(u"[SonosProxy] reconnect (attempt 1"_s); }, 10s));
+    EXPECT_TRUE(log_.contains(u"<url>"_s) && log_.contains(u"[SonosProxy] ffmpeg: "_s))
+        << log_.lines().join(u'\n').toStdString();
+    for (const QString &line : log_.lines())
+        EXPECT_FALSE(line.contains(u"hunter2"_s)) << line.toStdString();
+}
