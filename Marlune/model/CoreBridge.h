@@ -105,9 +105,15 @@ bool readPlainString(std::string_view text, QString &out);
 } // namespace detail
 
 template <class Result, class Params> Result typedCall(const char *method, const Params &params) {
-    // One buffer per thread: calls never nest (the core does not call back).
+    // One buffer per thread: calls never nest (the core does not call back). A large one (a feed
+    // body) is not kept.
     thread_local std::string encoded;
     detail::encodeParams(params, encoded);
+    struct Trim {
+        ~Trim() {
+            if (encoded.capacity() > 64 * 1024) std::string().swap(encoded);
+        }
+    } trim;
     const detail::Answer answer = detail::dispatch(method, encoded.c_str());
     const std::string_view text = answer.view();
     if constexpr (std::is_same_v<Result, QString>) {

@@ -100,7 +100,7 @@ TEST(CoreBridgeWithCore, XmSlugAnswersText) {
 
 TEST(CoreBridge, ShortPathsMatchTheJsonEncoderAndDecoder) {
     const QString samples[] = {QStringLiteral("Hits 1"),
-                               QStringLiteral("quote \" back \\ slash / tab\t nl\n cr\r bell\x07 nul"),
+                               QStringLiteral("quote \" back \\ slash / tab\t nl\n cr\r bell\x07 bs\b ff\f us\x1f"),
                                QString::fromUtf8("Café Ü 101 – 🎵 \xe2\x80\xa8"), QString(),
                                QString(QChar(0xD800)) + QStringLiteral("lone surrogate")};
     for (const QString &value : samples) {
