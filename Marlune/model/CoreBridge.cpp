@@ -4,6 +4,23 @@
 
 #include <atomic>
 
+namespace marlune::app {
+
+QString &StringMap::operator[](std::string_view key) {
+    for (auto &[k, v] : items_)
+        if (k == key) return v;
+    items_.append({std::string(key), QString()});
+    return items_.back().second;
+}
+
+void to_json(Json &j, const StringMap &params) {
+    j = Json::object();
+    for (const auto &[key, value] : params)
+        j[key] = value;
+}
+
+} // namespace marlune::app
+
 namespace marlune::app::CoreBridge {
 
 namespace {
@@ -104,9 +121,18 @@ template <class Unit> char *writeJsonString(char *out, const Unit *text, std::si
 }
 
 template <class Unit> void appendJsonString(std::string &out, const Unit *text, std::size_t n) {
+    // Exact size first: feed bodies run to megabytes and the buffer is kept per thread.
+    std::size_t size = n + 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<Unit>>(text[i]);
+        if (c < 0x20)
+            size += (c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') ? 1 : 5;
+        else if (c == '"' || c == '\\')
+            size += 1;
+    }
     const std::size_t at = out.size();
-    out.resize(at + 6 * n + 2);
-    out.resize(std::size_t(writeJsonString(out.data() + at, text, n) - out.data()));
+    out.resize(at + size);
+    writeJsonString(out.data() + at, text, n);
 }
 
 void appendJsonString(std::string &out, const QString &text) {

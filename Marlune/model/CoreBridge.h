@@ -12,10 +12,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <exception>
-#include <map>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,21 @@
 
 namespace marlune::app {
 
-// {"name": "..."} style params.
-using StringMap = std::map<std::string, QString>;
+// {"name": "..."} style params: keys in the order given, no heap for a few short keys.
+class StringMap {
+public:
+    using value_type = std::pair<std::string, QString>;
+    StringMap() = default;
+    StringMap(std::initializer_list<value_type> items) : items_(items) {}
+    QString &operator[](std::string_view key);
+    const value_type *begin() const { return items_.begin(); }
+    const value_type *end() const { return items_.end(); }
+    qsizetype size() const { return items_.size(); }
+
+private:
+    QVarLengthArray<value_type, 3> items_;
+};
+void to_json(Json &j, const StringMap &params);
 
 namespace CoreBridge {
 
@@ -91,9 +105,15 @@ bool readPlainString(std::string_view text, QString &out);
 } // namespace detail
 
 template <class Result, class Params> Result typedCall(const char *method, const Params &params) {
-    // One buffer per thread: calls never nest (the core does not call back).
+    // One buffer per thread: calls never nest (the core does not call back). A large one (a feed
+    // body) is not kept.
     thread_local std::string encoded;
     detail::encodeParams(params, encoded);
+    struct Trim {
+        ~Trim() {
+            if (encoded.capacity() > 64 * 1024) std::string().swap(encoded);
+        }
+    } trim;
     const detail::Answer answer = detail::dispatch(method, encoded.c_str());
     const std::string_view text = answer.view();
     if constexpr (std::is_same_v<Result, QString>) {

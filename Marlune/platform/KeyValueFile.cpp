@@ -3,16 +3,26 @@
 #include "Marlune/platform/Paths.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 namespace marlune::app {
 
 namespace {
 
-constexpr auto kData = "data";
+constexpr auto kText = "text"; // bytes that are UTF-8 text (the stored JSON records), readable
+constexpr auto kData = "data"; // any other bytes, base64
 constexpr auto kValues = "values";
 
 nlohmann::json emptyDoc() {
-    return {{kData, nlohmann::json::object()}, {kValues, nlohmann::json::object()}};
+    return {{kText, nlohmann::json::object()},
+            {kData, nlohmann::json::object()},
+            {kValues, nlohmann::json::object()}};
+}
+
+bool isUtf8(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes); // decoding is lazy until converted
+    return !decoder.hasError();
 }
 
 // A file that is missing or unreadable counts as empty; a half-valid one keeps what is usable.
@@ -20,9 +30,10 @@ nlohmann::json parseDoc(const QByteArray &bytes) {
     auto doc = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     nlohmann::json out = emptyDoc();
     if (doc.is_discarded() || !doc.is_object()) return out;
-    if (doc.contains(kData) && doc[kData].is_object())
-        for (auto &[key, value] : doc[kData].items())
-            if (value.is_string()) out[kData][key] = value;
+    for (const char *section : {kText, kData})
+        if (doc.contains(section) && doc[section].is_object())
+            for (auto &[key, value] : doc[section].items())
+                if (value.is_string()) out[section][key] = value;
     if (doc.contains(kValues) && doc[kValues].is_object()) out[kValues] = doc[kValues];
     return out;
 }
@@ -36,17 +47,23 @@ KeyValueFile::KeyValueFile(QString filePath, QObject *parent) : QObject(parent),
 }
 
 std::optional<QByteArray> KeyValueFile::data(const QString &key) const {
-    const auto &section = doc_[kData];
-    const auto it = section.find(key.toStdString());
-    if (it == section.end()) return std::nullopt;
-    const auto &text = it->get_ref<const std::string &>();
-    return QByteArray::fromBase64(QByteArray::fromStdString(text));
+    const std::string k = key.toStdString();
+    if (const auto it = doc_[kText].find(k); it != doc_[kText].end())
+        return QByteArray::fromStdString(it->get_ref<const std::string &>());
+    if (const auto it = doc_[kData].find(k); it != doc_[kData].end())
+        return QByteArray::fromBase64(QByteArray::fromStdString(it->get_ref<const std::string &>()));
+    return std::nullopt;
 }
 
 void KeyValueFile::setData(const QString &key, const QByteArray &bytes) {
     const std::string k = key.toStdString();
     doc_[kValues].erase(k);
-    doc_[kData][k] = bytes.toBase64().toStdString();
+    doc_[kText].erase(k);
+    doc_[kData].erase(k);
+    if (isUtf8(bytes))
+        doc_[kText][k] = bytes.toStdString();
+    else
+        doc_[kData][k] = bytes.toBase64().toStdString();
     write();
     Q_EMIT changed(key);
 }
@@ -60,6 +77,7 @@ std::optional<nlohmann::json> KeyValueFile::value(const QString &key) const {
 
 void KeyValueFile::setValue(const QString &key, const nlohmann::json &value) {
     const std::string k = key.toStdString();
+    doc_[kText].erase(k);
     doc_[kData].erase(k);
     doc_[kValues][k] = value;
     write();
@@ -68,14 +86,14 @@ void KeyValueFile::setValue(const QString &key, const nlohmann::json &value) {
 
 void KeyValueFile::remove(const QString &key) {
     const std::string k = key.toStdString();
-    if (doc_[kData].erase(k) + doc_[kValues].erase(k) == 0) return;
+    if (doc_[kText].erase(k) + doc_[kData].erase(k) + doc_[kValues].erase(k) == 0) return;
     write();
     Q_EMIT changed(key);
 }
 
 bool KeyValueFile::contains(const QString &key) const {
     const std::string k = key.toStdString();
-    return doc_[kData].contains(k) || doc_[kValues].contains(k);
+    return doc_[kText].contains(k) || doc_[kData].contains(k) || doc_[kValues].contains(k);
 }
 
 QStringList KeyValueFile::keys() const {
@@ -101,7 +119,7 @@ QStringList KeyValueFile::reload() {
     lastBytes_ = bytes;
     nlohmann::json next = parseDoc(bytes);
     QStringList changedKeys;
-    for (const char *section : {kData, kValues}) {
+    for (const char *section : {kText, kData, kValues}) {
         for (const auto &[key, value] : next[section].items())
             if (!doc_[section].contains(key) || doc_[section][key] != value)
                 changedKeys << QString::fromStdString(key);

@@ -2,7 +2,8 @@
 // A key -> value store kept in one owner-only JSON file; the base of UserDefaults and
 // CloudKeyValueStore. A key holds either bytes (data(), setData(): kept byte for byte) or a JSON
 // value (value(), setValue()). Every write replaces the file atomically at once. The file is
-// {"data": {key: base64}, "values": {key: json}}. Main thread only.
+// {"text": {key: bytes that are UTF-8, as a string}, "data": {key: other bytes, base64},
+//  "values": {key: json}}, so stored JSON records stay readable. Main thread only.
 
 #include <QByteArray>
 #include <QObject>

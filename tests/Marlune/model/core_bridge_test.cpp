@@ -100,12 +100,15 @@ TEST(CoreBridgeWithCore, XmSlugAnswersText) {
 
 TEST(CoreBridge, ShortPathsMatchTheJsonEncoderAndDecoder) {
     const QString samples[] = {QStringLiteral("Hits 1"),
-                               QStringLiteral("quote \" back \\ slash / tab\t nl\n cr\r bell\x07 nul"),
+                               QStringLiteral("quote \" back \\ slash / tab\t nl\n cr\r bell\x07 bs\b ff\f us\x1f"),
                                QString::fromUtf8("Café Ü 101 – 🎵 \xe2\x80\xa8"), QString(),
                                QString(QChar(0xD800)) + QStringLiteral("lone surrogate")};
     for (const QString &value : samples) {
         const StringMap params{{"url", value}, {"name", value}};
-        EXPECT_EQ(CoreBridge::detail::encodeParams(params), Json(params).dump()) << value.toStdString();
+        const std::map<std::string, QString> sorted{{"url", value}, {"name", value}};
+        EXPECT_EQ(Json::parse(CoreBridge::detail::encodeParams(params)), Json(sorted)) << value.toStdString();
+        const StringMap one{{"name", value}};
+        EXPECT_EQ(CoreBridge::detail::encodeParams(one), Json(one).dump()) << value.toStdString();
         const std::string answer = Json(value).dump();
         QString fast;
         if (CoreBridge::detail::readPlainString(answer, fast)) {

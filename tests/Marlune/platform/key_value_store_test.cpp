@@ -106,3 +106,13 @@ TEST_F(KeyValueStoreTest, CloudStoreReportsChangesFromOtherWritersButNotItsOwn) 
         0);
     EXPECT_TRUE(waitUntil([&] { return ours.data(QStringLiteral("appSettings")) == QByteArray("again"); }));
 }
+
+TEST_F(KeyValueStoreTest, TextBytesStayReadableInTheFile) {
+    const QByteArray settings = R"({"serverUrl":"http://p.test","appTheme":"dark"})";
+    UserDefaults(path("settings.json")).setData(QStringLiteral("appSettings"), settings);
+    QFile file(path("settings.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto doc = nlohmann::json::parse(file.readAll().toStdString());
+    EXPECT_EQ(doc["text"]["appSettings"], settings.toStdString());
+    EXPECT_EQ(UserDefaults(path("settings.json")).data(QStringLiteral("appSettings")), settings);
+}
