@@ -98,7 +98,7 @@ bool KeyValueFile::contains(const QString &key) const {
 
 QStringList KeyValueFile::keys() const {
     QStringList out;
-    for (const char *section : {kData, kValues})
+    for (const char *section : {kText, kData, kValues})
         for (const auto &[key, value] : doc_[section].items())
             out << QString::fromStdString(key);
     return out;

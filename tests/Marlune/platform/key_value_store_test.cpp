@@ -47,6 +47,12 @@ TEST_F(KeyValueStoreTest, DataAndValuesSurviveAReopenByteForByteInAnOwnerOnlyFil
     EXPECT_EQ(reopened.value(QStringLiteral("count"))->get<long long>(), 9007199254740993LL);
     EXPECT_FALSE(reopened.data(QStringLiteral("missing")));
     EXPECT_EQ(unixMode(path("settings.json")), 0600);
+    // Text bytes, other bytes and JSON values are all listed.
+    reopened.setData(QStringLiteral("binary"), QByteArray("\xff\x00", 2));
+    QStringList keys = reopened.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("appSettings"), QStringLiteral("binary"),
+                                 QStringLiteral("count"), QStringLiteral("section_name_music")}));
 
     // A key holds one kind: writing a value replaces the data.
     reopened.setValue(QStringLiteral("appSettings"), 1);
