@@ -430,33 +430,42 @@ void PlayerManager::playQueue(const QList<Channel> &songs, int startIndex) {
     });
     queuePausedByUser_ = false;
     setChangePlaybackPositionEnabled(true);
-    loadQueueWindow(i);
+    const auto loaded = loadQueueWindow(i);
+    if (!loaded) {
+        stop();
+        showQueueUnplayable();
+        return;
+    }
     queuePlayer_->play();
     setIsPlaying(true);
-    activateQueueIndex(i);
-    deps_.disconnectLog.setMarker(first.name);
+    activateQueueIndex(*loaded);
+    deps_.disconnectLog.setMarker(queue_.at(*loaded).name);
 }
 
-void PlayerManager::loadQueueWindow(int index) {
-    if (!queuePlayer_) return;
+void PlayerManager::showQueueUnplayable() {
+    showError(QStringLiteral("None of these songs can be played: their addresses are not valid"));
+}
+
+std::optional<int> PlayerManager::loadQueueWindow(int index) {
+    if (!queuePlayer_) return std::nullopt;
     queuePlayer_->removeAll();
     queueItemIndex_.clear();
-    for (int j = index; j < std::min(int(queue_.size()), index + 2); ++j) {
-        if (const auto url = parseUrl(queue_.at(j).url))
-            queueItemIndex_.insert(queuePlayer_->append(*url), j);
-    }
+    const auto first = appendQueueItem(index);
+    if (first) appendQueueItem(*first + 1);
+    return first;
 }
 
-void PlayerManager::appendQueueItem(int index) {
-    if (!queuePlayer_ || index < 0) return;
+std::optional<int> PlayerManager::appendQueueItem(int index) {
+    if (!queuePlayer_ || index < 0) return std::nullopt;
     // A song whose address does not parse is passed over for the next one; otherwise the list
     // would end there and the songs after it would never play.
     for (; index < queue_.size(); ++index) {
         if (const auto url = parseUrl(queue_.at(index).url)) {
             queueItemIndex_.insert(queuePlayer_->append(*url), index);
-            return;
+            return index;
         }
     }
+    return std::nullopt;
 }
 
 void PlayerManager::trimQueueToCurrent() {
@@ -555,11 +564,16 @@ void PlayerManager::skipQueue(int delta) {
     if (!queuePlayer_) return;
     const int t = queueIndex_ + delta;
     if (t >= 0 && t < queue_.size()) {
-        loadQueueWindow(t);
+        const auto loaded = loadQueueWindow(t);
+        if (!loaded) {
+            stop();
+            showQueueUnplayable();
+            return;
+        }
         queuePausedByUser_ = false;
         queuePlayer_->play();
         setIsPlaying(true);
-        activateQueueIndex(t);
+        activateQueueIndex(*loaded);
     } else if (delta < 0) {
         queuePlayer_->seek(0);
     }

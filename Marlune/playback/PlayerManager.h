@@ -188,8 +188,11 @@ private:
     void remoteStop();
 
     void teardownQueue();
-    void loadQueueWindow(int index);
-    void appendQueueItem(int index);
+    // Both pass over songs whose address does not parse; they return the index of the song
+    // loaded first, nullopt when none could be.
+    std::optional<int> loadQueueWindow(int index);
+    std::optional<int> appendQueueItem(int index);
+    void showQueueUnplayable();
     void trimQueueToCurrent();
     void activateQueueIndex(int index);
     void publishQueueNowPlaying();

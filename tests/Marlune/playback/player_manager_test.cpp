@@ -667,4 +667,43 @@ TEST_F(QueueTest, SongWithUnparsableAddressIsSkipped) {
     EXPECT_EQ(engine->queueIndex(), 2);
 }
 
+TEST_F(QueueTest, LeadingUnparsableSongsArePassedOverOrEndPlaybackWithAnError) {
+    auto bad = [](int n) {
+        auto s = song(n);
+        s.url = u"not a url"_s;
+        return s;
+    };
+    struct Case {
+        const char *name;
+        QList<Channel> songs;
+        std::optional<int> playing; // index of the song that plays, nullopt: nothing can
+    };
+    const QList<Case> cases{
+        {"two bad then a good one", {bad(1), bad(2), song(3)}, 2},
+        {"good ones after the bad", {bad(1), bad(2), song(3), song(4)}, 2},
+        {"only bad ones", {bad(1), bad(2)}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->stop();
+        engine->playQueue(c.songs, 0);
+        settle();
+        if (c.playing) {
+            ASSERT_TRUE(engine->queuePlayer());
+            EXPECT_TRUE(engine->isPlaying());
+            EXPECT_EQ(engine->queueIndex(), *c.playing);
+            EXPECT_EQ(engine->currentChannel()->id, c.songs[*c.playing].id);
+            EXPECT_EQ(marker(), c.songs[*c.playing].name);
+            EXPECT_EQ(engine->queuePlayer()->items().size(), c.songs.size() - *c.playing > 1 ? 2 : 1);
+        } else {
+            EXPECT_FALSE(engine->queuePlayer());
+            EXPECT_FALSE(engine->isPlaying());
+            EXPECT_FALSE(engine->currentChannel());
+            EXPECT_FALSE(marker());
+            EXPECT_TRUE(engine->error());
+            EXPECT_NE(engine->systemPlaybackState(), PlayerManager::SystemPlaybackState::Playing);
+        }
+    }
+}
+
 } // namespace
