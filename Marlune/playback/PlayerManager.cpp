@@ -9,12 +9,15 @@
 #include "Marlune/playback/LogoSession.h"
 #include "Marlune/playback/MprisService.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QImage>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -53,7 +56,10 @@ QCoro::Task<std::optional<QByteArray>> fetchArtworkBytes(HttpClient *shared, Log
     if (source == PlayerManager::ArtworkSource::LogoSession) {
         result = co_await logos->fetch(url);
     } else {
-        result = co_await shared->get(url, {}, std::chrono::seconds(30));
+        HttpRequest request(url);
+        request.timeout = std::chrono::seconds(30);
+        request.maxBodyBytes = LogoSession::kMaxBodyBytes;
+        result = co_await shared->send(std::move(request));
     }
     if (!*result || (*result)->status < 200 || (*result)->status > 299) co_return std::nullopt;
     co_return (*result)->body;
@@ -73,14 +79,35 @@ std::optional<QString> stationDisplayName(const std::optional<Channel> &channel)
 }
 
 std::optional<QString> makeNowPlayingArtwork(const QByteArray &data) {
-    QImage image;
-    if (data.isEmpty() || !image.loadFromData(data)) return std::nullopt;
+    if (data.isEmpty()) return std::nullopt;
+    // Only the header is read here: the bytes are written as they came, so the main thread
+    // never decodes or re-encodes a large image.
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    if (!reader.canRead()) return std::nullopt;
+    const QByteArray format = reader.format();
     const QString folder = paths::cacheDir() + u"/nowplaying";
     if (!QDir().mkpath(folder)) return std::nullopt;
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
-    const QString path = folder + u'/' + name + u".png";
-    if (!QFileInfo::exists(path) && !image.save(path, "PNG")) return std::nullopt;
+    const QString path = folder + u'/' + name + u'.' + QString::fromLatin1(format);
+    QFile file(path);
+    if (file.exists()) {
+        // Shown again: it counts as new so that pruning keeps it.
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    } else {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+            return std::nullopt;
+    }
+    // Only the latest few images are ever shown; older ones would pile up for good.
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time);
+    for (qsizetype i = kNowPlayingArtworkFiles; i < files.size(); ++i) {
+        if (files.at(i).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+            QFile::remove(files.at(i).absoluteFilePath());
+    }
     return path;
 }
 

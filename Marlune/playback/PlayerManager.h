@@ -42,6 +42,8 @@ struct NowPlayingInfo {
 };
 
 // Image bytes to a local file the desktop can show as artwork; nullopt when the bytes are no image.
+// Only the latest kNowPlayingArtworkFiles files are kept.
+inline constexpr int kNowPlayingArtworkFiles = 8;
 std::optional<QString> makeNowPlayingArtwork(const QByteArray &data);
 
 // The name under which a channel is shown in the disconnect log and written as the playing marker.

@@ -13,6 +13,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -491,6 +493,18 @@ TEST_F(NowPlayingArtworkTest, BytesThatAreNoImageLeaveTheArtwork) {
     engine->updateNowPlaying(u"T"_s, u"A"_s, u"https://img.local/broken"_s);
     advance(10ms);
     EXPECT_EQ(artworkColor(), QColor(Qt::red));
+}
+
+TEST_F(NowPlayingArtworkTest, OnlyTheLatestArtworkFilesAreKept) {
+    std::optional<QString> latest;
+    for (int i = 0; i < 10; ++i) {
+        latest = makeNowPlayingArtwork(png(QColor(i * 20, 0, 0)));
+        ASSERT_TRUE(latest);
+    }
+    const QDir folder = QFileInfo(*latest).dir();
+    EXPECT_LE(folder.entryList(QDir::Files).size(), kNowPlayingArtworkFiles);
+    EXPECT_TRUE(QFileInfo::exists(*latest));
+    EXPECT_EQ(QImage(*latest).pixelColor(0, 0), QColor(180, 0, 0));
 }
 
 // MARK: song queue
