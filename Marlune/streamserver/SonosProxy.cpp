@@ -99,6 +99,7 @@ QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL,
                                                        std::optional<int> liveStartSegments) {
     const QPointer<SonosProxy> self(this);
     stop();
+    const qint64 session = session_;
     const QString lan = lanAddress();
 
     const QUrl source(m3u8URL, QUrl::StrictMode);
@@ -148,6 +149,10 @@ QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL,
     if (!self)
         co_return failure(StartError::Kind::Cancelled,
                           QStringLiteral("The stream server was closed while starting."));
+    // A stop() or another start() during the wait ended this session: its address is gone.
+    if (session_ != session)
+        co_return failure(StartError::Kind::Cancelled,
+                          QStringLiteral("The stream server was stopped while starting."));
     co_return StartResult{base + QStringLiteral("/stream"), std::nullopt};
 }
 
@@ -164,10 +169,13 @@ QCoro::Task<> SonosProxy::waitForCushion(int seconds, double timeout) {
 }
 
 QCoro::Task<> SonosProxy::waitForCastPlaylist(QString hlsDir) {
+    const QPointer<SonosProxy> self(this);
+    const qint64 session = session_;
     app::Clock &clock = clock_;
     const QString playlist = QDir(hlsDir).filePath(QStringLiteral("playlist.m3u8"));
     const auto deadline = clock.elapsed() + 10s;
-    while (clock.elapsed() < deadline) {
+    // Waiting ends early once the session it is for has ended.
+    while (self && session_ == session && clock.elapsed() < deadline) {
         QFile file(playlist);
         if (file.open(QIODevice::ReadOnly)) {
             const QString text = QString::fromUtf8(file.readAll());

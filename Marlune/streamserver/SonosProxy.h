@@ -37,7 +37,7 @@ public:
             UnsupportedSource, // not an http or https address
             FileSystem,        // the capture file or the HLS folder could not be made
             Listener,          // the port could not be opened
-            Cancelled,         // the server was destroyed while it started
+            Cancelled,         // the server was destroyed or stopped while it started
         };
         Kind kind;
         QString message;

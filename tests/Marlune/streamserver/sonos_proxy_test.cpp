@@ -196,6 +196,15 @@ TEST_F(SonosProxyTest, StartWhileRunningReplacesTheSession) {
     EXPECT_TRUE(processExists(proxy_->ffmpegProcessId()));
 }
 
+TEST_F(SonosProxyTest, StopWhileWaitingForThePlaylistCancelsTheStart) {
+    auto task = proxy_->start(upstream_->url(u"/tone.mp3?burst=12"_s).toString(), std::nullopt);
+    proxy_->stop(); // the start is still waiting for the first cast playlist
+    const auto result = runTask(std::move(task));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->kind, SonosProxy::StartError::Kind::Cancelled);
+    EXPECT_FALSE(proxy_->isListening());
+}
+
 TEST_F(SonosProxyTest, RefusesAddressesThatAreNotNetworkStreams) {
     struct Case {
         QString text;
