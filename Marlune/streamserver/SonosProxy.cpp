@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUuid>
 
 namespace marlune::streamserver {
@@ -205,6 +206,8 @@ void SonosProxy::stop() {
     if (ffmpegSession_) ffmpegSession_->cancel();
     ffmpegSession_ = nullptr;
 
+    for (const QPointer<QTcpSocket> &socket : std::exchange(streamSockets_, {}))
+        abortConnection(socket);
     if (listener_) {
         listener_->close();
         listener_->deleteLater();

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +64,7 @@ public:
     QCoro::Task<StartResult> start(QString m3u8URL, std::optional<int> liveStartSegments);
     // Returns once the capture holds `seconds` of audio, or after `timeout` seconds.
     QCoro::Task<> waitForCushion(int seconds, double timeout);
-    // Ends the running session; harmless when idle. Open speaker streams end at their next pass.
+    // Ends the running session and its open streams; harmless when idle.
     void stop();
 
     // Removes capture files and HLS folders of earlier sessions last touched over a minute ago.
@@ -98,6 +99,9 @@ public:
     void setSpeakerHost(const QString &host) { speakerHost_ = host; }
     // A configured LAN address wins over any lookup.
     void setLanAddressOverride(const QString &address) { lanAddressOverride_ = address; }
+    // How long a new connection may stay without sending its request before it is dropped.
+    static constexpr std::chrono::milliseconds kRequestTimeout{10000};
+    void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
     QString lanAddress() const;
 
 private:
@@ -143,6 +147,8 @@ private:
     std::shared_ptr<bool> reconnectToken_; // set while a reconnect waits; true once cancelled
     qint64 reconnectAttempts_ = 0;
     qint64 session_ = 0;
+    std::chrono::milliseconds requestTimeout_ = kRequestTimeout;
+    std::vector<QPointer<QTcpSocket>> streamSockets_; // open speaker and player streams
     std::function<void()> onStreamWedged_;
     double lastUpstreamTroubleAt_ = 0;
     int cushionSeconds_ = 10;

@@ -117,9 +117,15 @@ void SonosProxy::acceptConnections() {
         socket->setParent(this);
         socket->setReadBufferSize(kReadBlock);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A client that connects and never asks for anything must not hold a socket for good.
+        auto requestTimer = new QTimer(socket);
+        requestTimer->setSingleShot(true);
+        connect(requestTimer, &QTimer::timeout, socket, [socket] { abortConnection(socket); });
+        requestTimer->start(requestTimeout_);
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(socket, &QTcpSocket::readyRead, this, [this, socket, once] {
+        *once = connect(socket, &QTcpSocket::readyRead, this, [this, socket, once, requestTimer] {
             disconnect(*once);
+            requestTimer->stop();
             handleRequest(socket->read(kReadBlock), socket);
         });
     }
@@ -177,6 +183,9 @@ QCoro::Task<> SonosProxy::streamPCM(QPointer<QTcpSocket> socket, bool fromSpeake
     const qint64 sessionAtStart = session_;
     // The stream belongs to the session it began in, and to a client that is still there.
     const auto current = [&] { return self && session_ == sessionAtStart && isOpen(socket); };
+    // Kept so that stop() can end it even while it waits on a client that stopped reading.
+    std::erase_if(streamSockets_, [](const QPointer<QTcpSocket> &s) { return !s; });
+    streamSockets_.push_back(socket);
 
     co_await writeData(wavReplyHead(), socket);
     co_await writeData(*wavHeader(kSampleRate, kChannelCount), socket);

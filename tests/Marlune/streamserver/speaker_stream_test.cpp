@@ -236,6 +236,34 @@ TEST_F(SpeakerStreamTest, AStalledPlayerThatIsNoSpeakerIsLeftOpen) {
     EXPECT_FALSE(player.serverClosed());
 }
 
+TEST_F(SpeakerStreamTest, StopClosesAStalledPlayerThatIsNoSpeaker) {
+    appendFrames(11 * kFramesPerSecond);
+    StalledClient player(port_, streamRequest(false));
+    driveClock(
+        clock_, [] { return false; }, 100ms, 2);
+    for (int round = 0; round < 20; ++round) {
+        appendFrames(kFramesPerSecond);
+        settle(20ms);
+        clock_.advance(1s);
+    }
+    ASSERT_FALSE(player.serverClosed());
+    proxy_->stop(); // fake time stands still: only stop() itself can end the stream
+    EXPECT_TRUE(waitUntil([&] { return player.serverClosed(); }, 5s));
+}
+
+TEST_F(SpeakerStreamTest, AConnectionWithoutARequestIsDroppedAfterTheTimeout) {
+    EXPECT_EQ(SonosProxy::kRequestTimeout, 10s);
+    proxy_->setRequestTimeout(300ms);
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, port_);
+    ASSERT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::ConnectedState; }, 5s));
+    ReadingClient asking(port_, streamRequest(false)); // waits for audio: its request came in time
+    ASSERT_TRUE(asking.waitFor(headBytes()));
+    EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 5s));
+    settle(500ms);
+    EXPECT_FALSE(asking.isClosed());
+}
+
 TEST_F(SpeakerStreamTest, RoutesRequestsByMethodAndPath) {
     // HEAD of any path: the reply head only, then the server closes.
     ReadingClient head(port_, streamRequest(false, "HEAD", "/cast/master.m3u8"));
