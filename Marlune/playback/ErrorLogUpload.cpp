@@ -3,6 +3,8 @@
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/RuntimeConfig.h"
 
+#include <QHostAddress>
+
 #include <nlohmann/json.hpp>
 
 namespace marlune::app {
@@ -52,9 +54,11 @@ std::optional<QUrl> ErrorLogUploader::endpoint() const {
     while (base.endsWith(u'/'))
         base.chop(1);
     const QUrl url(base + QLatin1String(kPath), QUrl::StrictMode);
-    if (base.isEmpty() || !url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http") ||
-        url.host().isEmpty())
-        return std::nullopt;
+    if (base.isEmpty() || !url.isValid() || url.host().isEmpty()) return std::nullopt;
+    // The feedback key travels in a header: plain http only where nothing leaves the machine.
+    const bool loopback =
+        url.host().compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(url.host()).isLoopback();
+    if (url.scheme() != u"https" && !(url.scheme() == u"http" && loopback)) return std::nullopt;
     return url;
 }
 

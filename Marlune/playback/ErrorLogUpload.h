@@ -50,7 +50,8 @@ public:
     // Main thread. No retry: the caller may call again.
     QCoro::Task<ErrorLogUploadResult> upload();
 
-    // The endpoint, or nullopt when the base address is missing or no http(s) URL.
+    // The endpoint, or nullopt when the base address is missing or no https URL (plain http only
+    // for a loopback host).
     std::optional<QUrl> endpoint() const;
 
 private:

@@ -88,6 +88,29 @@ TEST_F(ErrorLogUploadTest, SendsEveryLineWithKeyAndAcceptsAnyTwoHundredStatus) {
             {"level", "error"}, {"tag", "playback"}, {"message", "line 0"}, {"ts", "2025-03-01T14:05:09Z"}}));
 }
 
+TEST(ErrorLogEndpoint, TheKeyGoesInTheClearOnlyToThisMachine) {
+    HttpClient http;
+    const struct {
+        QString base;
+        bool accepted;
+    } cases[] = {
+        {u"https://feedback.example.com"_s, true},
+        {u"http://feedback.example.com"_s, false},
+        {u"http://10.0.0.2:8080"_s, false},
+        {u"http://127.0.0.1:8080"_s, true},
+        {u"http://127.1.2.3"_s, true},
+        {u"http://[::1]:8080"_s, true},
+        {u"http://localhost:8080"_s, true},
+        {u"http://localhost.example.com"_s, false},
+        {u"ftp://127.0.0.1"_s, false},
+    };
+    for (const auto &c : cases) {
+        const ErrorLogUploader uploader(ErrorLog::shared(), http, configWith(c.base, kKey), u"install-1"_s,
+                                        u"1"_s);
+        EXPECT_EQ(uploader.endpoint().has_value(), c.accepted) << c.base.toStdString();
+    }
+}
+
 TEST_F(ErrorLogUploadTest, FailuresSayWhatWentWrong) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
