@@ -83,7 +83,7 @@ TEST_F(VlcTest, ReleasingAPlayingPlayerNeitherBlocksNorReportsAfterwards) {
     QElapsedTimer timer;
     timer.start();
     player.reset();
-    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_LT(timer.elapsed(), 2000); // only "does not block"; its speed is for the benchmarks
     VlcEngine::shared().waitForReleases();
     QCoreApplication::processEvents();
     EXPECT_EQ(reportsAfterRelease, 0);

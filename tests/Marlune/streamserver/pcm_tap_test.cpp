@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -38,6 +40,20 @@ protected:
     }
     bool waitForBuffers(size_t count) {
         return waitUntil([&] { return delivered().size() >= count; }, 5s);
+    }
+    // How far the tap has read the capture: the offset of this process's descriptor open on it.
+    qint64 readPosition() const {
+        const QString target = QFileInfo(path_).canonicalFilePath();
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() != target) continue;
+            QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+            if (!info.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray &line : info.readAll().split('\n')) {
+                if (line.startsWith("pos:")) return line.mid(4).trimmed().toLongLong();
+            }
+        }
+        return -1;
     }
     static QByteArray pattern(qsizetype bytes, char seed) {
         QByteArray data(bytes, Qt::Uninitialized);
@@ -111,7 +127,7 @@ TEST_F(PCMTapTest, DropsBuffersWithoutASubscriberButKeepsCounting) {
     sink_->set({});
     append(pattern(40000, 3));
     PCMTap tap(path_, sink_);
-    waitUntil([] { return false; }, 400ms);
+    ASSERT_TRUE(waitUntil([&] { return readPosition() == 40000; }, 5s));
     sink_->set([this](const PCMBuffer &buffer, const PCMTime &time) {
         const std::lock_guard lock(mutex_);
         buffers_.push_back({buffer, time});
