@@ -87,6 +87,13 @@ void PCMTap::run(QString capturePath, std::weak_ptr<PCMSink> sink, std::shared_p
             continue;
         }
         if (got == 0) {
+            // An upstream reconnect writes the capture anew from its start: follow it there, or the
+            // tap would wait past the new end for good. Sample time keeps counting on.
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && info.st_size < ::lseek(fd, 0, SEEK_CUR)) {
+                ::lseek(fd, 0, SEEK_SET);
+                continue;
+            }
             if (control->sleepOrCancel(150ms)) break;
             continue;
         }

@@ -136,3 +136,20 @@ TEST_F(PCMTapTest, DropsBuffersWithoutASubscriberButKeepsCounting) {
     ASSERT_TRUE(waitForBuffers(1));
     EXPECT_EQ(delivered()[0].second.sampleTime, 10000);
 }
+
+TEST_F(PCMTapTest, FollowsACaptureWrittenAnewFromItsStart) {
+    append(pattern(40000, 3));
+    PCMTap tap(path_, sink_);
+    ASSERT_TRUE(waitUntil([&] { return readPosition() == 40000; }, 5s));
+    const size_t before = delivered().size();
+    {
+        QFile file(path_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    const QByteArray anew = pattern(4000, 6);
+    append(anew);
+    ASSERT_TRUE(waitForBuffers(before + 1));
+    const auto got = delivered();
+    EXPECT_EQ(got[before].first.data, anew);
+    EXPECT_EQ(got[before].second.sampleTime, 10000);
+}
