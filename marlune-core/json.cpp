@@ -9,6 +9,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little, "the string scanner reads words little-endian");
 
 namespace marlune::json {
@@ -34,10 +38,28 @@ constexpr auto kStop = [] {
     return t;
 }();
 
-// The position of the next stop byte at or after from, eight bytes at a time.
-std::size_t plain_run(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+// Bit i set when byte i of the sixteen at p is a stop byte.
+[[gnu::always_inline]] inline unsigned stop_bits16(const char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
+}
+#endif
+
+// The position of the next stop byte at or after from, sixteen or eight bytes at a time. Inlined:
+// most runs are short, and a call would cost as much as the scan.
+[[gnu::always_inline]] inline std::size_t plain_run(std::string_view text, std::size_t from) {
     const char *p = text.data();
     const std::size_t n = text.size();
+#if defined(__SSE2__)
+    while (n - from >= 16) {
+        if (const unsigned bits = stop_bits16(p + from)) return from + std::countr_zero(bits);
+        from += 16;
+    }
+#endif
     while (n - from >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p + from, 8);
@@ -274,68 +296,123 @@ private:
         if (text_[pos_] != '\\')
             return fail("control character (\\u0000-\\u001F) found while parsing a string");
 
-        std::string &buf = doc_.unescaped_.emplace_front(text_.substr(start, pos_ - start));
+        return escaped_string(start, out);
+    }
+
+    // The rest of a string from its first escape at pos_. Decoded through a raw cursor into a buffer that
+    // grows by doubling: a body sent as a string has an escape every few bytes, and appending each piece
+    // to a std::string costs several times the copy.
+    bool escaped_string(std::size_t start, std::string_view &out) {
+        const char *src = text_.data();
+        const std::size_t n = text_.size();
+        std::size_t i = pos_;
+        std::string &buf = doc_.unescaped_.emplace_front();
+        std::size_t len = i - start;
+        buf.resize(2 * len + 32);
+        std::memcpy(buf.data(), src + start, len);
+        const auto room = [&](std::size_t k) {
+            if (buf.size() - len < k) buf.resize(std::max(2 * buf.size(), len + k));
+        };
         for (;;) {
-            if (pos_ >= text_.size()) return fail("EOF while parsing a string");
-            const char c = text_[pos_];
-            if (c == '"') {
-                ++pos_;
+            // src[i] is a stop byte, or the text ended.
+            if (i >= n) {
+                pos_ = i;
+                return fail("EOF while parsing a string");
+            }
+            if (src[i] == '"') {
+                pos_ = i + 1;
+                buf.resize(len);
                 out = buf;
                 return true;
             }
-            if (c != '\\') return fail("control character (\\u0000-\\u001F) found while parsing a string");
-            ++pos_;
-            if (pos_ >= text_.size()) return fail("EOF while parsing a string");
-            const char e = text_[pos_++];
+            if (src[i] != '\\') {
+                pos_ = i;
+                return fail("control character (\\u0000-\\u001F) found while parsing a string");
+            }
+            if (i + 1 >= n) {
+                pos_ = i + 1;
+                return fail("EOF while parsing a string");
+            }
+            const char e = src[i + 1];
+            i += 2;
+            char decoded = e;
             switch (e) {
             case '"':
-                buf += '"';
-                break;
             case '\\':
-                buf += '\\';
-                break;
             case '/':
-                buf += '/';
                 break;
             case 'b':
-                buf += '\b';
+                decoded = '\b';
                 break;
             case 'f':
-                buf += '\f';
+                decoded = '\f';
                 break;
             case 'n':
-                buf += '\n';
+                decoded = '\n';
                 break;
             case 'r':
-                buf += '\r';
+                decoded = '\r';
                 break;
             case 't':
-                buf += '\t';
+                decoded = '\t';
                 break;
-            case 'u': {
-                std::uint32_t cp;
-                if (!hex4(cp)) return false;
-                if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
-                        return fail("unexpected end of hex escape");
-                    pos_ += 2;
-                    std::uint32_t low;
-                    if (!hex4(low)) return false;
-                    if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                }
-                text::append_utf8(buf, cp);
+            case 'u':
+                pos_ = i;
+                if (!unicode_escape(buf, len)) return false;
+                i = pos_;
                 break;
-            }
             default:
-                --pos_;
+                pos_ = i - 1;
                 return fail("invalid escape");
             }
-            const std::size_t run = plain_run(text_, pos_);
-            buf.append(text_.data() + pos_, run - pos_);
-            pos_ = run;
+            room(17);
+            if (e != 'u') buf[len++] = decoded;
+#if defined(__SSE2__)
+            // The plain run after the escape, sixteen bytes at a time; each block is stored before it
+            // is checked and only its plain part is kept.
+            bool stopped = false;
+            while (n - i >= 16) {
+                room(16);
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(buf.data() + len), v);
+                if (const unsigned bits = stop_bits16(src + i)) {
+                    const auto k = static_cast<std::size_t>(std::countr_zero(bits));
+                    len += k;
+                    i += k;
+                    stopped = true;
+                    break;
+                }
+                len += 16;
+                i += 16;
+            }
+            if (stopped) continue;
+#endif
+            const std::size_t run = plain_run(text_, i);
+            room(run - i);
+            std::memcpy(buf.data() + len, src + i, run - i);
+            len += run - i;
+            i = run;
         }
+    }
+
+    // A \u escape after its "\u" at pos_, appended at len (the bytes past len are spare room).
+    bool unicode_escape(std::string &buf, std::size_t &len) {
+        std::uint32_t cp;
+        if (!hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
+                return fail("unexpected end of hex escape");
+            pos_ += 2;
+            std::uint32_t low;
+            if (!hex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        buf.resize(len);
+        text::append_utf8(buf, cp);
+        len = buf.size();
+        return true;
     }
 
     bool digits() {
