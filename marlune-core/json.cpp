@@ -309,9 +309,17 @@ private:
         std::string &buf = doc_.unescaped_.emplace_front();
         std::size_t len = i - start;
         buf.resize(2 * len + 32);
-        std::memcpy(buf.data(), src + start, len);
+        // The buffer's address and size live in locals: stores through a char pointer could alias the
+        // string's own fields, which would otherwise be reloaded after every byte written.
+        char *dst = buf.data();
+        std::size_t cap = buf.size();
+        std::memcpy(dst, src + start, len);
         const auto room = [&](std::size_t k) {
-            if (buf.size() - len < k) buf.resize(std::max(2 * buf.size(), len + k));
+            if (cap - len < k) {
+                buf.resize(std::max(2 * cap, len + k));
+                dst = buf.data();
+                cap = buf.size();
+            }
         };
         for (;;) {
             // src[i] is a stop byte, or the text ended.
@@ -335,38 +343,41 @@ private:
             }
             const char e = src[i + 1];
             i += 2;
-            char decoded = e;
-            switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                break;
-            case 'b':
-                decoded = '\b';
-                break;
-            case 'f':
-                decoded = '\f';
-                break;
-            case 'n':
-                decoded = '\n';
-                break;
-            case 'r':
-                decoded = '\r';
-                break;
-            case 't':
-                decoded = '\t';
-                break;
-            case 'u':
-                pos_ = i;
-                if (!unicode_escape(buf, len)) return false;
-                i = pos_;
-                break;
-            default:
-                pos_ = i - 1;
-                return fail("invalid escape");
+            room(32);
+            if (e == '"' || e == '\\' || e == '/') {
+                dst[len++] = e;
+            } else {
+                switch (e) {
+                case 'b':
+                    dst[len++] = '\b';
+                    break;
+                case 'f':
+                    dst[len++] = '\f';
+                    break;
+                case 'n':
+                    dst[len++] = '\n';
+                    break;
+                case 'r':
+                    dst[len++] = '\r';
+                    break;
+                case 't':
+                    dst[len++] = '\t';
+                    break;
+                case 'u':
+                    pos_ = i;
+                    buf.resize(len);
+                    if (!unicode_escape(buf)) return false;
+                    i = pos_;
+                    len = buf.size();
+                    buf.resize(len + 32);
+                    dst = buf.data();
+                    cap = buf.size();
+                    break;
+                default:
+                    pos_ = i - 1;
+                    return fail("invalid escape");
+                }
             }
-            room(17);
-            if (e != 'u') buf[len++] = decoded;
 #if defined(__SSE2__)
             // The plain run after the escape, sixteen bytes at a time; each block is stored before it
             // is checked and only its plain part is kept.
@@ -374,7 +385,7 @@ private:
             while (n - i >= 16) {
                 room(16);
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(buf.data() + len), v);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + len), v);
                 if (const unsigned bits = stop_bits16(src + i)) {
                     const auto k = static_cast<std::size_t>(std::countr_zero(bits));
                     len += k;
@@ -389,14 +400,14 @@ private:
 #endif
             const std::size_t run = plain_run(text_, i);
             room(run - i);
-            std::memcpy(buf.data() + len, src + i, run - i);
+            std::memcpy(dst + len, src + i, run - i);
             len += run - i;
             i = run;
         }
     }
 
-    // A \u escape after its "\u" at pos_, appended at len (the bytes past len are spare room).
-    bool unicode_escape(std::string &buf, std::size_t &len) {
+    // A \u escape after its "\u" at pos_, appended to buf.
+    bool unicode_escape(std::string &buf) {
         std::uint32_t cp;
         if (!hex4(cp)) return false;
         if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
@@ -409,9 +420,7 @@ private:
             if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        buf.resize(len);
         text::append_utf8(buf, cp);
-        len = buf.size();
         return true;
     }
 
