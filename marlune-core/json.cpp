@@ -85,7 +85,9 @@ public:
     Parser(std::string_view text, Document &doc) : text_(text), doc_(doc) {}
 
     void run() {
-        doc_.nodes_.reserve(std::min<std::size_t>(text_.size() / 6 + 8, 4096));
+        // Small texts (params) get room for every node; large bodies about one node per twenty bytes,
+        // which spares the copies of a growing array without reserving many times the text.
+        doc_.nodes_.reserve(std::max(std::min<std::size_t>(text_.size() / 6 + 8, 4096), text_.size() / 20));
         skip_space();
         if (pos_ >= text_.size()) {
             fail("EOF while parsing a value");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace marlune {
@@ -54,8 +55,22 @@ std::string tags_part(std::string_view tags) {
     return out;
 }
 
+// Bit n set when some long name in the table has n bytes: most names can be let through untouched.
+constexpr std::uint64_t kLongNameSizes = [] {
+    std::uint64_t bits = 0;
+    for (const auto &row : kShortCountries)
+        bits |= std::uint64_t{1} << row.first.size();
+    return bits;
+}();
+
 // The short name from the table, or the name itself; never a view of a temporary.
 std::string_view short_country_view(std::string_view country) {
+    if (country.size() >= 64 || !(kLongNameSizes >> country.size() & 1)) {
+        // Lower-casing keeps the length of ASCII names; other names take the full lookup.
+        if (std::all_of(country.begin(), country.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return country;
+    }
     // Country names are nearly always short ASCII: lower-case those on the stack.
     char ascii[64];
     std::string lowered;

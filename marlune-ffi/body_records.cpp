@@ -1,6 +1,7 @@
 #include "marlune-ffi/body_records.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -9,6 +10,12 @@ namespace marlune::ffi {
 namespace {
 
 using json::Value;
+
+// Names rarely share a length and a first byte, so those are tested before the bytes are compared.
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
 
 // Member names of one object seen so far, for refusing a repeated one while the members are read.
 // Objects in bodies have up to a few dozen members (a directory station has nearly forty), so a small
@@ -21,7 +28,7 @@ public:
     bool insert(std::string_view name) {
         std::size_t slot = hash(name);
         for (; used_[slot]; slot = (slot + 1) % kSlots)
-            if (names_[slot] == name) return false;
+            if (same_name(names_[slot], name)) return false;
         used_[slot] = true;
         names_[slot] = name;
         return true;
@@ -108,7 +115,7 @@ public:
             for (auto [key, value] : v.members()) {
                 if (!large && !names.insert(key)) return duplicate_field(key);
                 for (std::size_t i = 0; i < N; ++i) {
-                    if (key != keys[i]) continue;
+                    if (!same_name(key, keys[i])) continue;
                     if (!read_field(i, value)) return false;
                     seen[i] = true;
                     break;
