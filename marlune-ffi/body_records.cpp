@@ -28,9 +28,9 @@ public:
     bool insert(std::string_view name) {
         std::size_t slot = hash(name);
         for (; used_[slot]; slot = (slot + 1) % kSlots)
-            if (same_name(names_[slot], name)) return false;
+            if (same_name({names_[slot].data, names_[slot].size}, name)) return false;
         used_[slot] = true;
-        names_[slot] = name;
+        names_[slot] = {name.data(), name.size()};
         return true;
     }
 
@@ -45,8 +45,14 @@ private:
         return (s.size() * 131 + at(0) * 31 + at(s.size() / 2) * 7 + at(s.size() - 1)) % kSlots;
     }
 
+    // A slot's name is written when the slot is first used and read only after: left uninitialised,
+    // as clearing it for every record cost more than reading the record's members.
+    struct Name {
+        const char *data;
+        std::size_t size;
+    };
     std::array<bool, kSlots> used_{};
-    std::array<std::string_view, kSlots> names_;
+    Name names_[kSlots];
 };
 
 class Reader {
