@@ -49,6 +49,20 @@ constexpr auto kStop = [] {
 }
 #endif
 
+// What a one-character escape stands for (\\" \\\\ \\/ \\b \\f \\n \\r \\t); 0 for \\u and invalid escapes.
+constexpr auto kSimpleEscape = [] {
+    std::array<char, 256> t{};
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['/'] = '/';
+    t['b'] = '\b';
+    t['f'] = '\f';
+    t['n'] = '\n';
+    t['r'] = '\r';
+    t['t'] = '\t';
+    return t;
+}();
+
 // The position of the next stop byte at or after from, sixteen or eight bytes at a time. Inlined:
 // most runs are short, and a call would cost as much as the scan.
 [[gnu::always_inline]] inline std::size_t plain_run(std::string_view text, std::size_t from) {
@@ -310,7 +324,7 @@ private:
         std::size_t i = pos_;
         std::string &buf = doc_.unescaped_.emplace_front();
         std::size_t len = i - start;
-        buf.resize(2 * len + 32);
+        buf.resize(2 * len + 64);
         // The buffer's address and size live in locals: stores through a char pointer could alias the
         // string's own fields, which would otherwise be reloaded after every byte written.
         char *dst = buf.data();
@@ -324,6 +338,57 @@ private:
             }
         };
         for (;;) {
+#if defined(__SSE2__)
+            // Sixteen bytes at a time while the next sixteen are in the text too. The escapes of a block
+            // are all found from its masks, so finding one does not wait on the one before it; pieces
+            // are copied sixteen bytes at a time and only their plain part is kept.
+            const auto copy16 = [&](std::size_t from) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + len),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + from)));
+            };
+            while (n - i >= 32) {
+                room(48);
+                const unsigned backslashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)), _mm_set1_epi8('\\'))));
+                unsigned stops = stop_bits16(src + i);
+                std::size_t at = 0; // bytes of the block already taken
+                bool other_stop = false;
+                while (stops) {
+                    const auto k = static_cast<std::size_t>(std::countr_zero(stops));
+                    copy16(i + at);
+                    len += k - at;
+                    at = k;
+                    // A quotation mark, control character or \u escape ends the block's fast path.
+                    if (!(backslashes >> k & 1)) {
+                        other_stop = true;
+                        break;
+                    }
+                    const char decoded = kSimpleEscape[static_cast<unsigned char>(src[i + k + 1])];
+                    if (!decoded) {
+                        other_stop = true;
+                        break;
+                    }
+                    dst[len++] = decoded;
+                    at = k + 2;
+                    stops &= ~(3u << k); // the escaped character is no stop of its own
+                }
+                if (other_stop) {
+                    i += at;
+                    break;
+                }
+                if (at < 16) {
+                    copy16(i + at);
+                    len += 16 - at;
+                    at = 16;
+                }
+                i += at;
+            }
+#endif
+            const std::size_t run = plain_run(text_, i);
+            room(run - i + 32);
+            std::memcpy(dst + len, src + i, run - i);
+            len += run - i;
+            i = run;
             // src[i] is a stop byte, or the text ended.
             if (i >= n) {
                 pos_ = i;
@@ -345,66 +410,21 @@ private:
             }
             const char e = src[i + 1];
             i += 2;
-            room(32);
-            if (e == '"' || e == '\\' || e == '/') {
-                dst[len++] = e;
+            if (const char decoded = kSimpleEscape[static_cast<unsigned char>(e)]) {
+                dst[len++] = decoded;
+            } else if (e == 'u') {
+                pos_ = i;
+                buf.resize(len);
+                if (!unicode_escape(buf)) return false;
+                i = pos_;
+                len = buf.size();
+                buf.resize(len + 64);
+                dst = buf.data();
+                cap = buf.size();
             } else {
-                switch (e) {
-                case 'b':
-                    dst[len++] = '\b';
-                    break;
-                case 'f':
-                    dst[len++] = '\f';
-                    break;
-                case 'n':
-                    dst[len++] = '\n';
-                    break;
-                case 'r':
-                    dst[len++] = '\r';
-                    break;
-                case 't':
-                    dst[len++] = '\t';
-                    break;
-                case 'u':
-                    pos_ = i;
-                    buf.resize(len);
-                    if (!unicode_escape(buf)) return false;
-                    i = pos_;
-                    len = buf.size();
-                    buf.resize(len + 32);
-                    dst = buf.data();
-                    cap = buf.size();
-                    break;
-                default:
-                    pos_ = i - 1;
-                    return fail("invalid escape");
-                }
+                pos_ = i - 1;
+                return fail("invalid escape");
             }
-#if defined(__SSE2__)
-            // The plain run after the escape, sixteen bytes at a time; each block is stored before it
-            // is checked and only its plain part is kept.
-            bool stopped = false;
-            while (n - i >= 16) {
-                room(16);
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + len), v);
-                if (const unsigned bits = stop_bits16(src + i)) {
-                    const auto k = static_cast<std::size_t>(std::countr_zero(bits));
-                    len += k;
-                    i += k;
-                    stopped = true;
-                    break;
-                }
-                len += 16;
-                i += 16;
-            }
-            if (stopped) continue;
-#endif
-            const std::size_t run = plain_run(text_, i);
-            room(run - i);
-            std::memcpy(dst + len, src + i, run - i);
-            len += run - i;
-            i = run;
         }
     }
 
