@@ -80,6 +80,16 @@ constexpr auto kSimpleEscape = [] {
         if (const std::uint64_t mask = stop_mask(word)) return from + (std::countr_zero(mask) >> 3);
         from += 8;
     }
+    if (from < n && n >= 8) {
+        // The last eight bytes in one word, its bytes before from made plain: a byte loop over a short
+        // tail costs a mispredicted branch for nearly every short string.
+        std::uint64_t word;
+        std::memcpy(&word, p + n - 8, 8);
+        const std::uint64_t before = (std::uint64_t{1} << ((from - (n - 8)) * 8)) - 1;
+        word = (word & ~before) | (0x6161616161616161ULL & before);
+        if (const std::uint64_t mask = stop_mask(word)) return n - 8 + (std::countr_zero(mask) >> 3);
+        return n;
+    }
     while (from < n && !kStop[static_cast<unsigned char>(p[from])])
         ++from;
     return from;
