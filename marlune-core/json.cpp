@@ -573,10 +573,7 @@ std::optional<Value> Value::get(std::string_view key) const {
     const auto &nodes = doc_->nodes_;
     std::uint32_t found = Document::kNone;
     for (std::uint32_t i = nodes[index_].first; i != Document::kNone; i = nodes[i].next) {
-        const std::string_view k = nodes[i].key();
-        if (k.size() == key.size() &&
-            (k.empty() || (k[0] == key[0] && std::memcmp(k.data(), key.data(), k.size()) == 0)))
-            found = i;
+        if (same_key(nodes[i].key(), key)) found = i;
     }
     if (found == Document::kNone) return std::nullopt;
     return Value(doc_, found);

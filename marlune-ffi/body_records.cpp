@@ -1,7 +1,6 @@
 #include "marlune-ffi/body_records.h"
 
 #include <array>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -10,12 +9,6 @@ namespace marlune::ffi {
 namespace {
 
 using json::Value;
-
-// Names rarely share a length and a first byte, so those are tested before the bytes are compared.
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
-}
 
 // Member names of one object seen so far, for refusing a repeated one while the members are read.
 // Objects in bodies have up to a few dozen members (a directory station has nearly forty), so a small
@@ -28,7 +21,7 @@ public:
     bool insert(std::string_view name) {
         std::size_t slot = hash(name);
         for (; used_[slot]; slot = (slot + 1) % kSlots)
-            if (same_name({names_[slot].data, names_[slot].size}, name)) return false;
+            if (json::same_key({names_[slot].data, names_[slot].size}, name)) return false;
         used_[slot] = true;
         names_[slot] = {name.data(), name.size()};
         return true;
@@ -121,7 +114,7 @@ public:
             for (auto [key, value] : v.members()) {
                 if (!large && !names.insert(key)) return duplicate_field(key);
                 for (std::size_t i = 0; i < N; ++i) {
-                    if (!same_name(key, keys[i])) continue;
+                    if (!json::same_key(key, keys[i])) continue;
                     if (!read_field(i, value)) return false;
                     seen[i] = true;
                     break;
