@@ -2,30 +2,46 @@
 
 #include "marlune-core/text.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 namespace marlune {
 
 namespace {
 
+constexpr auto kBase64Values = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 26; ++i) {
+        t['A' + i] = static_cast<std::int8_t>(i);
+        t['a' + i] = static_cast<std::int8_t>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        t['0' + i] = static_cast<std::int8_t>(52 + i);
+    t['+'] = 62;
+    t['/'] = 63;
+    return t;
+}();
+
 int base64_value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
+    return kBase64Values[c];
 }
 
 } // namespace
 
 std::optional<std::string> base64_decode_default(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 3 / 4);
+    // Every four characters give at most three bytes; written through an index, trimmed at the end.
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    std::size_t len = 0;
     std::uint32_t acc = 0;
     int state = 0;
-    const auto emit = [&](unsigned shift) { out += static_cast<char>((acc >> shift) & 0xFF); };
+    const auto emit = [&](unsigned shift) { out[len++] = static_cast<char>((acc >> shift) & 0xFF); };
+    const auto done = [&] {
+        out.resize(len);
+        return std::move(out);
+    };
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         const int v = base64_value(c);
@@ -69,13 +85,13 @@ std::optional<std::string> base64_decode_default(std::string_view text) {
     switch (state) {
     case 0:
     case 5:
-        return out;
+        return done();
     case 2:
         emit(4);
-        return out;
+        return done();
     case 3:
         emit(10), emit(2);
-        return out;
+        return done();
     default:
         return std::nullopt;
     }

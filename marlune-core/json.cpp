@@ -9,6 +9,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little, "the string scanner reads words little-endian");
 
 namespace marlune::json {
@@ -34,15 +38,57 @@ constexpr auto kStop = [] {
     return t;
 }();
 
-// The position of the next stop byte at or after from, eight bytes at a time.
-std::size_t plain_run(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+// Bit i set when byte i of the sixteen at p is a stop byte.
+[[gnu::always_inline]] inline unsigned stop_bits16(const char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
+}
+#endif
+
+// What a one-character escape stands for (\\" \\\\ \\/ \\b \\f \\n \\r \\t); 0 for \\u and invalid escapes.
+constexpr auto kSimpleEscape = [] {
+    std::array<char, 256> t{};
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['/'] = '/';
+    t['b'] = '\b';
+    t['f'] = '\f';
+    t['n'] = '\n';
+    t['r'] = '\r';
+    t['t'] = '\t';
+    return t;
+}();
+
+// The position of the next stop byte at or after from, sixteen or eight bytes at a time. Inlined:
+// most runs are short, and a call would cost as much as the scan.
+[[gnu::always_inline]] inline std::size_t plain_run(std::string_view text, std::size_t from) {
     const char *p = text.data();
     const std::size_t n = text.size();
+#if defined(__SSE2__)
+    while (n - from >= 16) {
+        if (const unsigned bits = stop_bits16(p + from)) return from + std::countr_zero(bits);
+        from += 16;
+    }
+#endif
     while (n - from >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p + from, 8);
         if (const std::uint64_t mask = stop_mask(word)) return from + (std::countr_zero(mask) >> 3);
         from += 8;
+    }
+    if (from < n && n >= 8) {
+        // The last eight bytes in one word, its bytes before from made plain: a byte loop over a short
+        // tail costs a mispredicted branch for nearly every short string.
+        std::uint64_t word;
+        std::memcpy(&word, p + n - 8, 8);
+        const std::uint64_t before = (std::uint64_t{1} << ((from - (n - 8)) * 8)) - 1;
+        word = (word & ~before) | (0x6161616161616161ULL & before);
+        if (const std::uint64_t mask = stop_mask(word)) return n - 8 + (std::countr_zero(mask) >> 3);
+        return n;
     }
     while (from < n && !kStop[static_cast<unsigned char>(p[from])])
         ++from;
@@ -63,7 +109,9 @@ public:
     Parser(std::string_view text, Document &doc) : text_(text), doc_(doc) {}
 
     void run() {
-        doc_.nodes_.reserve(std::min<std::size_t>(text_.size() / 6 + 8, 4096));
+        // Small texts (params) get room for every node; large bodies about one node per twenty bytes,
+        // which spares the copies of a growing array without reserving many times the text.
+        doc_.nodes_.reserve(std::max(std::min<std::size_t>(text_.size() / 6 + 8, 4096), text_.size() / 20));
         skip_space();
         if (pos_ >= text_.size()) {
             fail("EOF while parsing a value");
@@ -274,68 +322,138 @@ private:
         if (text_[pos_] != '\\')
             return fail("control character (\\u0000-\\u001F) found while parsing a string");
 
-        std::string &buf = doc_.unescaped_.emplace_front(text_.substr(start, pos_ - start));
+        return escaped_string(start, out);
+    }
+
+    // The rest of a string from its first escape at pos_. Decoded through a raw cursor into a buffer that
+    // grows by doubling: a body sent as a string has an escape every few bytes, and appending each piece
+    // to a std::string costs several times the copy.
+    bool escaped_string(std::size_t start, std::string_view &out) {
+        const char *src = text_.data();
+        const std::size_t n = text_.size();
+        std::size_t i = pos_;
+        std::string &buf = doc_.unescaped_.emplace_front();
+        std::size_t len = i - start;
+        buf.resize(2 * len + 64);
+        // The buffer's address and size live in locals: stores through a char pointer could alias the
+        // string's own fields, which would otherwise be reloaded after every byte written.
+        char *dst = buf.data();
+        std::size_t cap = buf.size();
+        std::memcpy(dst, src + start, len);
+        const auto room = [&](std::size_t k) {
+            if (cap - len < k) {
+                buf.resize(std::max(2 * cap, len + k));
+                dst = buf.data();
+                cap = buf.size();
+            }
+        };
         for (;;) {
-            if (pos_ >= text_.size()) return fail("EOF while parsing a string");
-            const char c = text_[pos_];
-            if (c == '"') {
-                ++pos_;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time while the next sixteen are in the text too. The escapes of a block
+            // are all found from its masks, so finding one does not wait on the one before it; pieces
+            // are copied sixteen bytes at a time and only their plain part is kept.
+            const auto copy16 = [&](std::size_t from) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + len),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + from)));
+            };
+            while (n - i >= 32) {
+                room(48);
+                const unsigned backslashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)), _mm_set1_epi8('\\'))));
+                unsigned stops = stop_bits16(src + i);
+                std::size_t at = 0; // bytes of the block already taken
+                bool other_stop = false;
+                while (stops) {
+                    const auto k = static_cast<std::size_t>(std::countr_zero(stops));
+                    copy16(i + at);
+                    len += k - at;
+                    at = k;
+                    // A quotation mark, control character or \u escape ends the block's fast path.
+                    if (!(backslashes >> k & 1)) {
+                        other_stop = true;
+                        break;
+                    }
+                    const char decoded = kSimpleEscape[static_cast<unsigned char>(src[i + k + 1])];
+                    if (!decoded) {
+                        other_stop = true;
+                        break;
+                    }
+                    dst[len++] = decoded;
+                    at = k + 2;
+                    stops &= ~(3u << k); // the escaped character is no stop of its own
+                }
+                if (other_stop) {
+                    i += at;
+                    break;
+                }
+                if (at < 16) {
+                    copy16(i + at);
+                    len += 16 - at;
+                    at = 16;
+                }
+                i += at;
+            }
+#endif
+            const std::size_t run = plain_run(text_, i);
+            room(run - i + 32);
+            std::memcpy(dst + len, src + i, run - i);
+            len += run - i;
+            i = run;
+            // src[i] is a stop byte, or the text ended.
+            if (i >= n) {
+                pos_ = i;
+                return fail("EOF while parsing a string");
+            }
+            if (src[i] == '"') {
+                pos_ = i + 1;
+                buf.resize(len);
                 out = buf;
                 return true;
             }
-            if (c != '\\') return fail("control character (\\u0000-\\u001F) found while parsing a string");
-            ++pos_;
-            if (pos_ >= text_.size()) return fail("EOF while parsing a string");
-            const char e = text_[pos_++];
-            switch (e) {
-            case '"':
-                buf += '"';
-                break;
-            case '\\':
-                buf += '\\';
-                break;
-            case '/':
-                buf += '/';
-                break;
-            case 'b':
-                buf += '\b';
-                break;
-            case 'f':
-                buf += '\f';
-                break;
-            case 'n':
-                buf += '\n';
-                break;
-            case 'r':
-                buf += '\r';
-                break;
-            case 't':
-                buf += '\t';
-                break;
-            case 'u': {
-                std::uint32_t cp;
-                if (!hex4(cp)) return false;
-                if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
-                        return fail("unexpected end of hex escape");
-                    pos_ += 2;
-                    std::uint32_t low;
-                    if (!hex4(low)) return false;
-                    if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                }
-                text::append_utf8(buf, cp);
-                break;
+            if (src[i] != '\\') {
+                pos_ = i;
+                return fail("control character (\\u0000-\\u001F) found while parsing a string");
             }
-            default:
-                --pos_;
+            if (i + 1 >= n) {
+                pos_ = i + 1;
+                return fail("EOF while parsing a string");
+            }
+            const char e = src[i + 1];
+            i += 2;
+            if (const char decoded = kSimpleEscape[static_cast<unsigned char>(e)]) {
+                dst[len++] = decoded;
+            } else if (e == 'u') {
+                pos_ = i;
+                buf.resize(len);
+                if (!unicode_escape(buf)) return false;
+                i = pos_;
+                len = buf.size();
+                buf.resize(len + 64);
+                dst = buf.data();
+                cap = buf.size();
+            } else {
+                pos_ = i - 1;
                 return fail("invalid escape");
             }
-            const std::size_t run = plain_run(text_, pos_);
-            buf.append(text_.data() + pos_, run - pos_);
-            pos_ = run;
         }
+    }
+
+    // A \u escape after its "\u" at pos_, appended to buf.
+    bool unicode_escape(std::string &buf) {
+        std::uint32_t cp;
+        if (!hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
+                return fail("unexpected end of hex escape");
+            pos_ += 2;
+            std::uint32_t low;
+            if (!hex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        text::append_utf8(buf, cp);
+        return true;
     }
 
     bool digits() {
@@ -455,10 +573,7 @@ std::optional<Value> Value::get(std::string_view key) const {
     const auto &nodes = doc_->nodes_;
     std::uint32_t found = Document::kNone;
     for (std::uint32_t i = nodes[index_].first; i != Document::kNone; i = nodes[i].next) {
-        const std::string_view k = nodes[i].key();
-        if (k.size() == key.size() &&
-            (k.empty() || (k[0] == key[0] && std::memcmp(k.data(), key.data(), k.size()) == 0)))
-            found = i;
+        if (same_key(nodes[i].key(), key)) found = i;
     }
     if (found == Document::kNone) return std::nullopt;
     return Value(doc_, found);

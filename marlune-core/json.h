@@ -6,6 +6,7 @@
 // errors quote them. The writer is compact and escapes only what JSON requires.
 
 #include <cstdint>
+#include <cstring>
 #include <forward_list>
 #include <optional>
 #include <string>
@@ -19,6 +20,13 @@ enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 // Position of the first quotation mark, backslash or control character at or after from (text.size()
 // when there is none): where a plain run of string content ends.
 std::size_t find_string_stop(std::string_view text, std::size_t from);
+
+// Whether two member names are equal. Names rarely share a length and a first byte, so those are
+// tested before the bytes are compared.
+inline bool same_key(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
 
 class Document;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace marlune {
@@ -37,6 +38,8 @@ constexpr std::string_view kTagSeparator = " \u00b7 ";
 
 std::string tags_part(std::string_view tags) {
     std::string out;
+    // Three tags and two separators: the whole list is a fair bound for the usual short ones.
+    out.reserve(std::min<std::size_t>(tags.size(), 64) + 2 * kTagSeparator.size());
     std::size_t pos = 0;
     for (std::size_t piece = 0; piece < kTagsShown; ++piece) {
         const std::size_t comma = tags.find(',', pos);
@@ -52,9 +55,22 @@ std::string tags_part(std::string_view tags) {
     return out;
 }
 
-} // namespace
+// Bit n set when some long name in the table has n bytes: most names can be let through untouched.
+constexpr std::uint64_t kLongNameSizes = [] {
+    std::uint64_t bits = 0;
+    for (const auto &row : kShortCountries)
+        bits |= std::uint64_t{1} << row.first.size();
+    return bits;
+}();
 
-std::string short_country_name(std::string_view country) {
+// The short name from the table, or the name itself; never a view of a temporary.
+std::string_view short_country_view(std::string_view country) {
+    if (country.size() >= 64 || !(kLongNameSizes >> country.size() & 1)) {
+        // Lower-casing keeps the length of ASCII names; other names take the full lookup.
+        if (std::all_of(country.begin(), country.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return country;
+    }
     // Country names are nearly always short ASCII: lower-case those on the stack.
     char ascii[64];
     std::string lowered;
@@ -71,8 +87,14 @@ std::string short_country_name(std::string_view country) {
     }
     const auto it = std::lower_bound(kShortCountries.begin(), kShortCountries.end(), key,
                                      [](const auto &row, std::string_view k) { return row.first < k; });
-    if (it != kShortCountries.end() && it->first == key) return std::string(it->second);
-    return std::string(country);
+    if (it != kShortCountries.end() && it->first == key) return it->second;
+    return country;
+}
+
+} // namespace
+
+std::string short_country_name(std::string_view country) {
+    return std::string(short_country_view(country));
 }
 
 bool is_christmas_hidden(std::string_view tags, std::uint32_t month) {
@@ -82,6 +104,7 @@ bool is_christmas_hidden(std::string_view tags, std::uint32_t month) {
 
 Channel as_channel(const RadioStation &station) {
     Channel channel;
+    channel.id.reserve(3 + station.stationuuid.size());
     channel.id = "rb-";
     channel.id += station.stationuuid;
     channel.name = station.name;
@@ -90,12 +113,16 @@ Channel as_channel(const RadioStation &station) {
         channel.url = *station.url_resolved;
     else if (station.url)
         channel.url = *station.url;
-    const std::string country = short_country_name(station.country);
-    const std::string tags = tags_part(station.tags);
-    if (!country.empty() && !tags.empty())
-        channel.catName = country + " - " + tags;
-    else
-        channel.catName = country.empty() ? tags : country;
+    const std::string_view country = short_country_view(station.country);
+    std::string tags = tags_part(station.tags);
+    if (!country.empty() && !tags.empty()) {
+        channel.catName.reserve(country.size() + 3 + tags.size());
+        channel.catName.append(country).append(" - ").append(tags);
+    } else if (country.empty()) {
+        channel.catName = std::move(tags);
+    } else {
+        channel.catName = country;
+    }
     return channel;
 }
 

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -13,7 +17,14 @@ bool is_valid_utf8(std::string_view s) {
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time: most texts are mostly ASCII.
+        // Sixteen or eight ASCII bytes at a time: most texts are mostly ASCII.
+#if defined(__SSE2__)
+        if (n - i >= 16 &&
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0) {
+            i += 16;
+            continue;
+        }
+#endif
         if (n - i >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);

@@ -21,9 +21,9 @@ public:
     bool insert(std::string_view name) {
         std::size_t slot = hash(name);
         for (; used_[slot]; slot = (slot + 1) % kSlots)
-            if (names_[slot] == name) return false;
+            if (json::same_key({names_[slot].data, names_[slot].size}, name)) return false;
         used_[slot] = true;
-        names_[slot] = name;
+        names_[slot] = {name.data(), name.size()};
         return true;
     }
 
@@ -38,8 +38,14 @@ private:
         return (s.size() * 131 + at(0) * 31 + at(s.size() / 2) * 7 + at(s.size() - 1)) % kSlots;
     }
 
+    // A slot's name is written when the slot is first used and read only after: left uninitialised,
+    // as clearing it for every record cost more than reading the record's members.
+    struct Name {
+        const char *data;
+        std::size_t size;
+    };
     std::array<bool, kSlots> used_{};
-    std::array<std::string_view, kSlots> names_;
+    Name names_[kSlots];
 };
 
 class Reader {
@@ -108,7 +114,7 @@ public:
             for (auto [key, value] : v.members()) {
                 if (!large && !names.insert(key)) return duplicate_field(key);
                 for (std::size_t i = 0; i < N; ++i) {
-                    if (key != keys[i]) continue;
+                    if (!json::same_key(key, keys[i])) continue;
                     if (!read_field(i, value)) return false;
                     seen[i] = true;
                     break;

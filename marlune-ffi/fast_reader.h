@@ -179,9 +179,10 @@ private:
             bool ok = true;
             std::apply(
                 [&](const auto &...f) {
-                    ((matched < 0 && key == f.name ? (matched = static_cast<int>(i),
-                                                      ok = read_field(out.*(f.member), seen, i, depth), 0)
-                                                   : 0,
+                    ((matched < 0 && json::same_key(key, f.name)
+                          ? (matched = static_cast<int>(i), ok = read_field(out.*(f.member), seen, i, depth),
+                             0)
+                          : 0,
                       ++i),
                      ...);
                 },
