@@ -22,10 +22,14 @@ QByteArray findHeader(const HttpHeaders &headers, const QByteArray &name) {
     return {};
 }
 
-// Errors that still come with a complete HTTP answer (status line, headers, body).
+// Errors that still come with a complete HTTP answer (status line, headers, body) when the reply
+// has a status code. Qt also reports 400 and 418 as ProtocolInvalidOperationError and 407 as
+// ProxyAuthenticationRequiredError.
 bool isHttpLevelError(QNetworkReply::NetworkError e) {
     return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
-           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError) ||
+           e == QNetworkReply::ProtocolInvalidOperationError ||
+           e == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
 } // namespace

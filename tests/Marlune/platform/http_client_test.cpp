@@ -23,6 +23,9 @@ const QByteArray kRoutes = R"({
   "/ok": {"status": 200, "body": "hello", "headers": {"X-Test": "yes", "Content-Type": "text/plain"}},
   "/missing": {"status": 404, "body": "nope"},
   "/denied": {"status": 401, "body": ""},
+  "/bad": {"status": 400, "body": "bad request body"},
+  "/teapot": {"status": 418, "body": "short and stout"},
+  "/proxy": {"status": 407, "body": "proxy says no"},
   "/slow": {"status": 200, "body": "late", "delay": 3},
   "/echo": {"echo": true},
   "/big": {"status": 200, "body": "0123456789012345678901234567890123456789"}
@@ -70,6 +73,31 @@ TEST_F(HttpClientTest, AcceptAnyStatusAnswersErrorPagesAsResponses) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404);
     EXPECT_EQ(r->body, "nope");
+}
+
+TEST_F(HttpClientTest, StatusesQtReportsAsProtocolOrProxyErrorsAreStillHttpAnswers) {
+    const struct {
+        const char *path;
+        int status;
+        QByteArray body;
+    } cases[] = {{"/bad", 400, "bad request body"},
+                 {"/teapot", 418, "short and stout"},
+                 {"/proxy", 407, "proxy says no"}};
+    for (const auto &c : cases) {
+        const QUrl url = server_->url(QLatin1String(c.path));
+        const HttpResult r = runTask(http_.get(url));
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.error().kind, HttpError::Kind::HttpStatus) << c.path;
+        EXPECT_EQ(r.error().status, c.status) << c.path;
+        EXPECT_EQ(r.error().body, c.body) << c.path;
+
+        HttpRequest request(url);
+        request.acceptAnyStatus = true;
+        const HttpResult any = runTask(http_.send(request));
+        ASSERT_TRUE(any) << c.path;
+        EXPECT_EQ(any->status, c.status) << c.path;
+        EXPECT_EQ(any->body, c.body) << c.path;
+    }
 }
 
 TEST_F(HttpClientTest, PostSendsMethodHeadersAndBody) {
