@@ -99,12 +99,15 @@ CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
 
 void CancelToken::cancel() const {
     if (state_->cancelled) return;
-    state_->cancelled = true;
-    // Callbacks may unsubscribe (or subscribe) while they run.
-    auto callbacks = std::move(state_->callbacks);
-    state_->callbacks.clear();
-    for (auto &[id, callback] : callbacks)
-        callback();
+    // Kept alive here: a callback may destroy the token this was called on.
+    const auto state = state_;
+    state->cancelled = true;
+    // One at a time, so that a callback that unsubscribes another keeps that one from running
+    // (subscribing now runs at once).
+    while (!state->callbacks.empty()) {
+        auto node = state->callbacks.extract(state->callbacks.begin());
+        node.mapped()();
+    }
 }
 
 bool CancelToken::isCancelled() const {
@@ -187,7 +190,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
                              }
                          });
     }
-    const int subscription = cancel.subscribe([reply] {
+    const int subscription = cancel.subscribe([reply = QPointer<QNetworkReply>(reply)] {
+        if (!reply) return;
         reply->setProperty("marluneCancelled", true);
         reply->abort();
     });

@@ -210,3 +210,45 @@ TEST(FakeHttpClient, AnswersOnCommandInAnyOrderAndEndsCancelledRequests) {
     EXPECT_EQ(http.sent().size(), 3);
     EXPECT_TRUE(a.isReady() && b.isReady() && c.isReady());
 }
+
+TEST(CancelToken, ACallbackThatUnsubscribesAnotherDuringCancelKeepsItFromRunning) {
+    CancelToken token;
+    QStringList ran;
+    int second = 0;
+    token.subscribe([&] {
+        ran << QStringLiteral("first");
+        token.unsubscribe(second);
+    });
+    second = token.subscribe([&] { ran << QStringLiteral("second"); });
+    token.cancel();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("first")});
+    // Subscribing after cancel() runs at once.
+    token.subscribe([&] { ran << QStringLiteral("late"); });
+    EXPECT_EQ(ran.last(), QStringLiteral("late"));
+}
+
+namespace {
+
+// Sends again once after seeing its request cancelled.
+QCoro::Task<> loadAndRetry(HttpClient &http, QStringList &log) {
+    const HttpResult r = co_await http.get(QUrl(QStringLiteral("http://fake.test/first")));
+    log << r.error().message();
+    const HttpResult again = co_await http.get(QUrl(QStringLiteral("http://fake.test/retry")));
+    log << (again ? QString::fromUtf8(again->body) : again.error().message());
+}
+
+} // namespace
+
+TEST(FakeHttpClient, AbortAllEndsOnlyTheRequestsInFlightAtTheCall) {
+    FakeHttpClient http;
+    QStringList log;
+    auto task = loadAndRetry(http, log);
+    ASSERT_EQ(http.pendingCount(), 1);
+    http.abortAll();
+    EXPECT_EQ(log, QStringList{QStringLiteral("cancelled")});
+    ASSERT_EQ(http.pendingCount(), 1);
+    EXPECT_EQ(http.pending(0).url.path(), QStringLiteral("/retry"));
+    http.respond(0, HttpResponse{200, {}, "ok"});
+    EXPECT_EQ(log.last(), QStringLiteral("ok"));
+    EXPECT_TRUE(task.isReady());
+}
