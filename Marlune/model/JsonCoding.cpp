@@ -41,12 +41,6 @@ double requireNumber(const Json &object, const char *key) {
     return v.get<double>();
 }
 
-bool requireBool(const Json &object, const char *key) {
-    const Json &v = member(object, key);
-    if (!v.is_boolean()) fail(key, "is not a boolean");
-    return v.get<bool>();
-}
-
 const Json &requireArray(const Json &object, const char *key) {
     const Json &v = member(object, key);
     if (!v.is_array()) fail(key, "is not an array");
@@ -64,13 +58,6 @@ std::optional<QString> optionalString(const Json &object, const char *key) {
     if (!v) return std::nullopt;
     if (!v->is_string()) fail(key, "is not a string");
     return QString::fromStdString(v->get_ref<const std::string &>());
-}
-
-std::optional<double> optionalNumber(const Json &object, const char *key) {
-    const Json *v = optionalMember(object, key);
-    if (!v) return std::nullopt;
-    if (!v->is_number()) fail(key, "is not a number");
-    return v->get<double>();
 }
 
 std::optional<std::int64_t> optionalInt(const Json &object, const char *key) {

@@ -55,11 +55,9 @@ namespace json {
 
 QString requireString(const Json &object, const char *key);
 double requireNumber(const Json &object, const char *key);
-bool requireBool(const Json &object, const char *key);
 const Json &requireArray(const Json &object, const char *key);
 const Json &requireObject(const Json &object, const char *key);
 std::optional<QString> optionalString(const Json &object, const char *key);
-std::optional<double> optionalNumber(const Json &object, const char *key);
 std::optional<std::int64_t> optionalInt(const Json &object, const char *key);
 // Throws DecodingError unless `value` is an object.
 const Json &expectObject(const Json &value, const char *what);

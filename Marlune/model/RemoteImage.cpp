@@ -19,12 +19,22 @@ bool loadable(const QUrl &url) {
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
-// The first image of the data, or a null image.
+// Longest side an image is decoded at: logos and artwork are shown far smaller, and decoding a
+// huge image at full size on the main thread would stall the interface.
+constexpr int kMaxDecodedSide = 1024;
+// Side the artwork is reduced to before its colours are averaged.
+constexpr int kTintSampleSide = 64;
+
+// The first image of the data (scaled down when larger than kMaxDecodedSide), or a null image.
 QImage decodeFirst(const QByteArray &bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > kMaxDecodedSide)
+        reader.setScaledSize(
+            size.scaled(kMaxDecodedSide, kMaxDecodedSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read();
 }
 
@@ -68,8 +78,12 @@ QCoro::Task<std::optional<QColor>> artworkTint(QUrl url, LogoSession *session) {
     const QPointer<LogoSession> guard(session);
     const HttpResult result = co_await session->fetch(url);
     if (!guard || !result) co_return std::nullopt;
-    const QImage image = decodeFirst(result->body);
+    QImage image = decodeFirst(result->body);
     if (image.isNull()) co_return std::nullopt;
+    if (image.width() > kTintSampleSide || image.height() > kTintSampleSide)
+        image =
+            image.scaled(std::min(image.width(), kTintSampleSide), std::min(image.height(), kTintSampleSide),
+                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const auto average = averageColor(image);
     if (!average) co_return std::nullopt;
     co_return tintFromAverage(*average);

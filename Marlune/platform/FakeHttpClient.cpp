@@ -9,8 +9,10 @@ struct FakeHttpClient::Waiter {
     bool done = false;
 };
 
+// Holds a plain pointer: the sending coroutine keeps the waiter alive, and GCC may destroy a
+// temporary in a co_await expression twice, which would drop a shared_ptr reference too many.
 struct FakeHttpClient::Awaiter {
-    std::shared_ptr<Waiter> waiter;
+    Waiter *waiter;
     bool await_ready() const noexcept { return waiter->done; }
     void await_suspend(std::coroutine_handle<> handle) { waiter->handle = handle; }
     HttpResult await_resume() { return std::move(waiter->result); }
@@ -25,15 +27,21 @@ const HttpRequest &FakeHttpClient::pending(int index) const {
 }
 
 void FakeHttpClient::respond(int index, HttpResult result) {
-    const auto waiter = pending_.takeAt(index);
-    waiter->result = std::move(result);
-    waiter->done = true;
-    if (waiter->handle) waiter->handle.resume();
+    finish(*pending_.takeAt(index), std::move(result));
+}
+
+void FakeHttpClient::finish(Waiter &waiter, HttpResult result) {
+    waiter.result = std::move(result);
+    waiter.done = true;
+    if (waiter.handle) waiter.handle.resume();
 }
 
 void FakeHttpClient::abortAll() {
-    while (!pending_.isEmpty())
-        respond(0, HttpError::cancelled());
+    // Only the requests in flight now: one sent again by a caller that just saw its cancellation
+    // stays pending.
+    const auto inFlight = std::exchange(pending_, {});
+    for (const auto &waiter : inFlight)
+        if (!waiter->done) finish(*waiter, HttpError::cancelled());
 }
 
 QCoro::Task<HttpResult> FakeHttpClient::send(HttpRequest request, CancelToken cancel) {
@@ -49,7 +57,7 @@ QCoro::Task<HttpResult> FakeHttpClient::send(HttpRequest request, CancelToken ca
         const auto index = pending_.indexOf(w);
         if (index >= 0) respond(int(index), HttpError::cancelled());
     });
-    HttpResult result = co_await Awaiter{waiter};
+    HttpResult result = co_await Awaiter{waiter.get()};
     cancel.unsubscribe(subscription);
     co_return result;
 }

@@ -37,6 +37,7 @@ public:
 private:
     struct Waiter;
     struct Awaiter;
+    static void finish(Waiter &waiter, HttpResult result);
     QList<std::shared_ptr<Waiter>> pending_;
     QList<HttpRequest> sent_;
 };

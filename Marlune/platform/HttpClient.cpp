@@ -22,10 +22,14 @@ QByteArray findHeader(const HttpHeaders &headers, const QByteArray &name) {
     return {};
 }
 
-// Errors that still come with a complete HTTP answer (status line, headers, body).
+// Errors that still come with a complete HTTP answer (status line, headers, body) when the reply
+// has a status code. Qt also reports 400 and 418 as ProtocolInvalidOperationError and 407 as
+// ProxyAuthenticationRequiredError.
 bool isHttpLevelError(QNetworkReply::NetworkError e) {
     return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
-           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError) ||
+           e == QNetworkReply::ProtocolInvalidOperationError ||
+           e == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
 } // namespace
@@ -95,12 +99,15 @@ CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
 
 void CancelToken::cancel() const {
     if (state_->cancelled) return;
-    state_->cancelled = true;
-    // Callbacks may unsubscribe (or subscribe) while they run.
-    auto callbacks = std::move(state_->callbacks);
-    state_->callbacks.clear();
-    for (auto &[id, callback] : callbacks)
-        callback();
+    // Kept alive here: a callback may destroy the token this was called on.
+    const auto state = state_;
+    state->cancelled = true;
+    // One at a time, so that a callback that unsubscribes another keeps that one from running
+    // (subscribing now runs at once).
+    while (!state->callbacks.empty()) {
+        auto node = state->callbacks.extract(state->callbacks.begin());
+        node.mapped()();
+    }
 }
 
 bool CancelToken::isCancelled() const {
@@ -183,7 +190,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
                              }
                          });
     }
-    const int subscription = cancel.subscribe([reply] {
+    const int subscription = cancel.subscribe([reply = QPointer<QNetworkReply>(reply)] {
+        if (!reply) return;
         reply->setProperty("marluneCancelled", true);
         reply->abort();
     });

@@ -2,7 +2,10 @@
 
 #include "Marlune/platform/Paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QStringDecoder>
 
 namespace marlune::app {
@@ -41,9 +44,13 @@ nlohmann::json parseDoc(const QByteArray &bytes) {
 } // namespace
 
 KeyValueFile::KeyValueFile(QString filePath, QObject *parent) : QObject(parent), path_(std::move(filePath)) {
-    QFile file(path_);
-    if (file.open(QIODevice::ReadOnly)) lastBytes_ = file.readAll();
+    lastBytes_ = readBytes();
     doc_ = parseDoc(lastBytes_);
+}
+
+QByteArray KeyValueFile::readBytes() const {
+    QFile file(path_);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::optional<QByteArray> KeyValueFile::data(const QString &key) const {
@@ -56,16 +63,17 @@ std::optional<QByteArray> KeyValueFile::data(const QString &key) const {
 }
 
 void KeyValueFile::setData(const QString &key, const QByteArray &bytes) {
-    const std::string k = key.toStdString();
-    doc_[kValues].erase(k);
-    doc_[kText].erase(k);
-    doc_[kData].erase(k);
-    if (isUtf8(bytes))
-        doc_[kText][k] = bytes.toStdString();
-    else
-        doc_[kData][k] = bytes.toBase64().toStdString();
-    write();
-    Q_EMIT changed(key);
+    mutate(key, [&](nlohmann::json &doc) {
+        const std::string k = key.toStdString();
+        doc[kValues].erase(k);
+        doc[kText].erase(k);
+        doc[kData].erase(k);
+        if (isUtf8(bytes))
+            doc[kText][k] = bytes.toStdString();
+        else
+            doc[kData][k] = bytes.toBase64().toStdString();
+        return true;
+    });
 }
 
 std::optional<nlohmann::json> KeyValueFile::value(const QString &key) const {
@@ -76,19 +84,20 @@ std::optional<nlohmann::json> KeyValueFile::value(const QString &key) const {
 }
 
 void KeyValueFile::setValue(const QString &key, const nlohmann::json &value) {
-    const std::string k = key.toStdString();
-    doc_[kText].erase(k);
-    doc_[kData].erase(k);
-    doc_[kValues][k] = value;
-    write();
-    Q_EMIT changed(key);
+    mutate(key, [&](nlohmann::json &doc) {
+        const std::string k = key.toStdString();
+        doc[kText].erase(k);
+        doc[kData].erase(k);
+        doc[kValues][k] = value;
+        return true;
+    });
 }
 
 void KeyValueFile::remove(const QString &key) {
-    const std::string k = key.toStdString();
-    if (doc_[kText].erase(k) + doc_[kData].erase(k) + doc_[kValues].erase(k) == 0) return;
-    write();
-    Q_EMIT changed(key);
+    mutate(key, [&](nlohmann::json &doc) {
+        const std::string k = key.toStdString();
+        return doc[kText].erase(k) + doc[kData].erase(k) + doc[kValues].erase(k) > 0;
+    });
 }
 
 bool KeyValueFile::contains(const QString &key) const {
@@ -104,18 +113,28 @@ QStringList KeyValueFile::keys() const {
     return out;
 }
 
-bool KeyValueFile::write() {
+bool KeyValueFile::mutate(const QString &key, const std::function<bool(nlohmann::json &)> &change) {
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QLockFile lock(path_ + u".lock");
+    // Another writer holds it only for one read and write; a lock never freed is taken over.
+    const bool locked = lock.tryLock(5000);
+    if (!locked) qWarning("Key-value file is locked by another writer; saving anyway");
+    const QByteArray current = readBytes();
+    if (current != lastBytes_) {
+        for (const QString &changedKey : absorb(current))
+            if (changedKey != key && !unreported_.contains(changedKey)) unreported_ << changedKey;
+    }
+    if (!change(doc_)) return false;
     const QByteArray bytes = QByteArray::fromStdString(doc_.dump(2));
-    if (!paths::writePrivateFile(path_, bytes)) return false;
-    lastBytes_ = bytes;
+    if (paths::writePrivateFile(path_, bytes))
+        lastBytes_ = bytes;
+    else
+        qWarning("Could not save a key-value file; the change is kept only until the app quits");
+    Q_EMIT changed(key);
     return true;
 }
 
-QStringList KeyValueFile::reload() {
-    QFile file(path_);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    if (bytes == lastBytes_) return {};
+QStringList KeyValueFile::absorb(const QByteArray &bytes) {
     lastBytes_ = bytes;
     nlohmann::json next = parseDoc(bytes);
     QStringList changedKeys;
@@ -128,6 +147,14 @@ QStringList KeyValueFile::reload() {
     }
     changedKeys.removeDuplicates();
     doc_ = std::move(next);
+    return changedKeys;
+}
+
+QStringList KeyValueFile::reload() {
+    QStringList changedKeys = std::exchange(unreported_, {});
+    const QByteArray bytes = readBytes();
+    if (bytes != lastBytes_) changedKeys << absorb(bytes);
+    changedKeys.removeDuplicates();
     return changedKeys;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A key -> value store kept in one owner-only JSON file; the base of UserDefaults and
 // CloudKeyValueStore. A key holds either bytes (data(), setData(): kept byte for byte) or a JSON
-// value (value(), setValue()). Every write replaces the file atomically at once. The file is
+// value (value(), setValue()). Every change takes a lock file (path + ".lock"), picks up what
+// other writers saved since, applies the one key and replaces the file atomically, so stores and
+// app instances sharing the file never erase each other's keys. The file is
 // {"text": {key: bytes that are UTF-8, as a string}, "data": {key: other bytes, base64},
 //  "values": {key: json}}, so stored JSON records stay readable. Main thread only.
 
@@ -12,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace marlune::app {
@@ -37,14 +40,19 @@ Q_SIGNALS:
     // A key was written or removed through this object.
     void changed(const QString &key);
 
-protected:
-    bool write();
-    nlohmann::json readFile() const;
+private:
+    // Applies `change` to the newest contents of the file under the lock and saves them. `change`
+    // answers false when it changed nothing (then nothing is written and false is returned).
+    bool mutate(const QString &key, const std::function<bool(nlohmann::json &)> &change);
+    // Takes `bytes` as the file's contents; returns the keys whose value differs from before.
+    QStringList absorb(const QByteArray &bytes);
+    QByteArray readBytes() const;
+
+    QString path_;
     // The file's bytes as last read or written by us; tells our own writes from others'.
     QByteArray lastBytes_;
-
-private:
-    QString path_;
+    // Keys another writer changed, picked up while saving ours and not yet reported by reload().
+    QStringList unreported_;
     nlohmann::json doc_ = nlohmann::json::object();
 };
 

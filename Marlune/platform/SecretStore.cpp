@@ -66,41 +66,37 @@ bool SecretStore::writeFile(const QString &name, const std::optional<QString> &s
 }
 
 QCoro::Task<std::optional<QString>> SecretStore::read(QString name) {
-    if (backend_ == Backend::Automatic && !keychainFailed_) {
-        QPointer<SecretStore> self(this);
-        auto *job = new QKeychain::ReadPasswordJob(kService);
-        job->setKey(name);
-        QString value;
-        QObject::connect(job, &QKeychain::Job::finished, job, [&value, job] { value = job->textData(); });
-        const auto error = co_await runJob(job);
-        if (!self) co_return std::nullopt;
-        if (error == QKeychain::NoError) {
-            keychainWorks_ = true;
-            co_return value;
-        }
-        if (error != QKeychain::EntryNotFound)
-            keychainFailed_ = true;
-        else
-            keychainWorks_ = true;
+    // A copy in the file is always the newest: a successful keychain write deletes it.
+    if (auto fromFile = readFile(name)) {
+        if (backend_ == Backend::Automatic && !keychainFailed_) co_await moveToKeychain(name, *fromFile);
+        co_return fromFile;
     }
-    co_return readFile(name);
+    if (backend_ != Backend::Automatic || keychainFailed_) co_return std::nullopt;
+    QPointer<SecretStore> self(this);
+    auto *job = new QKeychain::ReadPasswordJob(kService);
+    job->setKey(name);
+    QString value;
+    QObject::connect(job, &QKeychain::Job::finished, job, [&value, job] { value = job->textData(); });
+    const auto error = co_await runJob(job);
+    if (!self) co_return std::nullopt;
+    noteKeychainResult(error);
+    if (error == QKeychain::NoError) co_return value;
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> SecretStore::write(QString name, QString secret) {
     if (backend_ == Backend::Automatic && !keychainFailed_) {
         QPointer<SecretStore> self(this);
-        auto *job = new QKeychain::WritePasswordJob(kService);
-        job->setKey(name);
-        job->setTextData(secret);
-        const auto error = co_await runJob(job);
+        const auto error = co_await writeKeychain(name, secret);
         if (!self) co_return false;
         if (error == QKeychain::NoError) {
-            keychainWorks_ = true;
             // A copy left in the fallback file from an earlier session without the service goes.
             if (readFile(name)) writeFile(name, std::nullopt);
             co_return true;
         }
-        keychainFailed_ = true;
+        // A keychain that refused (e.g. the user denied access) must not push the secret into
+        // the plain file; only a missing service does.
+        if (!keychainFailed_) co_return false;
     }
     co_return writeFile(name, secret);
 }
@@ -113,13 +109,40 @@ QCoro::Task<bool> SecretStore::remove(QString name) {
         job->setKey(name);
         const auto error = co_await runJob(job);
         if (!self) co_return false;
-        if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
-            keychainFailed_ = true;
-            ok = false;
-        }
+        noteKeychainResult(error);
+        // Without a service nothing can be held there; the file copy below is the one to remove.
+        if (error != QKeychain::NoError && error != QKeychain::EntryNotFound && !keychainFailed_) ok = false;
     }
     if (readFile(name)) ok = writeFile(name, std::nullopt) && ok;
     co_return ok;
+}
+
+bool SecretStore::isNoService(int error) {
+    return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented ||
+           error == QKeychain::OtherError;
+}
+
+void SecretStore::noteKeychainResult(int error) {
+    if (error == QKeychain::NoError || error == QKeychain::EntryNotFound)
+        keychainWorks_ = true;
+    else if (isNoService(error))
+        keychainFailed_ = true;
+}
+
+QCoro::Task<int> SecretStore::writeKeychain(QString name, QString secret) {
+    QPointer<SecretStore> self(this);
+    auto *job = new QKeychain::WritePasswordJob(kService);
+    job->setKey(name);
+    job->setTextData(secret);
+    const auto error = co_await runJob(job);
+    if (self) noteKeychainResult(error);
+    co_return int(error);
+}
+
+QCoro::Task<> SecretStore::moveToKeychain(QString name, QString secret) {
+    QPointer<SecretStore> self(this);
+    const int error = co_await writeKeychain(name, secret);
+    if (self && error == QKeychain::NoError) writeFile(name, std::nullopt);
 }
 
 } // namespace marlune::app

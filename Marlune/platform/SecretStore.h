@@ -1,7 +1,9 @@
 #pragma once
 // Secrets (the Plex token) by name. Uses the desktop's Secret Service through QtKeychain when a
-// session offers one; else, or when the service fails, an owner-only (0600) secrets.json in the
-// config folder. Main thread only. Failures answer nullopt/false and never throw.
+// session offers one; else, when no service exists, an owner-only (0600) secrets.json in the
+// config folder. A keychain that refuses access fails the call instead of using the file. A copy
+// in the file is read first and moved into the keychain when one works. Main thread only.
+// Failures answer nullopt/false and never throw.
 //
 //   std::optional<QString> token = co_await secrets.read(u"plexToken"_s);
 
@@ -34,6 +36,11 @@ private:
     std::optional<QString> readFile(const QString &name) const;
     bool writeFile(const QString &name, const std::optional<QString> &secret) const;
     QString filePath() const;
+    // Whether a keychain error means there is no service to use (so the file takes over).
+    static bool isNoService(int error);
+    void noteKeychainResult(int error);
+    QCoro::Task<int> writeKeychain(QString name, QString secret);
+    QCoro::Task<> moveToKeychain(QString name, QString secret);
 
     Backend backend_;
     QString folder_;

@@ -6,8 +6,32 @@
 #include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QPointer>
+#include <QUrlQuery>
 
 namespace marlune::app {
+
+namespace {
+
+const QString kTokenItem = QStringLiteral("X-Plex-Token");
+
+// The address a logo is kept under: without the access token, which must never reach the disk.
+// The token does not change which image the server answers.
+QUrl cacheUrl(const QUrl &url, QByteArray *token) {
+    QUrlQuery query(url);
+    bool found = false;
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded))
+        if (name.compare(kTokenItem, Qt::CaseInsensitive) == 0) {
+            if (token && !value.isEmpty()) *token = value.toUtf8();
+            query.removeAllQueryItems(name);
+            found = true;
+        }
+    if (!found) return url;
+    QUrl stripped = url;
+    stripped.setQuery(query);
+    return stripped;
+}
+
+} // namespace
 
 LogoSession::LogoSession(QString diskCacheDir, QObject *parent)
     : QObject(parent), nam_(std::make_unique<QNetworkAccessManager>()) {
@@ -64,9 +88,11 @@ bool LogoSession::storeOnDisk(const QUrl &url, const HttpResponse &response) {
 }
 
 QCoro::Task<HttpResult> LogoSession::fetch(QUrl url, CancelToken cancel) {
-    const QString key = url.toString(QUrl::FullyEncoded);
+    QByteArray token;
+    const QUrl cached = cacheUrl(url, &token);
+    const QString key = cached.toString(QUrl::FullyEncoded);
     if (const HttpResponse *hit = memory_.object(key)) co_return *hit;
-    if (auto stored = readDisk(url)) {
+    if (auto stored = readDisk(cached)) {
         memory_.insert(key, new HttpResponse(*stored), std::max<qsizetype>(1, stored->body.size()));
         co_return *stored;
     }
@@ -78,7 +104,11 @@ QCoro::Task<HttpResult> LogoSession::fetch(QUrl url, CancelToken cancel) {
     HttpResult result = co_await http_->send(std::move(request), std::move(cancel));
     // Only successful answers are kept: an error page must not stand in for the logo forever.
     if (self && result && result->status >= 200 && result->status <= 299) {
-        storeOnDisk(url, *result);
+        HttpResponse kept = *result;
+        // A header that echoes the address (Content-Location, say) would carry the token too.
+        if (!token.isEmpty())
+            kept.headers.removeIf([&](const auto &header) { return header.second.contains(token); });
+        storeOnDisk(cached, kept);
         memory_.insert(key, new HttpResponse(*result), std::max<qsizetype>(1, result->body.size()));
     }
     co_return result;

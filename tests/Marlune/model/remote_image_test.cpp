@@ -102,6 +102,27 @@ TEST_F(RemoteImageTest, ArtworkTintOfARedImage) {
     EXPECT_FALSE(runTask(artworkTint(QUrl(url("/missing.png")), session_.get())));
 }
 
+TEST_F(RemoteImageTest, AHugeImageIsDecodedSmallAndItsTintMatchesTheFullSizeAverage) {
+    QImage big(3000, 1500, QImage::Format_ARGB32);
+    big.fill(Qt::red);
+    {
+        QPainter p(&big);
+        p.fillRect(0, 1000, 3000, 500, QColor(20, 40, 200));
+    }
+    ASSERT_TRUE(big.save(dir_.filePath(QStringLiteral("big.png"))));
+
+    const auto image = runTask(loadRemoteImage(url("/big.png"), session_.get()));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(1024, 512));
+
+    const auto tint = runTask(artworkTint(QUrl(url("/big.png")), session_.get()));
+    ASSERT_TRUE(tint);
+    const QColor full = tintFromAverage(*averageColor(big));
+    EXPECT_NEAR(tint->hsvHueF(), full.hsvHueF(), 0.01);
+    EXPECT_NEAR(tint->hsvSaturationF(), full.hsvSaturationF(), 0.01);
+    EXPECT_NEAR(tint->valueF(), full.valueF(), 0.01);
+}
+
 TEST(DarkInk, Table) {
     QImage transparent(32, 32, QImage::Format_ARGB32);
     transparent.fill(Qt::transparent);

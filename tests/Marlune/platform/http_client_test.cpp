@@ -23,6 +23,9 @@ const QByteArray kRoutes = R"({
   "/ok": {"status": 200, "body": "hello", "headers": {"X-Test": "yes", "Content-Type": "text/plain"}},
   "/missing": {"status": 404, "body": "nope"},
   "/denied": {"status": 401, "body": ""},
+  "/bad": {"status": 400, "body": "bad request body"},
+  "/teapot": {"status": 418, "body": "short and stout"},
+  "/proxy": {"status": 407, "body": "proxy says no"},
   "/slow": {"status": 200, "body": "late", "delay": 3},
   "/echo": {"echo": true},
   "/big": {"status": 200, "body": "0123456789012345678901234567890123456789"}
@@ -70,6 +73,31 @@ TEST_F(HttpClientTest, AcceptAnyStatusAnswersErrorPagesAsResponses) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404);
     EXPECT_EQ(r->body, "nope");
+}
+
+TEST_F(HttpClientTest, StatusesQtReportsAsProtocolOrProxyErrorsAreStillHttpAnswers) {
+    const struct {
+        const char *path;
+        int status;
+        QByteArray body;
+    } cases[] = {{"/bad", 400, "bad request body"},
+                 {"/teapot", 418, "short and stout"},
+                 {"/proxy", 407, "proxy says no"}};
+    for (const auto &c : cases) {
+        const QUrl url = server_->url(QLatin1String(c.path));
+        const HttpResult r = runTask(http_.get(url));
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.error().kind, HttpError::Kind::HttpStatus) << c.path;
+        EXPECT_EQ(r.error().status, c.status) << c.path;
+        EXPECT_EQ(r.error().body, c.body) << c.path;
+
+        HttpRequest request(url);
+        request.acceptAnyStatus = true;
+        const HttpResult any = runTask(http_.send(request));
+        ASSERT_TRUE(any) << c.path;
+        EXPECT_EQ(any->status, c.status) << c.path;
+        EXPECT_EQ(any->body, c.body) << c.path;
+    }
 }
 
 TEST_F(HttpClientTest, PostSendsMethodHeadersAndBody) {
@@ -181,4 +209,46 @@ TEST(FakeHttpClient, AnswersOnCommandInAnyOrderAndEndsCancelledRequests) {
     EXPECT_EQ(http.pendingCount(), 0);
     EXPECT_EQ(http.sent().size(), 3);
     EXPECT_TRUE(a.isReady() && b.isReady() && c.isReady());
+}
+
+TEST(CancelToken, ACallbackThatUnsubscribesAnotherDuringCancelKeepsItFromRunning) {
+    CancelToken token;
+    QStringList ran;
+    int second = 0;
+    token.subscribe([&] {
+        ran << QStringLiteral("first");
+        token.unsubscribe(second);
+    });
+    second = token.subscribe([&] { ran << QStringLiteral("second"); });
+    token.cancel();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("first")});
+    // Subscribing after cancel() runs at once.
+    token.subscribe([&] { ran << QStringLiteral("late"); });
+    EXPECT_EQ(ran.last(), QStringLiteral("late"));
+}
+
+namespace {
+
+// Sends again once after seeing its request cancelled.
+QCoro::Task<> loadAndRetry(HttpClient &http, QStringList &log) {
+    const HttpResult r = co_await http.get(QUrl(QStringLiteral("http://fake.test/first")));
+    log << r.error().message();
+    const HttpResult again = co_await http.get(QUrl(QStringLiteral("http://fake.test/retry")));
+    log << (again ? QString::fromUtf8(again->body) : again.error().message());
+}
+
+} // namespace
+
+TEST(FakeHttpClient, AbortAllEndsOnlyTheRequestsInFlightAtTheCall) {
+    FakeHttpClient http;
+    QStringList log;
+    auto task = loadAndRetry(http, log);
+    ASSERT_EQ(http.pendingCount(), 1);
+    http.abortAll();
+    EXPECT_EQ(log, QStringList{QStringLiteral("cancelled")});
+    ASSERT_EQ(http.pendingCount(), 1);
+    EXPECT_EQ(http.pending(0).url.path(), QStringLiteral("/retry"));
+    http.respond(0, HttpResponse{200, {}, "ok"});
+    EXPECT_EQ(log.last(), QStringLiteral("ok"));
+    EXPECT_TRUE(task.isReady());
 }

@@ -70,6 +70,48 @@ TEST_F(KeyValueStoreTest, AnUnreadableFileCountsAsEmptyAndIsReplacedOnlyByAWrite
     EXPECT_TRUE(group.keys().isEmpty());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "not json");
+    file.close();
+
+    group.setValue(QStringLiteral("only"), 1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto doc = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    ASSERT_TRUE(doc.is_object());
+    EXPECT_EQ(doc["values"], nlohmann::json({{"only", 1}}));
+    EXPECT_TRUE(doc["text"].empty());
+    EXPECT_TRUE(doc["data"].empty());
+}
+
+TEST_F(KeyValueStoreTest, TwoStoresOnOneFileKeepEachOthersKeys) {
+    UserDefaults first(path("settings.json"));
+    UserDefaults second(path("settings.json"));
+    first.setValue(QStringLiteral("a"), 1);
+    second.setData(QStringLiteral("b"), "two");
+    first.setValue(QStringLiteral("c"), 3);
+    second.remove(QStringLiteral("a"));
+
+    UserDefaults reopened(path("settings.json"));
+    QStringList keys = reopened.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(reopened.data(QStringLiteral("b")), QByteArray("two"));
+    EXPECT_EQ(reopened.value(QStringLiteral("c")), nlohmann::json(3));
+    // Each store also sees what the other saved before its own last write.
+    EXPECT_EQ(second.value(QStringLiteral("c")), nlohmann::json(3));
+    EXPECT_EQ(first.data(QStringLiteral("b")), QByteArray("two"));
+}
+
+TEST_F(KeyValueStoreTest, CloudStoreReportsKeysItPickedUpWhileSavingItsOwn) {
+    CloudKeyValueStore ours(path("cloud.json"));
+    CloudKeyValueStore other(path("cloud.json"));
+    QSignalSpy external(&ours, &CloudKeyValueStore::changedExternally);
+    other.setValue(QStringLiteral("theirs"), 1);
+    ours.setValue(QStringLiteral("mine"), 2); // picks up "theirs" before saving
+    ours.synchronize();
+    ASSERT_EQ(external.count(), 1);
+    EXPECT_EQ(external.takeFirst().at(0).toStringList(), QStringList{QStringLiteral("theirs")});
+    QCoreApplication::processEvents();
+    ours.synchronize();
+    EXPECT_EQ(external.count(), 0);
 }
 
 TEST_F(KeyValueStoreTest, CloudStoreReportsChangesFromOtherWritersButNotItsOwn) {

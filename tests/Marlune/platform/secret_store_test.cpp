@@ -39,6 +39,20 @@ TEST(SecretStore, WithoutASecretServiceItFallsBackToTheFile) {
     EXPECT_FALSE(store.usingKeychain());
     EXPECT_EQ(runTask(store.read(QStringLiteral("plexToken"))), QStringLiteral("tok"));
     EXPECT_TRUE(QFile::exists(paths::configDir() + u"/secrets.json"));
+
+    // A copy written to the file by an earlier session is read (and stays, with nowhere to move
+    // it); a service that does not exist fails nothing, removal included.
+    ASSERT_TRUE(runTask(
+        SecretStore(SecretStore::Backend::File).write(QStringLiteral("older"), QStringLiteral("kept"))));
+    SecretStore fresh(SecretStore::Backend::Automatic);
+    EXPECT_EQ(runTask(fresh.read(QStringLiteral("older"))), QStringLiteral("kept"));
+    EXPECT_EQ(runTask(SecretStore(SecretStore::Backend::File).read(QStringLiteral("older"))),
+              QStringLiteral("kept"));
+    EXPECT_EQ(runTask(fresh.read(QStringLiteral("absent"))), std::nullopt);
+    SecretStore remover(SecretStore::Backend::Automatic);
+    EXPECT_TRUE(runTask(remover.remove(QStringLiteral("plexToken"))));
+    EXPECT_EQ(runTask(remover.read(QStringLiteral("plexToken"))), std::nullopt);
+    EXPECT_EQ(runTask(remover.read(QStringLiteral("older"))), QStringLiteral("kept"));
     if (bus.isNull())
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     else

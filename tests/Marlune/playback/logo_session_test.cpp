@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -26,14 +27,16 @@ QByteArray png() {
     return bytes;
 }
 
+bool writePng(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(png()) == png().size();
+}
+
 } // namespace
 
 TEST(LogoSession, ACachedCopyIsServedWhateverItsExpiryAlsoAfterARestart) {
     QTemporaryDir root, cache;
-    QFile file(root.filePath(QStringLiteral("logo.png")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(png());
-    file.close();
+    ASSERT_TRUE(writePng(root.filePath(QStringLiteral("logo.png"))));
     const QByteArray routes = R"({
       "/logo.png": {"file": "logo.png", "headers": {"Content-Type": "image/png", "Cache-Control": "no-cache, max-age=0",
                     "Expires": "Thu, 01 Jan 1970 00:00:00 GMT"}},
@@ -63,6 +66,48 @@ TEST(LogoSession, ACachedCopyIsServedWhateverItsExpiryAlsoAfterARestart) {
     EXPECT_EQ(runTask(restarted.fetch(server.url(QStringLiteral("/broken.png"))))->status, 500);
     EXPECT_EQ(runTask(restarted.fetch(server.url(QStringLiteral("/broken.png"))))->status, 500);
     EXPECT_EQ(server.requests().size(), 3);
+}
+
+TEST(LogoSession, TheAccessTokenInTheAddressNeverReachesTheDiskCache) {
+    QTemporaryDir root, cache;
+    ASSERT_TRUE(writePng(root.filePath(QStringLiteral("logo.png"))));
+    const QByteArray routes = R"({
+      "/logo.png": {"file": "logo.png", "headers": {"Content-Type": "image/png",
+                    "Content-Location": "/logo.png?X-Plex-Token=secret"}}
+    })";
+    FixtureServer server(FixtureServer::recordedServerScript(),
+                         FixtureServer::recordedServerArgs(root.path(), routes));
+    ASSERT_TRUE(server.start());
+    QUrl url = server.url(QStringLiteral("/logo.png"));
+    url.setQuery(QStringLiteral("width=64&X-Plex-Token=secret"));
+    {
+        LogoSession session(cache.path());
+        const HttpResult first = runTask(session.fetch(url));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->body, png());
+    }
+    ASSERT_EQ(server.requests().size(), 1);
+    // The server still got the token.
+    EXPECT_TRUE(server.requests().first().contains(QStringLiteral("X-Plex-Token=secret")));
+
+    int files = 0;
+    QDirIterator it(cache.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile stored(it.next());
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        ++files;
+        EXPECT_FALSE(bytes.contains("secret")) << it.filePath().toStdString();
+        EXPECT_FALSE(bytes.contains(QStringLiteral("secret").toUtf8().toBase64()))
+            << it.filePath().toStdString();
+    }
+    EXPECT_GT(files, 0);
+
+    LogoSession restarted(cache.path());
+    const HttpResult again = runTask(restarted.fetch(url));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, png());
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST(LogoSession, AnUntrustedCertificateGivesNoImage) {
