@@ -122,10 +122,16 @@ QList<RBStation> RadioBrowserStore::filterSeasonal(QList<RBStation> stations, in
     return stations;
 }
 
-void RadioBrowserStore::search(const QString &query) {
+CancelToken RadioBrowserStore::supersede() {
     searchCancel_.cancel();
     searchCancel_ = CancelToken();
-    searchTask(query.trimmed(), ++searchGeneration_, searchCancel_);
+    ++searchGeneration_;
+    return searchCancel_;
+}
+
+void RadioBrowserStore::search(const QString &query) {
+    const CancelToken cancel = supersede();
+    searchTask(query.trimmed(), searchGeneration_, cancel);
 }
 
 QCoro::Task<> RadioBrowserStore::searchTask(QString query, quint64 generation, CancelToken cancel) {
@@ -133,7 +139,7 @@ QCoro::Task<> RadioBrowserStore::searchTask(QString query, quint64 generation, C
     co_await clock_.sleepFor(kSearchDebounce);
     if (!self || generation != searchGeneration_ || cancel.isCancelled()) co_return; // a later search won
     if (query.isEmpty()) {
-        co_await loadTopVotes(kPopularLimit);
+        co_await topVotes(kPopularLimit, cancel);
         co_return;
     }
     // Strictly encoded, so "R&B" searches for "R&B" instead of ending the name at "&".
@@ -144,11 +150,16 @@ QCoro::Task<> RadioBrowserStore::searchTask(QString query, quint64 generation, C
 }
 
 QCoro::Task<> RadioBrowserStore::loadTopVotes(int limit) {
+    const CancelToken cancel = supersede();
+    co_await topVotes(limit, cancel);
+}
+
+QCoro::Task<> RadioBrowserStore::topVotes(int limit, CancelToken cancel) {
     const QString region = regionCode();
     qCInfo(lcSources).noquote() << u"[RadioBrowser] loadTopVotes called (cc=%1)"_s.arg(
         region.isEmpty() ? u"nil"_s : region);
     if (region.isEmpty()) {
-        co_await fetchStations(u"/json/stations/topclick/"_s + QString::number(limit), {});
+        co_await fetchStations(u"/json/stations/topclick/"_s + QString::number(limit), {}, cancel);
         co_return;
     }
     const int month = clock_.now().toLocalTime().date().month();
@@ -157,7 +168,8 @@ QCoro::Task<> RadioBrowserStore::loadTopVotes(int limit) {
                                QString::number(limit + 30),
                            [limit, month](QList<RBStation> stations) {
                                return filterSeasonal(std::move(stations), limit, month);
-                           });
+                           },
+                           cancel);
 }
 
 HttpRequest RadioBrowserStore::request(const QString &path) const {
@@ -170,20 +182,20 @@ HttpRequest RadioBrowserStore::request(const QString &path) const {
 
 QCoro::Task<> RadioBrowserStore::fetchStations(QString path, PostFilter postFilter, CancelToken cancel) {
     const HttpRequest req = request(path);
-    if (!req.url.isValid() || req.url.host().isEmpty()) co_return;
+    if (!req.url.isValid() || req.url.host().isEmpty()) {
+        setLoading(false); // may be left on by the fetch this one replaced
+        co_return;
+    }
     const QPointer<RadioBrowserStore> self(this);
     setLoading(true);
     setError(std::nullopt);
 
     const HttpResult reply = co_await http_.send(req, cancel);
-    if (!self) co_return;
+    // A newer search or list replaced this one: it owns the list and the loading flag now.
+    if (!self || cancel.isCancelled()) co_return;
     QString failure;
     QString userText;
     if (!reply) {
-        if (reply.error().kind == HttpError::Kind::Cancelled) {
-            setLoading(false);
-            co_return; // a newer search replaced this one
-        }
         failure = reply.error().message();
         userText = APIError::userMessage(reply.error());
     } else {

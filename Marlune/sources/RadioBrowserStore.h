@@ -79,8 +79,11 @@ Q_SIGNALS:
     void stationCountChanged();
 
 private:
+    // Cancels the search or list in flight and starts a new generation; returns its token.
+    CancelToken supersede();
     QCoro::Task<> searchTask(QString query, quint64 generation, CancelToken cancel);
-    QCoro::Task<> fetchStations(QString path, PostFilter postFilter, CancelToken cancel = {});
+    QCoro::Task<> topVotes(int limit, CancelToken cancel);
+    QCoro::Task<> fetchStations(QString path, PostFilter postFilter, CancelToken cancel);
     HttpRequest request(const QString &path) const;
     void setLoading(bool loading);
     void setError(std::optional<QString> error);

@@ -5,6 +5,7 @@
 #include "SourcesFixture.h"
 
 #include <QLocale>
+#include <QTest>
 
 using namespace marlune::app;
 using namespace marlune::test;
@@ -68,6 +69,33 @@ TEST_F(RadioBrowserStoreTest, BlankSearchLoadsThePopularListOfTheRegion) {
     QLocale::setDefault(QLocale::c()); // no region: the whole directory
     runTask(store->loadTopVotes(50));
     EXPECT_EQ(targets().last(), u"/json/stations/topclick/50"_s);
+}
+
+TEST_F(RadioBrowserStoreTest, ASlowPopularListNeverReplacesALaterSearch) {
+    QLocale::setDefault(QLocale::c()); // no region: the popular list is the slow top-click list
+    Doc list = Doc::array();
+    for (int i = 0; i < 3; ++i)
+        list.push_back(station("s" + std::to_string(i), "pop"));
+    configure({{"radioStations", list}, {"pathDelay", {{"/json/stations/topclick/50", 0.6}}}});
+
+    store->search(QString());
+    clock.advance(300ms);
+    ASSERT_TRUE(waitUntil([&] { return store->isLoading(); }));
+    store->search(u"S s2"_s);
+    clock.advance(300ms);
+    ASSERT_TRUE(waitUntil([&] { return store->count() == 1 && !store->isLoading(); }));
+    QTest::qWait(900); // the popular list's answer is due by now
+    EXPECT_EQ(store->count(), 1);
+    EXPECT_EQ(store->stations()[0].id, u"rb-s2"_s);
+    EXPECT_FALSE(store->isLoading());
+
+    // The same when the list is asked for directly and a search follows.
+    auto popular = store->loadTopVotes(50);
+    store->search(u"S s1"_s);
+    clock.advance(300ms);
+    ASSERT_TRUE(waitUntil([&] { return store->count() == 1 && store->stations()[0].id == u"rb-s1"_s; }));
+    runTask(std::move(popular));
+    EXPECT_EQ(store->stations()[0].id, u"rb-s1"_s);
 }
 
 TEST_F(RadioBrowserStoreTest, SeasonalStationsGoOutsideTheHolidays) {
