@@ -20,12 +20,6 @@ constexpr auto kPageUserAgent =
     "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/17.0 Mobile/15E148 Safari/604.1";
 
-// Each title and artist is one query value or one path segment: "AC/DC" stays one segment and an
-// "&" in a title cannot add a parameter.
-QString encoded(const QString &value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
 QString textMember(const Json &object, const char *key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return {};
@@ -114,7 +108,7 @@ QCoro::Task<> LyricsStore::lookup(QString title, QString artist, QString key, st
 
 QCoro::Task<LyricsStore::ServiceAnswer> LyricsStore::fetchFromService(QString title, QString artist) {
     const QString base = config_.apiBaseURL();
-    const QUrl url(base + u"/lyrics?title="_s + encoded(title) + u"&artist="_s + encoded(artist),
+    const QUrl url(base + u"/lyrics?title="_s + percentEncoded(title) + u"&artist="_s + percentEncoded(artist),
                    QUrl::StrictMode);
     if (base.isEmpty() || !url.isValid()) co_return NoLyrics{};
 
@@ -145,7 +139,7 @@ QCoro::Task<std::optional<QString>> LyricsStore::fetchFromGenius(QString title, 
     if (base.isEmpty() || token.isEmpty()) co_return std::nullopt;
     QStringList parts{title};
     if (!artist.isEmpty()) parts.append(artist);
-    const QUrl url(base + u"/search?q="_s + encoded(parts.join(u' ')), QUrl::StrictMode);
+    const QUrl url(base + u"/search?q="_s + percentEncoded(parts.join(u' ')), QUrl::StrictMode);
     if (!url.isValid()) co_return std::nullopt;
 
     HttpRequest request{url};
@@ -206,7 +200,7 @@ QCoro::Task<std::optional<QString>> LyricsStore::fetchGeniusPage(QUrl pageURL) {
 QCoro::Task<std::optional<QString>> LyricsStore::fetchFromLyricsOvh(QString title, QString artist) {
     const QString base = config_.value(QLatin1String(kLyricsOvhBaseURL));
     if (artist.isEmpty() || title.isEmpty() || base.isEmpty()) co_return std::nullopt;
-    const QUrl url(base + u"/v1/"_s + encoded(artist) + u'/' + encoded(title), QUrl::StrictMode);
+    const QUrl url(base + u"/v1/"_s + percentEncoded(artist) + u'/' + percentEncoded(title), QUrl::StrictMode);
     if (!url.isValid()) co_return std::nullopt;
 
     HttpRequest request{url};

@@ -14,11 +14,6 @@ namespace {
 
 constexpr auto kSearchTimeout = 8s;
 
-// One query value, fully encoded: "&", "=", "+" and "#" in a title cannot change the query.
-QString queryValue(const QString &value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
 } // namespace
 
 std::optional<QString> songKey(const QString &title, const std::optional<QString> &artist) {
@@ -87,7 +82,7 @@ TrackDurationLookup::search(QString title, QString artist) {
     const QString term = parts.join(u' ');
     const QString base = config_.value(QLatin1String(kMusicSearchBaseURL));
     if (term.isEmpty() || base.isEmpty()) co_return nothing;
-    const QUrl url(base + u"/search?term="_s + queryValue(term) + u"&entity=song&limit=1"_s,
+    const QUrl url(base + u"/search?term="_s + percentEncoded(term) + u"&entity=song&limit=1"_s,
                    QUrl::StrictMode);
     if (!url.isValid()) co_return nothing;
 

@@ -10,6 +10,10 @@
 
 namespace marlune::app {
 
+QString percentEncoded(const QString &value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 namespace {
 
 bool sameName(const QByteArray &a, const QByteArray &b) {

@@ -40,6 +40,10 @@ namespace marlune::app {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// One query value or path segment with every reserved character encoded: "&", "=", "+", "?",
+// "/" and "#" in a name or an id cannot end the value or add a parameter.
+QString percentEncoded(const QString &value);
+
 struct HttpRequest {
     HttpRequest(QUrl u = {}) : url(std::move(u)) {}
     QUrl url;

@@ -333,7 +333,7 @@ QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI() {
     QList<Channel> channels;
     for (const LiveCategory &category : kept) {
         const auto streams = co_await playerApiRequest<std::vector<LiveStream>>(
-            http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + category.category_id,
+            http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + percentEncoded(category.category_id),
             settings_.activeSourceSettings());
         if (!streams) co_return streams.failure();
         if (!self) co_return HttpError::cancelled(); // the store is gone; nobody reads this

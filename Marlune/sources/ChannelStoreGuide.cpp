@@ -60,7 +60,7 @@ QCoro::Task<std::optional<QList<EPGEntry>>> ChannelStore::fetchShortEPG(Channel 
     if (!settings_.hasPrimarySource()) co_return std::nullopt;
     const QPointer<ChannelStore> self(this);
     const auto reply = co_await playerApiRequest<EPGListingsResponse>(
-        http_, QLatin1String(provider::kShortEPG), u"stream_id="_s + channel.id + u"&limit=3"_s,
+        http_, QLatin1String(provider::kShortEPG), u"stream_id="_s + percentEncoded(channel.id) + u"&limit=3"_s,
         settings_.activeSourceSettings());
     if (!reply || !self) co_return std::nullopt;
 

@@ -116,7 +116,7 @@ QCoro::Task<> MusicChoiceStore::fetchAndPublish(quint64 generation) {
         for (const LiveCategory &category : categories ? *categories : none) {
             if (LogoCache::classifyCategory(category.category_name) != u"mc") continue;
             const auto streams = co_await playerApiRequest<std::vector<LiveStream>>(
-                http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + category.category_id,
+                http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + percentEncoded(category.category_id),
                 stored);
             if (!self) co_return;
             if (!streams) {

@@ -10,10 +10,6 @@ namespace marlune::app {
 
 namespace {
 constexpr qsizetype kSnippetBytes = 200;
-
-QString encodeComponent(const QString &value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
 } // namespace
 
 QString trimSlashes(const QString &serverUrl) {
@@ -27,8 +23,8 @@ QString trimSlashes(const QString &serverUrl) {
 }
 
 QUrl playerApiURL(const QString &action, const QString &extra, const AppSettings &settings) {
-    QStringList parts{u"username="_s + encodeComponent(settings.username),
-                      u"password="_s + encodeComponent(settings.password), u"action="_s + action};
+    QStringList parts{u"username="_s + percentEncoded(settings.username),
+                      u"password="_s + percentEncoded(settings.password), u"action="_s + action};
     if (!extra.isEmpty()) parts.append(extra);
     const QString text = trimSlashes(settings.serverUrl) + u"/player_api.php?"_s + parts.join(u'&');
     QUrl url(text, QUrl::StrictMode);
@@ -38,7 +34,7 @@ QUrl playerApiURL(const QString &action, const QString &extra, const AppSettings
 
 QString providerStreamURL(const QString &base, const QString &username, const QString &password,
                           qint64 streamId) {
-    return base + u"/live/"_s + encodeComponent(username) + u'/' + encodeComponent(password) + u'/' +
+    return base + u"/live/"_s + percentEncoded(username) + u'/' + percentEncoded(password) + u'/' +
            QString::number(streamId) + u".m3u8"_s;
 }
 

@@ -143,8 +143,7 @@ QCoro::Task<> RadioBrowserStore::searchTask(QString query, quint64 generation, C
         co_return;
     }
     // Strictly encoded, so "R&B" searches for "R&B" instead of ending the name at "&".
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query));
-    co_await fetchStations(u"/json/stations/search?name="_s + encoded +
+    co_await fetchStations(u"/json/stations/search?name="_s + percentEncoded(query) +
                                u"&limit=50&hidebroken=true&order=clickcount&reverse=true"_s,
                            {}, cancel);
 }

@@ -100,6 +100,22 @@ TEST_F(ChannelStoreTest, LoginIsPercentEncodedInQueriesAndStreamURLs) {
               base(u"/live/a%20b%26c%3Dd%2Be%3Ff%40g/p%26ss%3Dw%2Brd%3F%2F%23/101.m3u8"_s));
 }
 
+TEST_F(ChannelStoreTest, CategoryIdsFromTheProviderAreOneQueryValue) {
+    // An id with "&" and "=" must not end the value or add a parameter of its own.
+    useProvider();
+    configure(
+        {{"categories", Doc::array({{{"category_id", "7&action=x"}, {"category_name", "SiriusXM Deep"}}})},
+         {"streams", {{"7&action=x", Doc::array({{{"stream_id", 701}, {"name", "Deep Tracks"}}})}}}});
+    auto store = makeStore();
+    runTask(store->load());
+    const auto seen = requests();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(
+        seen[1].target,
+        u"/player_api.php?username=user&password=pass&action=get_live_streams&category_id=7%26action%3Dx"_s);
+    EXPECT_EQ(names(store->channels()), u"Deep Tracks"_s);
+}
+
 TEST_F(ChannelStoreTest, FreshCacheIsPublishedWithoutRequestsUntilSixHours) {
     useProvider();
     runTask(makeStore()->load());
