@@ -249,12 +249,14 @@ QCoro::Task<> MusicChoiceStore::refreshNowPlaying() {
     const QUrl url = serviceURL(u"/mc/now-playing"_s);
     if (url.isEmpty() || !url.isValid()) co_return;
     const QPointer<MusicChoiceStore> self(this);
+    const quint64 generation = ++refreshGeneration_;
     HttpRequest request{url};
     request.timeout = kServiceTimeout;
     request.acceptAnyStatus = true;
     authorizeAPIRequest(request, config_);
     const HttpResult reply = co_await http_.send(request);
-    if (!self || !reply) co_return;
+    // A channel change and the poll can overlap: an older answer must not replace a newer one.
+    if (!self || generation != refreshGeneration_ || !reply) co_return;
     auto feed = decodeCrowdFeed(reply->body);
     if (!feed) co_return; // the next poll tries again
 

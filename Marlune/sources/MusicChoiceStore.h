@@ -117,6 +117,7 @@ private:
     QList<Channel> channels_;
     QHash<QString, MCTrack> nowPlaying_;
     QHash<QString, CrowdEntry> crowdSnapshot_;
+    quint64 refreshGeneration_ = 0;
     bool isLoading_ = false;
     bool hasLoaded_ = false;
     std::optional<QString> error_;

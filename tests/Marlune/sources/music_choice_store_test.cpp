@@ -2,6 +2,7 @@
 // identify reports and recognition matches against the fixture service API.
 #include "Marlune/sources/MusicChoiceStore.h"
 
+#include "Marlune/platform/FakeHttpClient.h"
 #include "Marlune/platform/RuntimeConfig.h"
 #include "SourcesFixture.h"
 
@@ -152,6 +153,26 @@ TEST_F(MusicChoiceStoreTest, RefreshMapsTheCrowdFeedOntoKnownChannels) {
     EXPECT_EQ(store->nowPlaying()[u"201"_s],
               (MCTrack{u"Song A"_s, u"Artist A"_s, QUrl(u"https://art.test/a.jpg"_s)}));
     EXPECT_EQ(store->nowPlaying()[u"203"_s], (MCTrack{u"Song J"_s, u"Artist J"_s, std::nullopt}));
+}
+
+TEST_F(MusicChoiceStoreTest, AnOlderFeedAnswerNeverReplacesANewerOne) {
+    FakeHttpClient fake;
+    MusicChoiceStore racing(*settings, fake, clock, config);
+    known = {mc(u"201"_s, u"US: Music Choice Pop"_s)};
+    racing.setAllChannelsProvider([this] { return known; });
+    const auto feed = [](const char *title) {
+        const Doc body{{"us: music choice pop",
+                        {{"title", title}, {"artist", "A"}, {"identified_at", 1.0}, {"age_s", 1}}}};
+        return HttpResponse{200, {}, QByteArray::fromStdString(body.dump())};
+    };
+    auto older = racing.refreshNowPlaying();
+    auto newer = racing.refreshNowPlaying();
+    ASSERT_EQ(fake.pendingCount(), 2);
+    fake.respond(1, feed("New"));
+    fake.respond(0, feed("Old"));
+    ASSERT_TRUE(older.isReady() && newer.isReady());
+    EXPECT_EQ(racing.nowPlaying().value(u"201"_s).title, u"New"_s);
+    EXPECT_EQ(racing.crowdSnapshot().begin()->title, u"New"_s);
 }
 
 TEST_F(MusicChoiceStoreTest, AFeedWithOneBadEntryChangesNothing) {
