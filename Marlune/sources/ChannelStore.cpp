@@ -246,7 +246,9 @@ QCoro::Task<> ChannelStore::load() {
     setLoading(true);
     loadEPGCache();
 
-    const QString serverUrl = settings_.activeSourceSettings().serverUrl;
+    // Read once: a provider switched mid-load must not mix into this load's requests or cache.
+    const AppSettings active = settings_.activeSourceSettings();
+    const QString serverUrl = active.serverUrl;
     std::optional<ChannelCache> cache;
     if (const auto bytes = defaults_.data(QLatin1String(kChannelCacheKey))) {
         if (bytes->size() < kOffThreadCacheBytes) {
@@ -267,17 +269,17 @@ QCoro::Task<> ChannelStore::load() {
 
     defaults_.remove(QLatin1String(kEPGCacheKey));
     clearEPG();
-    SourceResult<QList<Channel>> fetched = co_await fetchChannels();
+    SourceResult<QList<Channel>> fetched = co_await fetchChannels(active);
     if (!self || !isCurrent(generation)) co_return; // closed, or a newer load (another provider) won
 
     if (fetched) {
         setChannels(std::move(*fetched));
         if (channels_.size() < kOffThreadChannels) {
-            saveChannelCache(channels_);
+            defaults_.setData(QLatin1String(kChannelCacheKey),
+                              encodeChannelCache(secondsSinceEpoch(clock_), serverUrl, channels_));
         } else {
             QFuture<QByteArray> encoding =
-                QtConcurrent::run(encodeChannelCache, secondsSinceEpoch(clock_),
-                                  settings_.activeSourceSettings().serverUrl, channels_);
+                QtConcurrent::run(encodeChannelCache, secondsSinceEpoch(clock_), serverUrl, channels_);
             const QByteArray bytes = co_await encoding;
             if (!self || !isCurrent(generation)) co_return;
             defaults_.setData(QLatin1String(kChannelCacheKey), bytes);
@@ -303,21 +305,20 @@ QCoro::Task<> ChannelStore::reload() {
     co_await load();
 }
 
-QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchChannels() {
-    const AppSettings active = settings_.activeSourceSettings();
+QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchChannels(AppSettings active) {
     const bool playlist = active.primarySourceType == SourceType::m3u || isPlaylistURL(active.serverUrl);
     if (playlist) {
-        SourceResult<QList<Channel>> channels = co_await fetchFromPlaylist();
+        SourceResult<QList<Channel>> channels = co_await fetchFromPlaylist(active.serverUrl);
         co_return channels;
     }
-    SourceResult<QList<Channel>> channels = co_await fetchFromProviderAPI();
+    SourceResult<QList<Channel>> channels = co_await fetchFromProviderAPI(active);
     co_return channels;
 }
 
-QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI() {
+QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI(AppSettings active) {
     const QPointer<ChannelStore> self(this);
     const auto categories = co_await playerApiRequest<std::vector<LiveCategory>>(
-        http_, QLatin1String(provider::kLiveCategories), QString(), settings_.activeSourceSettings());
+        http_, QLatin1String(provider::kLiveCategories), QString(), active);
     if (!categories) co_return categories.failure();
     if (!self) co_return HttpError::cancelled(); // the store is gone; nobody reads this
 
@@ -329,15 +330,14 @@ QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI() {
     }
     if (kept.empty()) co_return APIError::noCategories(u"SiriusXM"_s, available);
 
-    const QString base = trimSlashes(settings_.activeSourceSettings().serverUrl);
+    const QString base = trimSlashes(active.serverUrl);
     QList<Channel> channels;
     for (const LiveCategory &category : kept) {
         const auto streams = co_await playerApiRequest<std::vector<LiveStream>>(
-            http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + percentEncoded(category.category_id),
-            settings_.activeSourceSettings());
+            http_, QLatin1String(provider::kLiveStreams),
+            u"category_id="_s + percentEncoded(category.category_id), active);
         if (!streams) co_return streams.failure();
         if (!self) co_return HttpError::cancelled(); // the store is gone; nobody reads this
-        const AppSettings active = settings_.activeSourceSettings();
         for (const LiveStream &stream : *streams) {
             channels.append(
                 Channel{QString::number(stream.stream_id), stripRadioPrefix(stream.name),
@@ -348,9 +348,8 @@ QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI() {
     co_return channels;
 }
 
-QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromPlaylist() {
-    const SourceResult<QString> text =
-        co_await fetchPlaylistText(http_, settings_.activeSourceSettings().serverUrl);
+QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromPlaylist(QString url) {
+    const SourceResult<QString> text = co_await fetchPlaylistText(http_, url);
     // The store shows transport failures like any other playlist failure: as a network error.
     if (!text) co_return text.failure().asAPIError();
     QList<Channel> channels = co_await parseM3UOffThread(*text);

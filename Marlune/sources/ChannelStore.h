@@ -6,6 +6,7 @@
 // shown, set `error` to the user text and write one "channels" line to the error log.
 // Main thread only.
 
+#include "Marlune/model/AppSettings.h"
 #include "Marlune/model/Records.h"
 #include "Marlune/sources/SourceResult.h"
 
@@ -58,9 +59,9 @@ public:
     QCoro::Task<> reload();
 
     // The list of the active source, or the failure of the path taken.
-    QCoro::Task<SourceResult<QList<Channel>>> fetchChannels();
-    QCoro::Task<SourceResult<QList<Channel>>> fetchFromProviderAPI();
-    QCoro::Task<SourceResult<QList<Channel>>> fetchFromPlaylist();
+    QCoro::Task<SourceResult<QList<Channel>>> fetchChannels(AppSettings active);
+    QCoro::Task<SourceResult<QList<Channel>>> fetchFromProviderAPI(AppSettings active);
+    QCoro::Task<SourceResult<QList<Channel>>> fetchFromPlaylist(QString url);
 
     // Fetches the guide of every channel that has no entry yet, in batches of four.
     QCoro::Task<> preloadEPG();
