@@ -108,7 +108,8 @@ QCoro::Task<> LyricsStore::lookup(QString title, QString artist, QString key, st
 
 QCoro::Task<LyricsStore::ServiceAnswer> LyricsStore::fetchFromService(QString title, QString artist) {
     const QString base = config_.apiBaseURL();
-    const QUrl url(base + u"/lyrics?title="_s + percentEncoded(title) + u"&artist="_s + percentEncoded(artist),
+    const QUrl url(base + u"/lyrics?title="_s + percentEncoded(title) + u"&artist="_s +
+                       percentEncoded(artist),
                    QUrl::StrictMode);
     if (base.isEmpty() || !url.isValid()) co_return NoLyrics{};
 
@@ -200,7 +201,8 @@ QCoro::Task<std::optional<QString>> LyricsStore::fetchGeniusPage(QUrl pageURL) {
 QCoro::Task<std::optional<QString>> LyricsStore::fetchFromLyricsOvh(QString title, QString artist) {
     const QString base = config_.value(QLatin1String(kLyricsOvhBaseURL));
     if (artist.isEmpty() || title.isEmpty() || base.isEmpty()) co_return std::nullopt;
-    const QUrl url(base + u"/v1/"_s + percentEncoded(artist) + u'/' + percentEncoded(title), QUrl::StrictMode);
+    const QUrl url(base + u"/v1/"_s + percentEncoded(artist) + u'/' + percentEncoded(title),
+                   QUrl::StrictMode);
     if (!url.isValid()) co_return std::nullopt;
 
     HttpRequest request{url};

@@ -91,8 +91,7 @@ QCoro::Task<> XMPlaylistStore::fetchChannel(QString channelId, CancelToken cance
     if (realtime_.connected()) co_return;
     const QString base = config_.apiBaseURL();
     // One path segment, whatever the id holds.
-    const QUrl url(base + u"/sxm/now-playing/"_s + percentEncoded(channelId),
-                   QUrl::StrictMode);
+    const QUrl url(base + u"/sxm/now-playing/"_s + percentEncoded(channelId), QUrl::StrictMode);
     if (base.isEmpty() || channelId.isEmpty() || !url.isValid()) co_return;
 
     HttpRequest request{url};

@@ -15,6 +15,10 @@ std::optional<SourceType> sourceTypeFromText(const QString &text) {
 AppSettings::AppSettings(QString serverUrl, QString username, QString password)
     : serverUrl(std::move(serverUrl)), username(std::move(username)), password(std::move(password)) {}
 
+bool isPlaylistSource(const AppSettings &settings) {
+    return settings.primarySourceType == SourceType::m3u || isPlaylistURL(settings.serverUrl);
+}
+
 QString migrateLegacyTheme(const std::optional<QString> &theme) {
     if (theme && (*theme == u"default" || *theme == u"light" || *theme == u"dark" || *theme == u"system"))
         return *theme;

@@ -46,6 +46,10 @@ struct AppSettings {
     bool operator==(const AppSettings &) const = default;
 };
 
+// Whether the primary source is an M3U playlist (by its type or by a playlist address) rather than
+// a provider API.
+bool isPlaylistSource(const AppSettings &settings);
+
 QString migrateLegacyTheme(const std::optional<QString> &theme);
 
 void to_json(Json &j, const AppSettings &v);

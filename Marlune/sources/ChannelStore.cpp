@@ -306,8 +306,7 @@ QCoro::Task<> ChannelStore::reload() {
 }
 
 QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchChannels(AppSettings active) {
-    const bool playlist = active.primarySourceType == SourceType::m3u || isPlaylistURL(active.serverUrl);
-    if (playlist) {
+    if (isPlaylistSource(active)) {
         SourceResult<QList<Channel>> channels = co_await fetchFromPlaylist(active.serverUrl);
         co_return channels;
     }

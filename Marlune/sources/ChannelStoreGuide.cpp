@@ -50,18 +50,14 @@ QString displayTime(double secondsSinceEpoch) {
     return QLocale().toString(at.time(), QLocale::ShortFormat);
 }
 
-bool isPlaylistSource(const AppSettings &active) {
-    return active.primarySourceType == SourceType::m3u || isPlaylistURL(active.serverUrl);
-}
-
 } // namespace
 
 QCoro::Task<std::optional<QList<EPGEntry>>> ChannelStore::fetchShortEPG(Channel channel) {
     if (!settings_.hasPrimarySource()) co_return std::nullopt;
     const QPointer<ChannelStore> self(this);
     const auto reply = co_await playerApiRequest<EPGListingsResponse>(
-        http_, QLatin1String(provider::kShortEPG), u"stream_id="_s + percentEncoded(channel.id) + u"&limit=3"_s,
-        settings_.activeSourceSettings());
+        http_, QLatin1String(provider::kShortEPG),
+        u"stream_id="_s + percentEncoded(channel.id) + u"&limit=3"_s, settings_.activeSourceSettings());
     if (!reply || !self) co_return std::nullopt;
 
     const Json encoded = *reply;

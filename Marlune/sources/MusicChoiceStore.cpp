@@ -68,10 +68,6 @@ std::optional<QUrl> artURL(const std::optional<QString> &art) {
     return url;
 }
 
-bool isPlaylistSource(const AppSettings &settings) {
-    return settings.primarySourceType == SourceType::m3u || isPlaylistURL(settings.serverUrl);
-}
-
 } // namespace
 
 MusicChoiceStore::MusicChoiceStore(SettingsStore &settings, HttpClient &http, Clock &clock,
@@ -116,8 +112,8 @@ QCoro::Task<> MusicChoiceStore::fetchAndPublish(quint64 generation) {
         for (const LiveCategory &category : categories ? *categories : none) {
             if (LogoCache::classifyCategory(category.category_name) != u"mc") continue;
             const auto streams = co_await playerApiRequest<std::vector<LiveStream>>(
-                http_, QLatin1String(provider::kLiveStreams), u"category_id="_s + percentEncoded(category.category_id),
-                stored);
+                http_, QLatin1String(provider::kLiveStreams),
+                u"category_id="_s + percentEncoded(category.category_id), stored);
             if (!self) co_return;
             if (!streams) {
                 failure = streams.failure();

@@ -162,13 +162,13 @@ QCoro::Task<> RadioBrowserStore::topVotes(int limit, CancelToken cancel) {
         co_return;
     }
     const int month = clock_.now().toLocalTime().date().month();
-    co_await fetchStations(u"/json/stations/search?countrycode="_s + region +
-                               u"&order=votes&reverse=true&hidebroken=true&limit="_s +
-                               QString::number(limit + 30),
-                           [limit, month](QList<RBStation> stations) {
-                               return filterSeasonal(std::move(stations), limit, month);
-                           },
-                           cancel);
+    co_await fetchStations(
+        u"/json/stations/search?countrycode="_s + region +
+            u"&order=votes&reverse=true&hidebroken=true&limit="_s + QString::number(limit + 30),
+        [limit, month](QList<RBStation> stations) {
+            return filterSeasonal(std::move(stations), limit, month);
+        },
+        cancel);
 }
 
 HttpRequest RadioBrowserStore::request(const QString &path) const {
