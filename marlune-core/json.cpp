@@ -325,6 +325,28 @@ private:
         return escaped_string(start, out);
     }
 
+    static constexpr std::size_t kSizeToEndAfter = std::size_t{1} << 16;
+
+    // Where the string that holds `from` ends: its closing quotation mark (one not escaped), or the
+    // end of the text.
+    std::size_t raw_string_end(std::size_t from) const {
+        const char *src = text_.data();
+        const std::size_t n = text_.size();
+        while (from < n) {
+            const void *quote = std::memchr(src + from, '"', n - from);
+            if (!quote) return n;
+            const auto at = static_cast<std::size_t>(static_cast<const char *>(quote) - src);
+            std::size_t backslashes = 0;
+            while (backslashes < at - from && src[at - 1 - backslashes] == '\\')
+                ++backslashes;
+            // An odd run before it escapes it; a run that reaches `from` may continue before it, but
+            // `from` is never inside an escape, so the run is whole.
+            if (backslashes % 2 == 0) return at;
+            from = at + 1;
+        }
+        return n;
+    }
+
     // The rest of a string from its first escape at pos_. Decoded through a raw cursor into a buffer that
     // grows by doubling: a body sent as a string has an escape every few bytes, and appending each piece
     // to a std::string costs several times the copy.
@@ -340,9 +362,18 @@ private:
         char *dst = buf.data();
         std::size_t cap = buf.size();
         std::memcpy(dst, src + start, len);
+        bool sized_to_end = false;
         const auto room = [&](std::size_t k) {
             if (cap - len < k) {
-                buf.resize(std::max(2 * cap, len + k));
+                std::size_t want = std::max(2 * cap, len + k);
+                if (!sized_to_end && want > kSizeToEndAfter) {
+                    // A long string (a whole playlist body): find its end once and make room for all of
+                    // it, instead of doubling, where every step copies everything so far into fresh pages.
+                    // The rest decodes to at most as many bytes as it has in the text.
+                    sized_to_end = true;
+                    want = std::max(want, len + (raw_string_end(i) - i) + k);
+                }
+                buf.resize(want);
                 dst = buf.data();
                 cap = buf.size();
             }

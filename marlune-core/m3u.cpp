@@ -70,11 +70,11 @@ std::string fnv1a32_hex(std::string_view value) {
     return out;
 }
 
-std::vector<Channel> parse_m3u(std::string_view body) {
-    std::vector<Channel> channels;
-    channels.reserve(count_entries(body));
+void for_each_m3u_entry(std::string_view body, const std::function<void(const M3uEntry &)> &visit) {
     std::size_t pos = 0;
     std::string_view line;
+    std::string id;
+    id.reserve(kIdPrefix.size() + 8);
     while (next_line(body, pos, line)) {
         if (!line.starts_with(kEntryTag)) continue;
         // The stream URL is the next line that is neither blank nor a comment; entry lines in between
@@ -96,16 +96,23 @@ std::vector<Channel> parse_m3u(std::string_view body) {
         const std::string_view name =
             comma == std::string_view::npos ? std::string_view() : text::trim_core(line.substr(comma + 1));
 
-        Channel channel;
-        channel.id.reserve(kIdPrefix.size() + 8);
-        channel.id.append(kIdPrefix);
-        append_fnv1a32_hex(channel.id, url);
-        channel.name = name;
-        channel.logo = attribute(attrs, "tvg-logo");
-        channel.catName = attribute(attrs, "group-title");
-        channel.url = url;
-        channels.push_back(std::move(channel));
+        id.assign(kIdPrefix);
+        append_fnv1a32_hex(id, url);
+        visit(M3uEntry{id, name, attribute(attrs, "tvg-logo"), attribute(attrs, "group-title"), url});
     }
+}
+
+std::size_t count_m3u_entries(std::string_view body) {
+    return count_entries(body);
+}
+
+std::vector<Channel> parse_m3u(std::string_view body) {
+    std::vector<Channel> channels;
+    channels.reserve(count_entries(body));
+    for_each_m3u_entry(body, [&](const M3uEntry &e) {
+        channels.push_back(Channel{std::string(e.id), std::string(e.name), std::string(e.logo),
+                                   std::string(e.catName), std::string(e.url)});
+    });
     return channels;
 }
 

@@ -40,11 +40,27 @@ Answer apply_stable_hash(StableHashParams &p) {
     return answer(fnv1a32_hex(p.value));
 }
 Answer apply_m3u_parse(M3uParseParams &p) {
-    const auto channels = parse_m3u(p.body);
     json::Writer w;
     // The answer repeats most of the playlist plus member names: reserve once instead of doubling.
-    w.reserve(p.body.size() + channels.size() * 64);
-    write_value(w, channels);
+    w.reserve(p.body.size() + count_m3u_entries(p.body) * 64);
+    // Written straight from views into the body, members in the byte order every record uses; a
+    // large playlist is never held a second time as records.
+    w.begin_array();
+    for_each_m3u_entry(p.body, [&w](const M3uEntry &e) {
+        w.begin_object();
+        w.key("catName");
+        w.string(e.catName);
+        w.key("id");
+        w.string(e.id);
+        w.key("logo");
+        w.string(e.logo);
+        w.key("name");
+        w.string(e.name);
+        w.key("url");
+        w.string(e.url);
+        w.end_object();
+    });
+    w.end_array();
     return Answer::ok(w.take());
 }
 

@@ -54,6 +54,30 @@ TEST(JsonStrings, EscapesAtEveryOffsetDecodeToTheOriginalText) {
     }
 }
 
+TEST(JsonStrings, LongEscapedStringsDecodeWholeAmongOtherMembers) {
+    // Long enough that the decode buffer is sized to the string's end once; escaped quotation marks
+    // and backslash runs must not be taken for that end, and the members after it still read.
+    std::mt19937 rng(11);
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyzA/\"\\\n";
+    for (const std::size_t size : {std::size_t{70'000}, std::size_t{300'000}}) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i)
+            text += rng() % 6 == 0 ? alphabet[26 + rng() % (alphabet.size() - 26)] : alphabet[rng() % 26];
+        text += "\\\\"; // ends in a backslash run, so the closing quote follows escaped backslashes
+        const std::string literal = R"({"body":)" + encode(text, rng) + R"(,"after":"x\ty","last":"\"q\""})";
+        const Document doc = Document::parse(literal);
+        ASSERT_TRUE(doc.ok()) << doc.error();
+        EXPECT_EQ(doc.root().get("body")->as_string(), text);
+        EXPECT_EQ(doc.root().get("after")->as_string(), "x\ty");
+        EXPECT_EQ(doc.root().get("last")->as_string(), "\"q\"");
+    }
+    // Unterminated: the sizing scan finds no end, and the fault is still the end of the text.
+    const Document cut =
+        Document::parse("\"" + std::string(100'000, 'a') + "\\n" + std::string(100'000, 'b'));
+    ASSERT_FALSE(cut.ok());
+    EXPECT_NE(cut.error().find("EOF while parsing a string"), std::string::npos) << cut.error();
+}
+
 TEST(JsonStrings, SurrogatePairsAndMultibyteEscapesAmongPlainRuns) {
     for (std::size_t before = 0; before < 40; ++before) {
         const std::string pad(before, 'x');
