@@ -1,12 +1,13 @@
 #include "Marlune/platform/KeyValueFile.h"
 
 #include "Marlune/platform/Paths.h"
+#include "marlune-core/json.h"
+#include "marlune-core/text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStringDecoder>
 
 namespace marlune::app {
 
@@ -23,9 +24,39 @@ nlohmann::json emptyDoc() {
 }
 
 bool isUtf8(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes); // decoding is lazy until converted
-    return !decoder.hasError();
+    // Checked in place: a channel cache is many megabytes, too much to decode only to test it.
+    return marlune::text::is_valid_utf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+// The file's text, one member per line. Byte and text entries go through the core's escaper,
+// which is many times faster than the general one on the multi-megabyte channel cache.
+QByteArray serialize(const nlohmann::json &doc) {
+    std::size_t size = 64;
+    for (const char *section : {kText, kData})
+        for (const auto &[key, value] : doc[section].items())
+            size += key.size() + value.get_ref<const std::string &>().size() + 16;
+    std::string out;
+    out.reserve(size);
+    out += "{\n";
+    for (const char *section : {kText, kData}) {
+        out += "  ";
+        marlune::json::Writer::append_string(out, section);
+        out += ": {";
+        const char *separator = "\n    ";
+        for (const auto &[key, value] : doc[section].items()) {
+            out += std::exchange(separator, ",\n    ");
+            marlune::json::Writer::append_string(out, key);
+            out += ": ";
+            marlune::json::Writer::append_string(out, value.get_ref<const std::string &>());
+        }
+        out += doc[section].empty() ? "},\n" : "\n  },\n";
+    }
+    out += "  ";
+    marlune::json::Writer::append_string(out, kValues);
+    out += ": ";
+    out += doc[kValues].dump(2);
+    out += "\n}\n";
+    return QByteArray::fromStdString(out);
 }
 
 // A file that is missing or unreadable counts as empty; a half-valid one keeps what is usable.
@@ -125,7 +156,7 @@ bool KeyValueFile::mutate(const QString &key, const std::function<bool(nlohmann:
             if (changedKey != key && !unreported_.contains(changedKey)) unreported_ << changedKey;
     }
     if (!change(doc_)) return false;
-    const QByteArray bytes = QByteArray::fromStdString(doc_.dump(2));
+    const QByteArray bytes = serialize(doc_);
     if (paths::writePrivateFile(path_, bytes))
         lastBytes_ = bytes;
     else

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,25 @@ protected:
 };
 
 } // namespace
+
+TEST_F(KeyValueStoreTest, BytesThatAreNearlyUtf8RoundTripExactly) {
+    // Only strict UTF-8 may be stored as text: the JSON writer refuses anything else.
+    const std::vector<QByteArray> cases{
+        QByteArray("\xed\xa0\x80"),                  // an encoded surrogate
+        QByteArray("\xc0\xaf"),                      // overlong "/"
+        QByteArray("\xf4\x90\x80\x80"),              // above U+10FFFF
+        QByteArray("ok \xe2\x82"),                   // cut off in a character
+        QByteArray("\xf0\x9f\x98\x80 \xef\xbf\xbf"), // four-byte and U+FFFF: valid
+    };
+    {
+        UserDefaults defaults(path("settings.json"));
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            defaults.setData(QString::number(i), cases[i]);
+    }
+    UserDefaults reopened(path("settings.json"));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(reopened.data(QString::number(i)), cases[i]) << i;
+}
 
 TEST_F(KeyValueStoreTest, ConfigFolderFollowsXdgAndIsOwnerOnly) {
     EXPECT_EQ(paths::configDir(), xdg_.configHome() + u"/marlune");
