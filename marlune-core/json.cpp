@@ -669,8 +669,105 @@ Value::Iterator &Value::Iterator::operator++() {
 // ---------------------------------------------------------------------------------------------------
 // Writing
 
+namespace {
+
+// How many bytes a byte of a string takes once escaped.
+constexpr auto kEscapedLength = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(1);
+    for (int c = 0; c < 0x20; ++c)
+        t[c] = 6;
+    for (const unsigned char c : {'"', '\\', '\b', '\t', '\n', '\f', '\r'})
+        t[c] = 2;
+    return t;
+}();
+
+// The letter after the backslash of a two-byte escape; 0 for bytes written as \u00XX or as they are.
+constexpr auto kEscapeLetter = [] {
+    std::array<char, 256> t{};
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['\b'] = 'b';
+    t['\t'] = 't';
+    t['\n'] = 'n';
+    t['\f'] = 'f';
+    t['\r'] = 'r';
+    return t;
+}();
+
+// The escape of a stop byte at dst; the position after it.
+[[gnu::always_inline]] inline char *put_escape(char *dst, unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    dst[0] = '\\';
+    if (const char letter = kEscapeLetter[c]) {
+        dst[1] = letter;
+        return dst + 2;
+    }
+    std::memcpy(dst + 1, "u00", 3);
+    dst[4] = kHex[c >> 4];
+    dst[5] = kHex[c & 0xF];
+    return dst + 6;
+}
+
+// A long string (a cached channel list stored as text has an escape every few bytes): its exact
+// escaped size first, then one pass through a raw cursor instead of an append per piece. Pieces are
+// copied sixteen bytes at a time into slack at the end, which is cut off afterwards.
+void append_long_string(std::string &out, std::string_view value) {
+    const char *src = value.data();
+    const std::size_t n = value.size();
+    std::size_t size = n + 2;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; n - i >= 16; i += 16)
+        for (unsigned bits = stop_bits16(src + i); bits; bits &= bits - 1)
+            size += kEscapedLength[static_cast<unsigned char>(src[i + std::countr_zero(bits)])] - 1;
+#endif
+    for (; i < n; ++i)
+        size += kEscapedLength[static_cast<unsigned char>(src[i])] - 1;
+
+    constexpr std::size_t kSlack = 16;
+    const std::size_t at = out.size();
+    out.resize(at + size + kSlack);
+    char *dst = out.data() + at;
+    *dst++ = '"';
+    i = 0;
+#if defined(__SSE2__)
+    const auto copy16 = [](char *to, const char *from) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
+    };
+    // While a whole sixteen bytes can be read from any piece start of the block.
+    for (; n - i >= 32; i += 16) {
+        std::size_t from = 0;
+        for (unsigned bits = stop_bits16(src + i); bits; bits &= bits - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(bits));
+            copy16(dst, src + i + from);
+            dst = put_escape(dst + (k - from), static_cast<unsigned char>(src[i + k]));
+            from = k + 1;
+        }
+        copy16(dst, src + i + from);
+        dst += 16 - from;
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(src[i]);
+        if (kEscapedLength[c] == 1)
+            *dst++ = static_cast<char>(c);
+        else
+            dst = put_escape(dst, c);
+    }
+    *dst = '"';
+    out.resize(at + size);
+}
+
+} // namespace
+
 void Writer::append_string(std::string &out, std::string_view value) {
     static constexpr char kHex[] = "0123456789abcdef";
+    if (value.size() >= kLongString) {
+        append_long_string(out, value);
+        return;
+    }
     out += '"';
     std::size_t i = 0;
     for (;;) {

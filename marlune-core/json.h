@@ -177,6 +177,8 @@ public:
 
     // Appends a quoted, escaped JSON string.
     static void append_string(std::string &out, std::string_view value);
+    // From this length on, strings are sized before they are escaped.
+    static constexpr std::size_t kLongString = 256;
 
 private:
     void separate();

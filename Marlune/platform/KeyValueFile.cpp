@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <sys/stat.h>
+
 namespace marlune::app {
 
 namespace {
@@ -74,7 +76,16 @@ nlohmann::json parseDoc(const QByteArray &bytes) {
 
 } // namespace
 
+KeyValueFile::Stamp KeyValueFile::stampOf(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {qint64(st.st_size), quint64(st.st_ino),
+            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
 KeyValueFile::KeyValueFile(QString filePath, QObject *parent) : QObject(parent), path_(std::move(filePath)) {
+    lastStamp_ = stampOf(path_); // before reading: a write in between is then seen as a change
     lastBytes_ = readBytes();
     doc_ = parseDoc(lastBytes_);
 }
@@ -150,17 +161,24 @@ bool KeyValueFile::mutate(const QString &key, const std::function<bool(nlohmann:
     // Another writer holds it only for one read and write; a lock never freed is taken over.
     const bool locked = lock.tryLock(5000);
     if (!locked) qWarning("Key-value file is locked by another writer; saving anyway");
-    const QByteArray current = readBytes();
-    if (current != lastBytes_) {
-        for (const QString &changedKey : absorb(current))
-            if (changedKey != key && !unreported_.contains(changedKey)) unreported_ << changedKey;
+    // Only a file that changed since our last read or write is read again: the channel cache makes
+    // it many megabytes, too much to read on every change of a small key.
+    if (const Stamp stamp = stampOf(path_); stamp != lastStamp_) {
+        const QByteArray current = readBytes();
+        lastStamp_ = stamp;
+        if (current != lastBytes_) {
+            for (const QString &changedKey : absorb(current))
+                if (changedKey != key && !unreported_.contains(changedKey)) unreported_ << changedKey;
+        }
     }
     if (!change(doc_)) return false;
     const QByteArray bytes = serialize(doc_);
-    if (paths::writePrivateFile(path_, bytes))
+    if (paths::writePrivateFile(path_, bytes)) {
         lastBytes_ = bytes;
-    else
+        lastStamp_ = stampOf(path_); // still under the lock: nobody else wrote since
+    } else {
         qWarning("Could not save a key-value file; the change is kept only until the app quits");
+    }
     Q_EMIT changed(key);
     return true;
 }
@@ -183,6 +201,7 @@ QStringList KeyValueFile::absorb(const QByteArray &bytes) {
 
 QStringList KeyValueFile::reload() {
     QStringList changedKeys = std::exchange(unreported_, {});
+    lastStamp_ = stampOf(path_);
     const QByteArray bytes = readBytes();
     if (bytes != lastBytes_) changedKeys << absorb(bytes);
     changedKeys.removeDuplicates();

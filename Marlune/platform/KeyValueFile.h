@@ -48,9 +48,20 @@ private:
     QStringList absorb(const QByteArray &bytes);
     QByteArray readBytes() const;
 
+    // What stat() says of the file: size, inode, modification and change times (ns).
+    struct Stamp {
+        qint64 size = -1;
+        quint64 inode = 0;
+        qint64 modified = 0;
+        qint64 changed = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp stampOf(const QString &path);
+
     QString path_;
     // The file's bytes as last read or written by us; tells our own writes from others'.
     QByteArray lastBytes_;
+    Stamp lastStamp_; // of the file when lastBytes_ were read or written
     // Keys another writer changed, picked up while saving ours and not yet reported by reload().
     QStringList unreported_;
     nlohmann::json doc_ = nlohmann::json::object();

@@ -78,6 +78,61 @@ TEST(JsonStrings, LongEscapedStringsDecodeWholeAmongOtherMembers) {
     EXPECT_NE(cut.error().find("EOF while parsing a string"), std::string::npos) << cut.error();
 }
 
+TEST(JsonStrings, WrittenStringsOfEveryLengthEscapeLikeByteByByte) {
+    // Short and long strings are escaped by different paths; both must give the same bytes.
+    const auto reference = [](const std::string &text) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string out = "\"";
+        for (const char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (u < 0x20) {
+                    out += "\\u00";
+                    out += kHex[u >> 4];
+                    out += kHex[u & 0xF];
+                } else {
+                    out += c;
+                }
+            }
+        }
+        return out + "\"";
+    };
+    std::mt19937 rng(5);
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz\xc3\xa9\"\\\b\t\n\f\r\x01\x1f\x7f";
+    for (std::size_t size = 0; size < 700; ++size) {
+        const std::size_t density = 1 + rng() % 30;
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i)
+            text +=
+                rng() % density == 0 ? alphabet[26 + rng() % (alphabet.size() - 26)] : alphabet[rng() % 26];
+        std::string out = "prefix";
+        marlune::json::Writer::append_string(out, text);
+        ASSERT_EQ(out, "prefix" + reference(text)) << "size " << size;
+    }
+}
+
 TEST(JsonStrings, SurrogatePairsAndMultibyteEscapesAmongPlainRuns) {
     for (std::size_t before = 0; before < 40; ++before) {
         const std::string pad(before, 'x');
