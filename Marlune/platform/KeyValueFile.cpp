@@ -4,10 +4,13 @@
 #include "marlune-core/json.h"
 #include "marlune-core/text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -19,59 +22,15 @@ constexpr auto kText = "text"; // bytes that are UTF-8 text (the stored JSON rec
 constexpr auto kData = "data"; // any other bytes, base64
 constexpr auto kValues = "values";
 
-nlohmann::json emptyDoc() {
-    return {{kText, nlohmann::json::object()},
-            {kData, nlohmann::json::object()},
-            {kValues, nlohmann::json::object()}};
-}
+// Larger files are written by a background thread.
+constexpr qsizetype kBackgroundWriteBytes = 1 << 20;
 
 bool isUtf8(const QByteArray &bytes) {
-    // Checked in place: a channel cache is many megabytes, too much to decode only to test it.
     return marlune::text::is_valid_utf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
-// The file's text, one member per line. Byte and text entries go through the core's escaper,
-// which is many times faster than the general one on the multi-megabyte channel cache.
-QByteArray serialize(const nlohmann::json &doc) {
-    std::size_t size = 64;
-    for (const char *section : {kText, kData})
-        for (const auto &[key, value] : doc[section].items())
-            size += key.size() + value.get_ref<const std::string &>().size() + 16;
-    std::string out;
-    out.reserve(size);
-    out += "{\n";
-    for (const char *section : {kText, kData}) {
-        out += "  ";
-        marlune::json::Writer::append_string(out, section);
-        out += ": {";
-        const char *separator = "\n    ";
-        for (const auto &[key, value] : doc[section].items()) {
-            out += std::exchange(separator, ",\n    ");
-            marlune::json::Writer::append_string(out, key);
-            out += ": ";
-            marlune::json::Writer::append_string(out, value.get_ref<const std::string &>());
-        }
-        out += doc[section].empty() ? "},\n" : "\n  },\n";
-    }
-    out += "  ";
-    marlune::json::Writer::append_string(out, kValues);
-    out += ": ";
-    out += doc[kValues].dump(2);
-    out += "\n}\n";
-    return QByteArray::fromStdString(out);
-}
-
-// A file that is missing or unreadable counts as empty; a half-valid one keeps what is usable.
-nlohmann::json parseDoc(const QByteArray &bytes) {
-    auto doc = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    nlohmann::json out = emptyDoc();
-    if (doc.is_discarded() || !doc.is_object()) return out;
-    for (const char *section : {kText, kData})
-        if (doc.contains(section) && doc[section].is_object())
-            for (auto &[key, value] : doc[section].items())
-                if (value.is_string()) out[section][key] = value;
-    if (doc.contains(kValues) && doc[kValues].is_object()) out[kValues] = doc[kValues];
-    return out;
+void appendString(std::string &out, QByteArrayView text) {
+    marlune::json::Writer::append_string(out, std::string_view(text.data(), std::size_t(text.size())));
 }
 
 } // namespace
@@ -84,10 +43,78 @@ KeyValueFile::Stamp KeyValueFile::stampOf(const QString &path) {
             qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
+// The file's text, one member per line, keys in byte order. Byte entries go through the core's
+// escaper, which is many times faster than the general one on the multi-megabyte channel cache.
+QByteArray KeyValueFile::serialize(const Entries &entries) {
+    QList<QString> keys = entries.bytes.keys();
+    std::sort(keys.begin(), keys.end(),
+              [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+    std::size_t size = 64;
+    QList<QString> text;
+    QList<QString> data;
+    for (const QString &key : std::as_const(keys)) {
+        const QByteArray &bytes = *entries.bytes.constFind(key);
+        (isUtf8(bytes) ? text : data).append(key);
+        size += std::size_t(key.size()) * 3 + std::size_t(bytes.size()) * 4 / 3 + 16;
+    }
+    std::string out;
+    out.reserve(size);
+    out += "{\n";
+    const auto section = [&](const char *name, const QList<QString> &members, bool base64) {
+        out += "  ";
+        marlune::json::Writer::append_string(out, name);
+        out += ": {";
+        const char *separator = "\n    ";
+        for (const QString &key : members) {
+            out += std::exchange(separator, ",\n    ");
+            appendString(out, key.toUtf8());
+            out += ": ";
+            const QByteArray &bytes = *entries.bytes.constFind(key);
+            appendString(out, base64 ? bytes.toBase64() : bytes);
+        }
+        out += members.isEmpty() ? "},\n" : "\n  },\n";
+    };
+    section(kText, text, false);
+    section(kData, data, true);
+    out += "  ";
+    marlune::json::Writer::append_string(out, kValues);
+    out += ": ";
+    out += entries.values.dump(2);
+    out += "\n}\n";
+    return QByteArray::fromStdString(out);
+}
+
+// A file that is missing or unreadable counts as empty; a half-valid one keeps what is usable.
+KeyValueFile::Entries KeyValueFile::parse(const QByteArray &bytes) {
+    const auto doc = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    Entries out;
+    if (doc.is_discarded() || !doc.is_object()) return out;
+    for (const bool base64 : {false, true}) {
+        const auto it = doc.find(base64 ? kData : kText);
+        if (it == doc.end() || !it->is_object()) continue;
+        for (const auto &[key, value] : it->items()) {
+            if (!value.is_string()) continue;
+            const std::string &text = value.get_ref<const std::string &>();
+            QByteArray stored(text.data(), qsizetype(text.size()));
+            if (base64) stored = QByteArray::fromBase64(stored);
+            out.bytes.insert(QString::fromStdString(key), stored);
+        }
+    }
+    if (const auto it = doc.find(kValues); it != doc.end() && it->is_object()) out.values = *it;
+    return out;
+}
+
 KeyValueFile::KeyValueFile(QString filePath, QObject *parent) : QObject(parent), path_(std::move(filePath)) {
     lastStamp_ = stampOf(path_); // before reading: a write in between is then seen as a change
     lastBytes_ = readBytes();
-    doc_ = parseDoc(lastBytes_);
+    entries_ = parse(lastBytes_);
+    // A write still running when the app quits is finished first.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &KeyValueFile::flush);
+}
+
+KeyValueFile::~KeyValueFile() {
+    flush();
 }
 
 QByteArray KeyValueFile::readBytes() const {
@@ -96,110 +123,166 @@ QByteArray KeyValueFile::readBytes() const {
 }
 
 std::optional<QByteArray> KeyValueFile::data(const QString &key) const {
-    const std::string k = key.toStdString();
-    if (const auto it = doc_[kText].find(k); it != doc_[kText].end())
-        return QByteArray::fromStdString(it->get_ref<const std::string &>());
-    if (const auto it = doc_[kData].find(k); it != doc_[kData].end())
-        return QByteArray::fromBase64(QByteArray::fromStdString(it->get_ref<const std::string &>()));
-    return std::nullopt;
+    const auto it = entries_.bytes.constFind(key);
+    if (it == entries_.bytes.constEnd()) return std::nullopt;
+    return *it;
 }
 
 void KeyValueFile::setData(const QString &key, const QByteArray &bytes) {
-    mutate(key, [&](nlohmann::json &doc) {
-        const std::string k = key.toStdString();
-        doc[kValues].erase(k);
-        doc[kText].erase(k);
-        doc[kData].erase(k);
-        if (isUtf8(bytes))
-            doc[kText][k] = bytes.toStdString();
-        else
-            doc[kData][k] = bytes.toBase64().toStdString();
+    mutate(key, [&](Entries &entries) {
+        entries.values.erase(key.toStdString());
+        entries.bytes.insert(key, bytes);
         return true;
     });
 }
 
 std::optional<nlohmann::json> KeyValueFile::value(const QString &key) const {
-    const auto &section = doc_[kValues];
-    const auto it = section.find(key.toStdString());
-    if (it == section.end()) return std::nullopt;
+    const auto it = entries_.values.find(key.toStdString());
+    if (it == entries_.values.end()) return std::nullopt;
     return *it;
 }
 
 void KeyValueFile::setValue(const QString &key, const nlohmann::json &value) {
-    mutate(key, [&](nlohmann::json &doc) {
-        const std::string k = key.toStdString();
-        doc[kText].erase(k);
-        doc[kData].erase(k);
-        doc[kValues][k] = value;
+    mutate(key, [&](Entries &entries) {
+        entries.bytes.remove(key);
+        entries.values[key.toStdString()] = value;
         return true;
     });
 }
 
 void KeyValueFile::remove(const QString &key) {
-    mutate(key, [&](nlohmann::json &doc) {
-        const std::string k = key.toStdString();
-        return doc[kText].erase(k) + doc[kData].erase(k) + doc[kValues].erase(k) > 0;
+    mutate(key, [&](Entries &entries) {
+        const bool hadBytes = entries.bytes.remove(key);
+        return entries.values.erase(key.toStdString()) > 0 || hadBytes;
     });
 }
 
 bool KeyValueFile::contains(const QString &key) const {
-    const std::string k = key.toStdString();
-    return doc_[kText].contains(k) || doc_[kData].contains(k) || doc_[kValues].contains(k);
+    return entries_.bytes.contains(key) || entries_.values.contains(key.toStdString());
 }
 
 QStringList KeyValueFile::keys() const {
-    QStringList out;
-    for (const char *section : {kText, kData, kValues})
-        for (const auto &[key, value] : doc_[section].items())
-            out << QString::fromStdString(key);
+    QStringList out = entries_.bytes.keys();
+    for (const auto &[key, value] : entries_.values.items())
+        out << QString::fromStdString(key);
     return out;
 }
 
-bool KeyValueFile::mutate(const QString &key, const std::function<bool(nlohmann::json &)> &change) {
+void KeyValueFile::flush() {
+    finishWrite();
+    if (!pending_.isEmpty()) {
+        save({}, {});
+        finishWrite();
+    }
+}
+
+void KeyValueFile::finishWrite() {
+    if (writing_.valid()) tookWrite(writing_.get());
+}
+
+void KeyValueFile::tookWrite(Written written) {
+    if (!written.ok) {
+        qWarning("Could not save a key-value file; the change is kept only until the app quits");
+        return;
+    }
+    lastBytes_ = std::move(written.bytes);
+    lastStamp_ = written.stamp;
+}
+
+void KeyValueFile::onWriteFinished() {
+    if (!writing_.valid() || writing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    finishWrite();
+    if (!pending_.isEmpty()) save({}, {});
+}
+
+bool KeyValueFile::mutate(const QString &key, const Change &change) {
+    if (writing_.valid() && writing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!change(entries_)) return false;
+        pending_.insert(key);
+        Q_EMIT changed(key);
+        return true;
+    }
+    if (!save(key, change)) return false;
+    Q_EMIT changed(key);
+    return true;
+}
+
+bool KeyValueFile::save(const QString &key, const Change &change) {
+    finishWrite(); // one write at a time, in order
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QLockFile lock(path_ + u".lock");
+    auto lock = std::make_shared<QLockFile>(path_ + u".lock");
     // Another writer holds it only for one read and write; a lock never freed is taken over.
-    const bool locked = lock.tryLock(5000);
-    if (!locked) qWarning("Key-value file is locked by another writer; saving anyway");
+    if (!lock->tryLock(5000)) qWarning("Key-value file is locked by another writer; saving anyway");
     // Only a file that changed since our last read or write is read again: the channel cache makes
     // it many megabytes, too much to read on every change of a small key.
     if (const Stamp stamp = stampOf(path_); stamp != lastStamp_) {
         const QByteArray current = readBytes();
         lastStamp_ = stamp;
         if (current != lastBytes_) {
+            const Entries mine = entries_;
             for (const QString &changedKey : absorb(current))
-                if (changedKey != key && !unreported_.contains(changedKey)) unreported_ << changedKey;
+                if (changedKey != key && !pending_.contains(changedKey) && !unreported_.contains(changedKey))
+                    unreported_ << changedKey;
+            for (const QString &unsaved : std::as_const(pending_)) {
+                const std::string name = unsaved.toStdString();
+                entries_.bytes.remove(unsaved);
+                entries_.values.erase(name);
+                if (const auto it = mine.bytes.constFind(unsaved); it != mine.bytes.constEnd())
+                    entries_.bytes.insert(unsaved, *it);
+                if (const auto it = mine.values.find(name); it != mine.values.end())
+                    entries_.values[name] = *it;
+            }
         }
     }
-    if (!change(doc_)) return false;
-    const QByteArray bytes = serialize(doc_);
-    if (paths::writePrivateFile(path_, bytes)) {
-        lastBytes_ = bytes;
-        lastStamp_ = stampOf(path_); // still under the lock: nobody else wrote since
+    if (change && !change(entries_) && pending_.isEmpty()) return false;
+    pending_.clear();
+
+    qsizetype size = 0;
+    for (const QByteArray &bytes : std::as_const(entries_.bytes))
+        size += bytes.size();
+    // The entries are copied by reference count only; the lock is released after the write.
+    const auto write = [entries = entries_, path = path_, lock]() {
+        Written written;
+        written.bytes = serialize(entries);
+        written.ok = paths::writePrivateFile(path, written.bytes);
+        written.stamp = stampOf(path); // still under the lock: nobody else wrote since
+        lock->unlock();
+        return written;
+    };
+    if (size < kBackgroundWriteBytes) {
+        tookWrite(write());
     } else {
-        qWarning("Could not save a key-value file; the change is kept only until the app quits");
+        writing_ = std::async(std::launch::async, [this, write] {
+            Written written = write();
+            // The destructor waits for this thread, so the object is still there.
+            QMetaObject::invokeMethod(this, &KeyValueFile::onWriteFinished, Qt::QueuedConnection);
+            return written;
+        });
     }
-    Q_EMIT changed(key);
     return true;
 }
 
 QStringList KeyValueFile::absorb(const QByteArray &bytes) {
     lastBytes_ = bytes;
-    nlohmann::json next = parseDoc(bytes);
+    Entries next = parse(bytes);
     QStringList changedKeys;
-    for (const char *section : {kText, kData, kValues}) {
-        for (const auto &[key, value] : next[section].items())
-            if (!doc_[section].contains(key) || doc_[section][key] != value)
-                changedKeys << QString::fromStdString(key);
-        for (const auto &[key, value] : doc_[section].items())
-            if (!next[section].contains(key)) changedKeys << QString::fromStdString(key);
-    }
+    for (auto it = next.bytes.cbegin(); it != next.bytes.cend(); ++it)
+        if (entries_.bytes.value(it.key()) != it.value() || !entries_.bytes.contains(it.key()))
+            changedKeys << it.key();
+    for (auto it = entries_.bytes.cbegin(); it != entries_.bytes.cend(); ++it)
+        if (!next.bytes.contains(it.key())) changedKeys << it.key();
+    for (const auto &[key, value] : next.values.items())
+        if (!entries_.values.contains(key) || entries_.values[key] != value)
+            changedKeys << QString::fromStdString(key);
+    for (const auto &[key, value] : entries_.values.items())
+        if (!next.values.contains(key)) changedKeys << QString::fromStdString(key);
     changedKeys.removeDuplicates();
-    doc_ = std::move(next);
+    entries_ = std::move(next);
     return changedKeys;
 }
 
 QStringList KeyValueFile::reload() {
+    flush();
     QStringList changedKeys = std::exchange(unreported_, {});
     lastStamp_ = stampOf(path_);
     const QByteArray bytes = readBytes();

@@ -1,20 +1,28 @@
 #pragma once
 // A key -> value store kept in one owner-only JSON file; the base of UserDefaults and
-// CloudKeyValueStore. A key holds either bytes (data(), setData(): kept byte for byte) or a JSON
-// value (value(), setValue()). Every change takes a lock file (path + ".lock"), picks up what
-// other writers saved since, applies the one key and replaces the file atomically, so stores and
-// app instances sharing the file never erase each other's keys. The file is
-// {"text": {key: bytes that are UTF-8, as a string}, "data": {key: other bytes, base64},
-//  "values": {key: json}}, so stored JSON records stay readable. Main thread only.
+// CloudKeyValueStore. A key holds either bytes (data(), setData(): kept byte for byte and shared,
+// not copied) or a JSON value (value(), setValue()). Every change takes a lock file
+// (path + ".lock"), picks up what other writers saved since, applies the one key and replaces the
+// file atomically, so stores and app instances sharing the file never erase each other's keys. The
+// file is {"text": {key: bytes that are UTF-8, as a string}, "data": {key: other bytes, base64},
+// "values": {key: json}}, so stored JSON records stay readable.
+// A file of more than a megabyte (the channel cache) is written by a background thread, still under
+// the lock: the change is visible at once. Changes made meanwhile are kept and saved together when
+// that write is done; reload(), flush(), the destructor and the app's quit wait for it. Main thread
+// only.
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 
 namespace marlune::app {
@@ -23,6 +31,7 @@ class KeyValueFile : public QObject {
     Q_OBJECT
 public:
     explicit KeyValueFile(QString filePath, QObject *parent = nullptr);
+    ~KeyValueFile() override; // waits for a write in progress
 
     std::optional<QByteArray> data(const QString &key) const;
     void setData(const QString &key, const QByteArray &bytes);
@@ -35,19 +44,19 @@ public:
     QString filePath() const { return path_; }
     // Re-reads the file (picks up what another process wrote); returns the keys whose value changed.
     QStringList reload();
+    // Returns once every change made so far is in the file.
+    void flush();
 
 Q_SIGNALS:
     // A key was written or removed through this object.
     void changed(const QString &key);
 
 private:
-    // Applies `change` to the newest contents of the file under the lock and saves them. `change`
-    // answers false when it changed nothing (then nothing is written and false is returned).
-    bool mutate(const QString &key, const std::function<bool(nlohmann::json &)> &change);
-    // Takes `bytes` as the file's contents; returns the keys whose value differs from before.
-    QStringList absorb(const QByteArray &bytes);
-    QByteArray readBytes() const;
-
+    struct Entries {
+        QHash<QString, QByteArray> bytes; // stored under "text" or "data" depending on the bytes
+        nlohmann::json values = nlohmann::json::object();
+        bool operator==(const Entries &) const = default;
+    };
     // What stat() says of the file: size, inode, modification and change times (ns).
     struct Stamp {
         qint64 size = -1;
@@ -56,7 +65,30 @@ private:
         qint64 changed = 0;
         bool operator==(const Stamp &) const = default;
     };
+    struct Written {
+        bool ok = false;
+        QByteArray bytes;
+        Stamp stamp;
+    };
+
+    using Change = std::function<bool(Entries &)>;
+    // Applies `change` to the newest contents of the file under the lock and saves them, or, while a
+    // background write runs, keeps it for the next save. `change` answers false when it changed
+    // nothing (then nothing is written and false is returned).
+    bool mutate(const QString &key, const Change &change);
+    // Under the lock: picks up what other writers saved (our unsaved keys stay ours), applies
+    // `change` when given, and writes everything.
+    bool save(const QString &key, const Change &change);
+    void onWriteFinished();
+    // Takes `bytes` as the file's contents; returns the keys whose value differs from before.
+    QStringList absorb(const QByteArray &bytes);
+    QByteArray readBytes() const;
+    // Waits for the background write, if any, and takes its result.
+    void finishWrite();
+    void tookWrite(Written written);
     static Stamp stampOf(const QString &path);
+    static QByteArray serialize(const Entries &entries);
+    static Entries parse(const QByteArray &bytes);
 
     QString path_;
     // The file's bytes as last read or written by us; tells our own writes from others'.
@@ -64,7 +96,10 @@ private:
     Stamp lastStamp_; // of the file when lastBytes_ were read or written
     // Keys another writer changed, picked up while saving ours and not yet reported by reload().
     QStringList unreported_;
-    nlohmann::json doc_ = nlohmann::json::object();
+    Entries entries_;
+    std::future<Written> writing_;
+    // Keys changed while a background write ran, not yet in the file.
+    QSet<QString> pending_;
 };
 
 // The standard user defaults (settings.json) and the app-group store (group.json, shared with

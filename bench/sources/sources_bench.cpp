@@ -249,8 +249,8 @@ void BM_PlaylistLoadEventLoopBlock_100k(benchmark::State &state) {
 }
 BENCHMARK(BM_PlaylistLoadEventLoopBlock_100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// The part of a playlist load the store cannot move off the main thread: handing the encoded
-// 100,000-channel cache to the user defaults, which write their whole file at once.
+// Saving the 100,000-channel cache on the calling thread: encoding it and handing it to the user
+// defaults, which write the file in the background (the next save waits for that write).
 void BM_UserDefaultsWriteOfPlaylistCache_100k(benchmark::State &state) {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(u"defaults.json"_s));

@@ -120,6 +120,49 @@ TEST_F(KeyValueStoreTest, TwoStoresOnOneFileKeepEachOthersKeys) {
     EXPECT_EQ(first.data(QStringLiteral("b")), QByteArray("two"));
 }
 
+TEST_F(KeyValueStoreTest, LargeFilesWrittenInTheBackgroundStillKeepEveryWritersKeys) {
+    // Past a megabyte the file is written by a background thread under the lock: a second store
+    // writing meanwhile waits for it, and nothing of either is lost.
+    QByteArray cache;
+    for (int i = 0; cache.size() < 3'000'000; ++i)
+        cache += "{\"id\":\"" + QByteArray::number(i) + "\",\"name\":\"Channel \\u00e9\"},";
+    const QByteArray binary = QByteArray(2'000'000, '\xff') + "tail";
+    {
+        UserDefaults first(path("settings.json"));
+        UserDefaults second(path("settings.json"));
+        first.setData(QStringLiteral("cache"), cache);
+        EXPECT_EQ(first.data(QStringLiteral("cache")), cache); // visible at once
+        second.setValue(QStringLiteral("b"), 2);
+        first.setValue(QStringLiteral("a"), 1);
+        second.setData(QStringLiteral("blob"), binary);
+        first.flush();
+        UserDefaults midway(path("settings.json"));
+        EXPECT_EQ(midway.data(QStringLiteral("cache")), cache);
+        EXPECT_EQ(midway.value(QStringLiteral("a")), nlohmann::json(1));
+        EXPECT_EQ(midway.value(QStringLiteral("b")), nlohmann::json(2));
+        // Changes made while the file is being written are saved after it by themselves.
+        first.setData(QStringLiteral("cache"), cache + "more");
+        first.setValue(QStringLiteral("late"), 3);
+        first.remove(QStringLiteral("a"));
+        EXPECT_EQ(first.value(QStringLiteral("late")), nlohmann::json(3));
+        EXPECT_FALSE(first.contains(QStringLiteral("a")));
+        ASSERT_TRUE(waitUntil([&] {
+            UserDefaults now(path("settings.json"));
+            return now.value(QStringLiteral("late")) == nlohmann::json(3) &&
+                   !now.contains(QStringLiteral("a"));
+        }));
+        first.setValue(QStringLiteral("a"), 1);
+        first.remove(QStringLiteral("late"));
+        first.remove(QStringLiteral("cache")); // the destructors wait for what is still being written
+    }
+    UserDefaults reopened(path("settings.json"));
+    QStringList keys = reopened.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("blob")}));
+    EXPECT_EQ(reopened.data(QStringLiteral("blob")), binary);
+    EXPECT_EQ(unixMode(path("settings.json")), 0600);
+}
+
 TEST_F(KeyValueStoreTest, CloudStoreReportsKeysItPickedUpWhileSavingItsOwn) {
     CloudKeyValueStore ours(path("cloud.json"));
     CloudKeyValueStore other(path("cloud.json"));
