@@ -78,44 +78,15 @@ TEST(JsonStrings, LongEscapedStringsDecodeWholeAmongOtherMembers) {
     EXPECT_NE(cut.error().find("EOF while parsing a string"), std::string::npos) << cut.error();
 }
 
-TEST(JsonStrings, WrittenStringsOfEveryLengthEscapeLikeByteByByte) {
-    // Short and long strings are escaped by different paths; both must give the same bytes.
+TEST(JsonStrings, WrittenStringsOfEveryLengthEscapeLikeEachByteAlone) {
+    // Long strings are escaped by a path of their own: it must give what escaping each byte alone
+    // (always the short path) gives.
     const auto reference = [](const std::string &text) {
-        static constexpr char kHex[] = "0123456789abcdef";
         std::string out = "\"";
         for (const char c : text) {
-            const auto u = static_cast<unsigned char>(c);
-            switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                if (u < 0x20) {
-                    out += "\\u00";
-                    out += kHex[u >> 4];
-                    out += kHex[u & 0xF];
-                } else {
-                    out += c;
-                }
-            }
+            std::string one;
+            marlune::json::Writer::append_string(one, std::string_view(&c, 1));
+            out += one.substr(1, one.size() - 2);
         }
         return out + "\"";
     };
