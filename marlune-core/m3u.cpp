@@ -53,15 +53,6 @@ void append_fnv1a32_hex(std::string &out, std::string_view value) {
     out.append(digits, sizeof digits);
 }
 
-// An upper bound of the channels, so the list never moves its records while growing.
-std::size_t count_entries(std::string_view body) {
-    std::size_t count = 0;
-    for (std::size_t at = body.find(kEntryTag); at != std::string_view::npos;
-         at = body.find(kEntryTag, at + 1))
-        ++count;
-    return count;
-}
-
 } // namespace
 
 std::string fnv1a32_hex(std::string_view value) {
@@ -103,12 +94,16 @@ void for_each_m3u_entry(std::string_view body, const std::function<void(const M3
 }
 
 std::size_t count_m3u_entries(std::string_view body) {
-    return count_entries(body);
+    std::size_t count = 0;
+    for (std::size_t at = body.find(kEntryTag); at != std::string_view::npos;
+         at = body.find(kEntryTag, at + 1))
+        ++count;
+    return count;
 }
 
 std::vector<Channel> parse_m3u(std::string_view body) {
     std::vector<Channel> channels;
-    channels.reserve(count_entries(body));
+    channels.reserve(count_m3u_entries(body)); // the list never moves its records while growing
     for_each_m3u_entry(body, [&](const M3uEntry &e) {
         channels.push_back(Channel{std::string(e.id), std::string(e.name), std::string(e.logo),
                                    std::string(e.catName), std::string(e.url)});

@@ -55,7 +55,6 @@ private:
     struct Entries {
         QHash<QString, QByteArray> bytes; // stored under "text" or "data" depending on the bytes
         nlohmann::json values = nlohmann::json::object();
-        bool operator==(const Entries &) const = default;
     };
     // What stat() says of the file: size, inode, modification and change times (ns).
     struct Stamp {

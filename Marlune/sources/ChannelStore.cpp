@@ -275,8 +275,7 @@ QCoro::Task<> ChannelStore::load() {
     if (fetched) {
         setChannels(std::move(*fetched));
         if (channels_.size() < kOffThreadChannels) {
-            defaults_.setData(QLatin1String(kChannelCacheKey),
-                              encodeChannelCache(secondsSinceEpoch(clock_), serverUrl, channels_));
+            saveChannelCache(channels_, serverUrl);
         } else {
             QFuture<QByteArray> encoding =
                 QtConcurrent::run(encodeChannelCache, secondsSinceEpoch(clock_), serverUrl, channels_);
@@ -364,10 +363,9 @@ std::optional<QList<Channel>> ChannelStore::loadChannelCache() const {
     return std::move(cache->channels);
 }
 
-void ChannelStore::saveChannelCache(const QList<Channel> &channels) {
-    defaults_.setData(
-        QLatin1String(kChannelCacheKey),
-        encodeChannelCache(secondsSinceEpoch(clock_), settings_.activeSourceSettings().serverUrl, channels));
+void ChannelStore::saveChannelCache(const QList<Channel> &channels, const QString &serverUrl) {
+    defaults_.setData(QLatin1String(kChannelCacheKey),
+                      encodeChannelCache(secondsSinceEpoch(clock_), serverUrl, channels));
 }
 
 void ChannelStore::setChannels(QList<Channel> channels) {

@@ -67,7 +67,7 @@ public:
     QCoro::Task<> preloadEPG();
 
     std::optional<QList<Channel>> loadChannelCache() const;
-    void saveChannelCache(const QList<Channel> &channels);
+    void saveChannelCache(const QList<Channel> &channels, const QString &serverUrl);
     void loadEPGCache();
     void saveEPGCache();
 

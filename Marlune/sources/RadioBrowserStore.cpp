@@ -125,19 +125,18 @@ QList<RBStation> RadioBrowserStore::filterSeasonal(QList<RBStation> stations, in
 CancelToken RadioBrowserStore::supersede() {
     searchCancel_.cancel();
     searchCancel_ = CancelToken();
-    ++searchGeneration_;
     return searchCancel_;
 }
 
 void RadioBrowserStore::search(const QString &query) {
     const CancelToken cancel = supersede();
-    searchTask(query.trimmed(), searchGeneration_, cancel);
+    searchTask(query.trimmed(), cancel);
 }
 
-QCoro::Task<> RadioBrowserStore::searchTask(QString query, quint64 generation, CancelToken cancel) {
+QCoro::Task<> RadioBrowserStore::searchTask(QString query, CancelToken cancel) {
     const QPointer<RadioBrowserStore> self(this);
     co_await clock_.sleepFor(kSearchDebounce);
-    if (!self || generation != searchGeneration_ || cancel.isCancelled()) co_return; // a later search won
+    if (!self || cancel.isCancelled()) co_return; // a later search won
     if (query.isEmpty()) {
         co_await topVotes(kPopularLimit, cancel);
         co_return;

@@ -79,9 +79,9 @@ Q_SIGNALS:
     void stationCountChanged();
 
 private:
-    // Cancels the search or list in flight and starts a new generation; returns its token.
+    // Cancels the search or list in flight; returns the token of the one that replaces it.
     CancelToken supersede();
-    QCoro::Task<> searchTask(QString query, quint64 generation, CancelToken cancel);
+    QCoro::Task<> searchTask(QString query, CancelToken cancel);
     QCoro::Task<> topVotes(int limit, CancelToken cancel);
     QCoro::Task<> fetchStations(QString path, PostFilter postFilter, CancelToken cancel);
     HttpRequest request(const QString &path) const;
@@ -96,7 +96,6 @@ private:
     std::optional<QString> error_;
     int stationCount_ = 0;
     // Each search() bumps it and cancels the previous search's request.
-    quint64 searchGeneration_ = 0;
     CancelToken searchCancel_;
 };
 

@@ -177,7 +177,7 @@ void BM_ChannelStoreStartFromCache_50k(benchmark::State &state) {
         FakeClock clock;
         HttpClient http;
         ChannelStore writer(settings, http, seed, clock);
-        writer.saveChannelCache(channels);
+        writer.saveChannelCache(channels, server);
     }
     UserDefaults defaults(dir.filePath(u"defaults.json"_s));
     CloudKeyValueStore cloud(dir.filePath(u"cloud.json"_s));
@@ -261,7 +261,7 @@ void BM_UserDefaultsWriteOfPlaylistCache_100k(benchmark::State &state) {
     ChannelStore store(settings, http, defaults, clock);
     const QList<Channel> channels = parseM3U(decodePlaylistText(playlistBytes()));
     for (auto _ : state)
-        store.saveChannelCache(channels);
+        store.saveChannelCache(channels, settings.activeSourceSettings().serverUrl);
     state.counters["cache_MB"] = double(defaults.data(u"channelCache"_s).value_or(QByteArray()).size()) / 1e6;
 }
 BENCHMARK(BM_UserDefaultsWriteOfPlaylistCache_100k)->Unit(benchmark::kMillisecond)->Iterations(3);
