@@ -1,7 +1,7 @@
 #include "Marlune/metadata/TrackInfoResolver.h"
 
 #include "Marlune/model/CoreBridge.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 
 #include <QMutex>
 

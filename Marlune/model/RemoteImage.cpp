@@ -1,6 +1,6 @@
 #include "Marlune/model/RemoteImage.h"
 
-#include "Marlune/playback/LogoSession.h"
+#include "Marlune/model/LogoSession.h"
 
 #include <QBuffer>
 #include <QImageReader>

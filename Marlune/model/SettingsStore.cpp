@@ -4,7 +4,7 @@
 #include "Marlune/platform/CloudKeyValueStore.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/platform/SecretStore.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/Paths.h"
 #include "Marlune/playback/DisconnectLog.h"
-#include "Marlune/playback/ErrorLog.h"
-#include "Marlune/playback/LogoSession.h"
+#include "Marlune/model/ErrorLog.h"
+#include "Marlune/model/LogoSession.h"
 #include "Marlune/playback/MprisService.h"
 
 #include <QBuffer>

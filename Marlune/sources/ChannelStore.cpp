@@ -5,7 +5,7 @@
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/sources/Playlist.h"
 #include "Marlune/sources/ProviderClient.h"
 

@@ -7,7 +7,7 @@
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/RuntimeConfig.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/sources/ProviderClient.h"
 #include "Marlune/sources/SourcesLog.h"
 

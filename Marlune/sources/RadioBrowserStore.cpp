@@ -2,7 +2,7 @@
 
 #include "Marlune/model/APIError.h"
 #include "Marlune/platform/Clock.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/sources/SourcesLog.h"
 
 #include <QHash>

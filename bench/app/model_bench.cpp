@@ -2,7 +2,7 @@
 // and error logging from several threads while the main thread keeps its event loop turning.
 #include "Marlune/model/CoreBridge.h"
 #include "Marlune/model/LogoCache.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 
 #include "marlune.h"
 

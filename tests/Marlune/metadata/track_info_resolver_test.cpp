@@ -1,6 +1,6 @@
 #include "Marlune/metadata/TrackInfoResolver.h"
 #include "Marlune/model/CoreBridge.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 
 #include "TestEnvironment.h"
 

@@ -4,7 +4,7 @@
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/platform/Paths.h"
 #include "Marlune/platform/SecretStore.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 
 #include "TestEnvironment.h"
 

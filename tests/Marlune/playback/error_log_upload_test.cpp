@@ -3,7 +3,7 @@
 
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/RuntimeConfig.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/playback/ErrorLogUpload.h"
 #include "TestEnvironment.h"
 

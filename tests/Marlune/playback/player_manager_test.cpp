@@ -5,7 +5,7 @@
 #include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/playback/DisconnectLog.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/playback/PlayerManager.h"
 #include "TestEnvironment.h"
 

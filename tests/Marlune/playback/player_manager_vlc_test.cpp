@@ -7,7 +7,7 @@
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/playback/DisconnectLog.h"
-#include "Marlune/playback/LogoSession.h"
+#include "Marlune/model/LogoSession.h"
 #include "Marlune/playback/PlayerManager.h"
 #include "Marlune/playback/VlcEngine.h"
 #include "TestEnvironment.h"

@@ -10,7 +10,7 @@
 #include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 #include "support/FixtureServer.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 
 #include "FakeCore.h"
 #include "TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "Marlune/playback/ErrorLog.h"
+#include "Marlune/model/ErrorLog.h"
 
 #include "Marlune/model/CoreBridge.h"
 

@@ -1,5 +1,5 @@
 #include "Marlune/model/RemoteImage.h"
-#include "Marlune/playback/LogoSession.h"
+#include "Marlune/model/LogoSession.h"
 
 #include "FixtureServer.h"
 #include "TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "Marlune/playback/LogoSession.h"
+#include "Marlune/model/LogoSession.h"
 
 #include "Marlune/platform/Paths.h"
 
