@@ -124,15 +124,6 @@ void SonosManager::setRoomVolumes(const QMap<QString, double> &volumes) {
     Q_EMIT roomVolumesChanged();
 }
 
-void SonosManager::setSonosChannel(std::optional<app::Channel> channel) {
-    if (sonosChannel_ == channel) return;
-    const State before = state();
-    const auto playingBefore = playingChannel();
-    sonosChannel_ = std::move(channel);
-    Q_EMIT sonosChannelChanged();
-    publishState(before, playingBefore);
-}
-
 void SonosManager::setIsDiscovering(bool discovering) {
     if (isDiscovering_ == discovering) return;
     isDiscovering_ = discovering;
@@ -151,12 +142,20 @@ void SonosManager::setPublishedVolume(double volume) {
     Q_EMIT volumeChanged();
 }
 
-void SonosManager::setStarting(bool starting) {
-    if (starting_ == starting) return;
+void SonosManager::setSession(std::optional<SonosDevice> device, std::optional<app::Channel> channel,
+                              bool starting) {
     const State before = state();
+    const auto playingBefore = playingChannel();
+    const bool newDevice = activeDevice_ != device;
+    const bool newChannel = sonosChannel_ != channel;
+    const bool flipped = starting_ != starting;
+    activeDevice_ = std::move(device);
+    sonosChannel_ = std::move(channel);
     starting_ = starting;
-    Q_EMIT startingChanged();
-    if (state() != before) Q_EMIT stateChanged();
+    if (newDevice) Q_EMIT activeDeviceChanged();
+    if (newChannel) Q_EMIT sonosChannelChanged();
+    if (flipped) Q_EMIT startingChanged();
+    publishState(before, playingBefore);
 }
 
 double SonosManager::nowSeconds() const {

@@ -188,10 +188,10 @@ private:
     void setDevices(QList<SonosDevice> devices);
     void setActiveDevice(std::optional<SonosDevice> device);
     void setSessionRooms(QList<SonosDevice> rooms);
-    void setSonosChannel(std::optional<app::Channel> channel);
     void setIsDiscovering(bool discovering);
     void setError(std::optional<QString> error);
-    void setStarting(bool starting);
+    // Moves the speaker, the channel and the starting flag together, so views never see a state between.
+    void setSession(std::optional<SonosDevice> device, std::optional<app::Channel> channel, bool starting);
     void publishState(State before, const std::optional<app::Channel> &playingBefore);
 
     QCoro::Task<> browseWindow();

@@ -39,9 +39,7 @@ void SonosManager::failPlay(qint64 generation, const SonosError &error) {
     if (playGeneration_ != generation) return;
     logLine(QStringLiteral("[SonosManager] play failed: ") + error.description);
     server_.stop();
-    setStarting(false);
-    setActiveDevice(std::nullopt);
-    setSonosChannel(std::nullopt);
+    setSession(std::nullopt, std::nullopt, false);
     setError(u"Sonos: " + error.userMessage());
 }
 
@@ -53,11 +51,9 @@ QCoro::Task<> SonosManager::play(app::Channel channel, SonosDevice device) {
     cancelWatchdog();
     recoveryTimes_.clear();
     answeredTroubleAt_ = server_.lastUpstreamTroubleAt();
-    setActiveDevice(device);
     // A group keeps its rooms when its coordinator gets another channel.
     if (sessionRooms_.isEmpty() || sessionRooms_.first().id != device.id) setSessionRooms({device});
-    setSonosChannel(channel);
-    setStarting(true);
+    setSession(device, channel, true);
     fetchVolume(device); // shows the speaker's volume while the stream starts
 
     const int seconds = sonosBufferSeconds(defaults_);
@@ -96,8 +92,7 @@ QCoro::Task<> SonosManager::play(app::Channel channel, SonosDevice device) {
     }
     if (superseded(generation)) co_return;
 
-    setActiveDevice(device);
-    setStarting(false);
+    setSession(device, sonosChannel_, false);
     startWatchdog(device);
 }
 
@@ -110,9 +105,7 @@ QCoro::Task<> SonosManager::stop() {
     setError(std::nullopt);
     cancelWatchdog();
     server_.stop();
-    setStarting(false);
-    setActiveDevice(std::nullopt);
-    setSonosChannel(std::nullopt);
+    setSession(std::nullopt, std::nullopt, false);
     const QList<SonosDevice> joined = std::exchange(joinedRooms_, {});
     setSessionRooms({});
     setRoomVolumes({});

@@ -56,9 +56,12 @@ QCoro::Task<> SonosManager::fetchVolume(SonosDevice device) {
     const QPointer<SonosManager> self(this);
     const SonosSoap soap = soap_;
     const bool group = sessionRooms_.size() > 1 && activeDevice_ && activeDevice_->id == device.id;
-    const SoapText reply =
-        group ? co_await soap.groupRendering(QStringLiteral("GetGroupVolume"), soap::kInstance, device)
-              : co_await soap.renderingControl(QStringLiteral("GetVolume"), masterArguments(), device);
+    // GCC 12 destroys the result of a co_await inside ?: too early: one await per statement.
+    SoapText reply;
+    if (group)
+        reply = co_await soap.groupRendering(QStringLiteral("GetGroupVolume"), soap::kInstance, device);
+    else
+        reply = co_await soap.renderingControl(QStringLiteral("GetVolume"), masterArguments(), device);
     if (!self || !reply.ok()) co_return;
     if (const auto value = soap::parseVolume(reply.text)) setPublishedVolume(*value);
 }

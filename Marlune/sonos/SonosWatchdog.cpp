@@ -139,9 +139,7 @@ void SonosManager::letGo(const QString &reason) {
     logLine(QStringLiteral("[SonosManager] letting the speaker go: ") + reason);
     cancelWatchdog();
     server_.stop();
-    setStarting(false);
-    setActiveDevice(std::nullopt);
-    setSonosChannel(std::nullopt);
+    setSession(std::nullopt, std::nullopt, false);
     joinedRooms_.clear();
     setSessionRooms({});
     setRoomVolumes({});
