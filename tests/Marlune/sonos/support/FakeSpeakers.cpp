@@ -1,11 +1,16 @@
 #include "FakeSpeakers.h"
 
-#include "FixtureServer.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace marlune::test {
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -51,23 +56,36 @@ FakeSpeaker::FakeSpeaker(QString folder, RoomSpec room) : folder_(std::move(fold
     if (room_.group.isEmpty()) room_.group = room_.uuid;
 }
 
-FakeSpeaker::~FakeSpeaker() = default;
+FakeSpeaker::~FakeSpeaker() {
+    stop();
+}
 
 QString FakeSpeaker::file(const QString &suffix) const {
     return folder_ + u'/' + room_.uuid + suffix;
 }
 
-bool FakeSpeaker::start() {
-    server_ = std::make_unique<FixtureServer>(
-        QStringLiteral(MARLUNE_FAKE_SPEAKER),
-        QStringList{QStringLiteral("--host"), room_.host, QStringLiteral("--port"),
-                    QString::number(room_.port), QStringLiteral("--uuid"), room_.uuid,
-                    QStringLiteral("--state"), folder_});
-    return server_->start();
+void FakeSpeaker::launch() {
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process_->start(QStringLiteral("python3"),
+                    {QStringLiteral("-u"), QStringLiteral(MARLUNE_FAKE_SPEAKER), QStringLiteral("--host"),
+                     room_.host, QStringLiteral("--port"), QString::number(room_.port),
+                     QStringLiteral("--uuid"), room_.uuid, QStringLiteral("--state"), folder_});
+}
+
+bool FakeSpeaker::ready() {
+    if (!process_ || !process_->waitForStarted(10000)) return false;
+    // The first line is the port, printed once the speaker listens.
+    return waitUntil([&] { return process_->canReadLine() || process_->state() != QProcess::Running; },
+                     30s) &&
+           process_->canReadLine() && process_->readLine().trimmed().toInt() == room_.port;
 }
 
 void FakeSpeaker::stop() {
-    if (server_) server_->stop();
+    if (!process_ || process_->state() == QProcess::NotRunning) return;
+    process_->kill();
+    process_->waitForFinished(5000);
 }
 
 sonos::SonosDevice FakeSpeaker::device() const {
@@ -145,8 +163,9 @@ bool FakeHousehold::start() {
     }
     writeJson(folder_ + u"/household.json", nlohmann::json{{"rooms", rooms}});
     for (const auto &speaker : speakers_)
-        if (!speaker->start()) return false;
-    return true;
+        speaker->launch();
+    return std::all_of(speakers_.begin(), speakers_.end(),
+                       [](const auto &speaker) { return speaker->ready(); });
 }
 
 nlohmann::json FakeHousehold::rooms() const {

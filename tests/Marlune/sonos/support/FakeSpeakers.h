@@ -1,5 +1,6 @@
 // Fake speakers (tests/fixtures/sonos/fake_speaker.py) for the speaker tests: one process per room, all
-// sharing one household folder, so a join on one speaker shows in every speaker's topology.
+// sharing one household folder, so a join on one speaker shows in every speaker's topology. A speaker's
+// process ends with it, or with the test process.
 //
 //   FakeHousehold household(dir.path());
 //   FakeSpeaker &kitchen = household.add({"RINCON_K", "Kitchen", "127.0.0.2"});
@@ -12,6 +13,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +23,6 @@
 #include <memory>
 
 namespace marlune::test {
-
-class FixtureServer;
 
 struct SpeakerRequest {
     QString action; // from the SOAPAction header
@@ -48,7 +48,13 @@ public:
     FakeSpeaker(QString folder, RoomSpec room);
     ~FakeSpeaker();
 
-    bool start();
+    // Starts the process; ready() waits until it listens. Speakers of a household start side by side.
+    void launch();
+    bool ready();
+    bool start() {
+        launch();
+        return ready();
+    }
     void stop();
     const RoomSpec &room() const { return room_; }
     // The room as discovery would list it from the topology.
@@ -70,7 +76,7 @@ private:
     QString file(const QString &suffix) const;
     QString folder_;
     RoomSpec room_;
-    std::unique_ptr<FixtureServer> server_;
+    std::unique_ptr<QProcess> process_;
 };
 
 class FakeHousehold {
