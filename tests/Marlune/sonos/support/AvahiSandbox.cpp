@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -47,88 +50,109 @@ bool writeText(const QString &path, const QString &text) {
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
 }
 
-} // namespace
-
-AvahiSandbox::AvahiSandbox(QString folder) : folder_(std::move(folder)) {}
-
-AvahiSandbox::~AvahiSandbox() {
-    // Publishers first, the daemon next, the bus last.
-    for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
-        (*it)->kill();
-        (*it)->waitForFinished(5000);
-    }
-}
-
-QProcess *AvahiSandbox::launch(const QString &program, const QStringList &arguments) {
+// Launches a helper that dies with the test process.
+std::unique_ptr<QProcess> launch(const QString &program, const QStringList &arguments) {
     auto process = std::make_unique<QProcess>();
-    // A test process that dies must not leave daemons behind.
+    process->setProcessChannelMode(QProcess::MergedChannels);
     process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process->start(program, arguments);
     if (!process->waitForStarted(10000)) return nullptr;
-    processes_.push_back(std::move(process));
-    return processes_.back().get();
+    return process;
 }
 
-bool AvahiSandbox::waitForOutput(QProcess *process, const QByteArray &text, bool fromStderr) {
+// Waits until the process wrote `text` (stdout and stderr together); the reason when it did not.
+std::optional<QString> waitForOutput(QProcess *process, const QByteArray &text) {
     QByteArray seen;
-    const bool found = waitUntil(
+    waitUntil(
         [&] {
-            seen += fromStderr ? process->readAllStandardError() : process->readAllStandardOutput();
+            seen += process->readAllStandardOutput();
             return seen.contains(text) || process->state() == QProcess::NotRunning;
         },
         std::chrono::seconds(20));
-    if (found && seen.contains(text)) return true;
-    problem_ =
-        QString::fromUtf8(process->program().toUtf8() + " did not say \"" + text + "\": " + seen.right(400));
-    return false;
+    if (seen.contains(text)) return std::nullopt;
+    return QString::fromUtf8(process->program().toUtf8() + " did not say \"" + text +
+                             "\": " + seen.right(400));
+}
+
+struct Daemons {
+    QTemporaryDir folder;
+    std::unique_ptr<QProcess> bus;
+    std::unique_ptr<QProcess> daemon;
+    std::optional<QString> problem; // set once a start failed
+    bool running = false;
+
+    bool start() {
+        if (running) return true;
+        if (problem) return false;
+        problem = startOnce();
+        running = !problem;
+        return running;
+    }
+
+    std::optional<QString> startOnce() {
+        if (!privateNetwork().entered) return QStringLiteral("no private network");
+        // avahi-daemon keeps its pid file and socket in /run/avahi-daemon: a private /run keeps ours apart.
+        if (!mountPrivateRun() || !QDir().mkpath(QStringLiteral("/run/avahi-daemon")))
+            return QStringLiteral("a private /run could not be mounted");
+        const QString socket = folder.filePath(QStringLiteral("system_bus_socket"));
+        const QString busConfig = folder.filePath(QStringLiteral("bus.conf"));
+        const QString daemonConfig = folder.filePath(QStringLiteral("avahi-daemon.conf"));
+        if (!writeText(busConfig, QString::fromUtf8(kBusConfig).arg(socket)) ||
+            !writeText(daemonConfig, QString::fromUtf8(kDaemonConfig)))
+            return QStringLiteral("cannot write the configuration files");
+        bus =
+            launch(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), u"--config-file=" + busConfig,
+                                                   QStringLiteral("--print-address")});
+        if (!bus) return QStringLiteral("dbus-daemon would not start");
+        if (auto failed = waitForOutput(bus.get(), "unix:path=")) return failed;
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", (u"unix:path=" + socket).toUtf8());
+        daemon = launch(QStringLiteral("avahi-daemon"),
+                        {QStringLiteral("-f"), daemonConfig, QStringLiteral("--no-drop-root"),
+                         QStringLiteral("--no-chroot"), QStringLiteral("--no-rlimits"),
+                         QStringLiteral("--debug")});
+        if (!daemon) return QStringLiteral("avahi-daemon would not start");
+        return waitForOutput(daemon.get(), "Server startup complete");
+    }
+};
+
+Daemons &daemons() {
+    // Lives until the process ends; its helpers end with it.
+    static Daemons *shared = new Daemons;
+    return *shared;
+}
+
+} // namespace
+
+AvahiSandbox::~AvahiSandbox() {
+    for (auto &publisher : processes_) {
+        publisher->kill();
+        publisher->waitForFinished(5000);
+    }
 }
 
 bool AvahiSandbox::start() {
-    if (!privateNetwork().entered) {
-        problem_ = QStringLiteral("no private network");
-        return false;
-    }
-    // avahi-daemon keeps its pid file and socket in /run/avahi-daemon: a private /run keeps ours apart.
-    if (!mountPrivateRun() || !QDir().mkpath(QStringLiteral("/run/avahi-daemon"))) {
-        problem_ = QStringLiteral("a private /run could not be mounted");
-        return false;
-    }
-    const QString socket = folder_ + u"/system_bus_socket";
-    const QString busConfig = folder_ + u"/bus.conf";
-    const QString daemonConfig = folder_ + u"/avahi-daemon.conf";
-    if (!writeText(busConfig, QString::fromUtf8(kBusConfig).arg(socket)) ||
-        !writeText(daemonConfig, QString::fromUtf8(kDaemonConfig))) {
-        problem_ = QStringLiteral("cannot write the configuration files");
-        return false;
-    }
-    QProcess *bus =
-        launch(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), u"--config-file=" + busConfig,
-                                               QStringLiteral("--print-address")});
-    if (!bus || !waitForOutput(bus, "unix:path=", false)) {
-        if (!bus) problem_ = QStringLiteral("dbus-daemon would not start");
-        return false;
-    }
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", (u"unix:path=" + socket).toUtf8());
-    QProcess *daemon =
-        launch(QStringLiteral("avahi-daemon"),
-               {QStringLiteral("-f"), daemonConfig, QStringLiteral("--no-drop-root"),
-                QStringLiteral("--no-chroot"), QStringLiteral("--no-rlimits"), QStringLiteral("--debug")});
-    if (!daemon) {
-        problem_ = QStringLiteral("avahi-daemon would not start");
-        return false;
-    }
-    return waitForOutput(daemon, "Server startup complete", true);
+    Daemons &shared = daemons();
+    if (shared.start()) return true;
+    problem_ = *shared.problem;
+    return false;
 }
 
 bool AvahiSandbox::publishSpeaker(const QString &serviceName, const QString &hostName, const QString &address,
                                   int port) {
-    QProcess *host = launch(QStringLiteral("avahi-publish"),
-                            {QStringLiteral("-a"), QStringLiteral("-R"), hostName, address});
-    if (!host || !waitForOutput(host, "Established", false)) return false;
-    QProcess *service = launch(QStringLiteral("avahi-publish"),
-                               {QStringLiteral("-s"), QStringLiteral("-H"), hostName, serviceName,
-                                QStringLiteral("_sonos._tcp"), QString::number(port)});
-    return service && waitForOutput(service, "Established", false);
+    const auto publish = [&](const QStringList &arguments) {
+        auto process = launch(QStringLiteral("avahi-publish"), arguments);
+        if (!process) {
+            problem_ = QStringLiteral("avahi-publish would not start");
+            return false;
+        }
+        const auto failed = waitForOutput(process.get(), "Established");
+        processes_.push_back(std::move(process));
+        if (failed) problem_ = *failed;
+        return !failed;
+    };
+    return publish({QStringLiteral("-a"), QStringLiteral("-R"), hostName, address}) &&
+           publish({QStringLiteral("-s"), QStringLiteral("-H"), hostName, serviceName,
+                    QStringLiteral("_sonos._tcp"), QString::number(port)});
 }
 
 } // namespace marlune::test

@@ -1,6 +1,7 @@
-// A real mDNS responder for one test inside its private network: a private system bus, avahi-daemon on
-// the loopback interface, and avahi-publish for the services a test announces. Every process is ended
-// with the sandbox (and with the test process, should it die first).
+// A real mDNS responder inside the test process's private network: a private system bus and
+// avahi-daemon on the loopback interface, started once per process (the D-Bus library keeps the first
+// system bus address it sees) and ended with it, and avahi-publish for the services one test announces,
+// ended with the sandbox.
 #pragma once
 
 #include <QProcess>
@@ -13,10 +14,11 @@ namespace marlune::test {
 
 class AvahiSandbox {
 public:
-    explicit AvahiSandbox(QString folder);
+    AvahiSandbox() = default;
     ~AvahiSandbox();
 
-    // Starts the bus and the daemon and points this process's system bus at them; false with problem().
+    // Starts the bus and the daemon (once) and points this process's system bus at them; false with
+    // problem().
     bool start();
     QString problem() const { return problem_; }
     // Announces `address` as `hostName` and the speaker service `serviceName` on it.
@@ -24,10 +26,6 @@ public:
                         int port = 1400);
 
 private:
-    QProcess *launch(const QString &program, const QStringList &arguments);
-    bool waitForOutput(QProcess *process, const QByteArray &text, bool fromStderr);
-
-    QString folder_;
     QString problem_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };

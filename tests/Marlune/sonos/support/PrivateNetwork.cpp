@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -91,6 +92,8 @@ const PrivateNetwork &enterPrivateNetwork() {
     writeFile("/proc/sys/net/ipv6/conf/all/disable_ipv6", "1");
     writeFile("/proc/sys/net/ipv6/conf/default/disable_ipv6", "1");
     network.hasLan = addLan();
+    if (!network.hasLan)
+        std::fprintf(stderr, "private network: no second link could be made; route checks are weaker\n");
     network.entered = true;
     return network;
 }
