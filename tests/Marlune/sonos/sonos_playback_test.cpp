@@ -12,8 +12,8 @@
 #include "Marlune/streamserver/StreamProtocol.h"
 
 #include "FakeSpeakers.h"
-#include "FixtureServer.h"
 #include "PrivateNetwork.h"
+#include "ScriptServer.h"
 #include "SonosTestDoubles.h"
 #include "TestEnvironment.h"
 
@@ -58,11 +58,13 @@ protected:
         waitUntil([&] { return ffmpeg <= 0 || ::kill(pid_t(ffmpeg), 0) != 0; }, 10s);
     }
 
-    bool startUpstream(const QStringList &args = {}) {
-        upstream_ =
-            std::make_unique<FixtureServer>(QStringLiteral(MARLUNE_UPSTREAM_FIXTURE),
-                                            args + QStringList{u"--work"_s, dirs_.root() + u"/upstream"_s});
-        return upstream_->start();
+    // The upstream (which first encodes its media) and the speakers start side by side.
+    bool startFixtures(const QStringList &upstreamArgs = {}) {
+        upstream_ = std::make_unique<ScriptServer>(
+            QStringLiteral(MARLUNE_UPSTREAM_FIXTURE),
+            upstreamArgs + QStringList{u"--work"_s, dirs_.root() + u"/upstream"_s});
+        upstream_->launch();
+        return household_->start() && upstream_->ready();
     }
 
     app::Channel channel(const QString &path) const {
@@ -85,7 +87,7 @@ protected:
     app::HttpClient http_;
     FakeServiceBrowser browser_;
     std::unique_ptr<FakeHousehold> household_;
-    std::unique_ptr<FixtureServer> upstream_;
+    std::unique_ptr<ScriptServer> upstream_;
     std::unique_ptr<app::KeyValueFile> defaults_;
     std::unique_ptr<app::DisconnectLog> disconnects_;
     std::unique_ptr<streamserver::SonosProxy> proxy_;
@@ -97,8 +99,7 @@ protected:
 TEST_F(PlaybackTest, AnMp3ChannelPlaysOnAGroupOfTwoAndStopReleasesIt) {
     FakeSpeaker &kitchen = household_->add({u"RINCON_K"_s, u"Kitchen"_s, u"127.0.0.2"_s});
     FakeSpeaker &bath = household_->add({u"RINCON_B"_s, u"Bath"_s, u"127.0.0.3"_s});
-    ASSERT_TRUE(household_->start());
-    ASSERT_TRUE(startUpstream());
+    ASSERT_TRUE(startFixtures());
 
     runTask(manager_->playOnRooms(channel(u"/tone.mp3"_s), {kitchen.device(), bath.device()}));
     ASSERT_TRUE(manager_->errorText().isEmpty()) << manager_->errorText().toStdString();
@@ -128,8 +129,7 @@ TEST_F(PlaybackTest, AnMp3ChannelPlaysOnAGroupOfTwoAndStopReleasesIt) {
 
 TEST_F(PlaybackTest, ALiveHlsChannelStartsBehindTheLiveEdgeAndPlays) {
     FakeSpeaker &kitchen = household_->add({u"RINCON_K"_s, u"Kitchen"_s, u"127.0.0.2"_s});
-    ASSERT_TRUE(household_->start());
-    ASSERT_TRUE(startUpstream({u"--hls"_s}));
+    ASSERT_TRUE(startFixtures({u"--hls"_s}));
     // The generator needs a few segments before the channel has a playlist.
     ASSERT_TRUE(waitUntil(
         [&] {

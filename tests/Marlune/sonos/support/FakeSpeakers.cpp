@@ -5,8 +5,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <signal.h>
-#include <sys/prctl.h>
 
 namespace marlune::test {
 
@@ -52,40 +50,30 @@ QByteArray SpeakerRequest::header(const QByteArray &name) const {
     return {};
 }
 
-FakeSpeaker::FakeSpeaker(QString folder, RoomSpec room) : folder_(std::move(folder)), room_(std::move(room)) {
+FakeSpeaker::FakeSpeaker(QString folder, RoomSpec room)
+    : folder_(std::move(folder)), room_(std::move(room)),
+      server_(QStringLiteral(MARLUNE_FAKE_SPEAKER),
+              {QStringLiteral("--host"), room_.host, QStringLiteral("--port"), QString::number(room_.port),
+               QStringLiteral("--uuid"), room_.uuid, QStringLiteral("--state"), folder_}) {
     if (room_.group.isEmpty()) room_.group = room_.uuid;
 }
 
-FakeSpeaker::~FakeSpeaker() {
-    stop();
-}
+FakeSpeaker::~FakeSpeaker() = default;
 
 QString FakeSpeaker::file(const QString &suffix) const {
     return folder_ + u'/' + room_.uuid + suffix;
 }
 
 void FakeSpeaker::launch() {
-    process_ = std::make_unique<QProcess>();
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process_->start(QStringLiteral("python3"),
-                    {QStringLiteral("-u"), QStringLiteral(MARLUNE_FAKE_SPEAKER), QStringLiteral("--host"),
-                     room_.host, QStringLiteral("--port"), QString::number(room_.port),
-                     QStringLiteral("--uuid"), room_.uuid, QStringLiteral("--state"), folder_});
+    server_.launch();
 }
 
 bool FakeSpeaker::ready() {
-    if (!process_ || !process_->waitForStarted(10000)) return false;
-    // The first line is the port, printed once the speaker listens.
-    return waitUntil([&] { return process_->canReadLine() || process_->state() != QProcess::Running; },
-                     30s) &&
-           process_->canReadLine() && process_->readLine().trimmed().toInt() == room_.port;
+    return server_.ready() && server_.port() == room_.port;
 }
 
 void FakeSpeaker::stop() {
-    if (!process_ || process_->state() == QProcess::NotRunning) return;
-    process_->kill();
-    process_->waitForFinished(5000);
+    server_.stop();
 }
 
 sonos::SonosDevice FakeSpeaker::device() const {

@@ -11,9 +11,10 @@
 
 #include "Marlune/sonos/SonosDevice.h"
 
+#include "ScriptServer.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -76,7 +77,7 @@ private:
     QString file(const QString &suffix) const;
     QString folder_;
     RoomSpec room_;
-    std::unique_ptr<QProcess> process_;
+    ScriptServer server_;
 };
 
 class FakeHousehold {
