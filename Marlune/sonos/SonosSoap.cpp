@@ -4,6 +4,7 @@
 #include "Marlune/model/CoreBridge.h"
 #include "Marlune/platform/Clock.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -134,12 +135,18 @@ QString streamMetadata(const QString &escapedURL, const QString &escapedTitle) {
 }
 
 std::optional<QString> elementText(const QString &body, const QString &tag, bool allowEmpty) {
-    const QString open = u'<' + tag + u'>';
-    const QString close = u"</" + tag + u'>';
-    const QRegularExpression pattern(QRegularExpression::escape(open) +
-                                     (allowEmpty ? u"([^<]*)" : u"([^<]+)") +
-                                     QRegularExpression::escape(close));
-    const QRegularExpressionMatch match = pattern.match(body);
+    // The watchdog reads four elements a second per speaker: each pattern is compiled once.
+    static thread_local QHash<QString, QRegularExpression> patterns;
+    const QString key = tag + (allowEmpty ? u"*" : u"+");
+    auto pattern = patterns.constFind(key);
+    if (pattern == patterns.cend()) {
+        const QString open = u'<' + tag + u'>';
+        const QString close = u"</" + tag + u'>';
+        pattern = patterns.insert(key, QRegularExpression(QRegularExpression::escape(open) +
+                                                          (allowEmpty ? u"([^<]*)" : u"([^<]+)") +
+                                                          QRegularExpression::escape(close)));
+    }
+    const QRegularExpressionMatch match = pattern->match(body);
     if (!match.hasMatch()) return std::nullopt;
     return match.captured(1);
 }
