@@ -26,7 +26,7 @@ app::FriendsStore &FriendsFixture::startJoined(const QString &displayName) {
     app::FriendsStore &s = makeStore();
     runTask(s.start());
     EXPECT_TRUE(
-        waitUntil([&] { return !s.isLoading() && server.count(u"GET"_s, u"/friends/following"_s) == 1; }));
+        eventually([&] { return !s.isLoading() && server.count(u"GET"_s, u"/friends/following"_s) == 1; }));
     return s;
 }
 

@@ -76,12 +76,12 @@ protected:
     // The stream loop waits exactly `wait` before it connects again.
     void expectNextConnectionAfter(std::chrono::milliseconds wait) {
         const int before = connections();
-        ASSERT_TRUE(waitUntil([&] { return loopsAsleep(); }));
+        ASSERT_TRUE(eventually([&] { return loopsAsleep(); }));
         clock.advance(wait - 1ms);
         settle(150ms);
         EXPECT_EQ(connections(), before) << "reconnected before " << wait.count() << " ms";
         clock.advance(1ms);
-        EXPECT_TRUE(waitUntil([&] { return connections() == before + 1; }))
+        EXPECT_TRUE(eventually([&] { return connections() == before + 1; }))
             << "no reconnection at " << wait.count() << " ms";
     }
 };
@@ -111,7 +111,7 @@ TEST_F(FriendsLiveUpdatesTest, StreamEventsUpdateTheListWhateverTheLineEnds) {
     runTask(s.start());
     // The stream ends after its cut-off event: a connected run, so the next one comes 5 s later.
     ASSERT_TRUE(
-        waitUntil([&] { return loopsAsleep() && log.contains(u"SSE event: type=other dataLen=1"_s); }));
+        eventually([&] { return loopsAsleep() && log.contains(u"SSE event: type=other dataLen=1"_s); }));
     ASSERT_EQ(connections(), 1);
     const auto request = server.requests(u"/friends/events"_s)[0];
     EXPECT_EQ(request.path, QLatin1String(FriendsServer::kPrefix) + u"/friends/events?device_id="_s + kMe);
@@ -172,7 +172,7 @@ TEST_F(FriendsLiveUpdatesTest, FailedConnectionsBackOffToFiveMinutesAndAConnecti
     save(FriendsStore::kDeviceIdKey, kMe);
     FriendsStore &s = makeStore();
     runTask(s.start());
-    ASSERT_TRUE(waitUntil([&] { return connections() == 1; }));
+    ASSERT_TRUE(eventually([&] { return connections() == 1; }));
     for (const auto wait : {5s, 10s, 20s, 40s, 80s, 160s, 300s, 300s})
         expectNextConnectionAfter(wait);
     expectNextConnectionAfter(5s); // after the stream that connected and ended
@@ -193,10 +193,10 @@ TEST_F(FriendsLiveUpdatesTest, PollRunsEveryThirtySecondsAndLoopsStartOnce) {
     settle();
     EXPECT_EQ(polls(), 1);
     clock.advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return polls() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return timedLoopsAsleep(); }));
+    ASSERT_TRUE(eventually([&] { return polls() == 2; }));
+    ASSERT_TRUE(eventually([&] { return timedLoopsAsleep(); }));
     clock.advance(30s);
-    ASSERT_TRUE(waitUntil([&] { return polls() == 3; }));
+    ASSERT_TRUE(eventually([&] { return polls() == 3; }));
     settle();
     EXPECT_EQ(polls(), 3);
     EXPECT_EQ(connections(), 1);
@@ -205,9 +205,9 @@ TEST_F(FriendsLiveUpdatesTest, PollRunsEveryThirtySecondsAndLoopsStartOnce) {
 TEST_F(FriendsLiveUpdatesTest, HeartbeatRepostsTheLastPresenceOnlyWhileSharing) {
     FriendsStore &s = startJoined();
     const auto minute = [&] {
-        ASSERT_TRUE(waitUntil([&] { return timedLoopsAsleep(); }));
+        ASSERT_TRUE(eventually([&] { return timedLoopsAsleep(); }));
         clock.advance(60s);
-        ASSERT_TRUE(waitUntil([&] { return timedLoopsAsleep(); }));
+        ASSERT_TRUE(eventually([&] { return timedLoopsAsleep(); }));
         settle();
     };
     // Sharing off: nothing is remembered, so nothing is re-posted.
@@ -244,11 +244,11 @@ TEST_F(FriendsLiveUpdatesTest, AFriendsPresenceArrivesThroughTheStream) {
     ASSERT_TRUE(runTask(me.follow(*other.shareCode())));
     ASSERT_EQ(me.following().size(), 1);
     EXPECT_FALSE(me.following()[0].presence);
-    ASSERT_TRUE(waitUntil([&] { return server.state()["streams"] == 2; }));
+    ASSERT_TRUE(eventually([&] { return server.state()["streams"] == 2; }));
 
     // No clock step: the presence can only come through the event stream.
     runTask(other.postPresence(u"Lounge"_s, u"Song A"_s, u"Artist"_s));
-    ASSERT_TRUE(waitUntil([&] { return !me.following().isEmpty() && me.following()[0].presence; }));
+    ASSERT_TRUE(eventually([&] { return !me.following().isEmpty() && me.following()[0].presence; }));
     EXPECT_EQ(me.following()[0].presence->songTitle, u"Song A"_s);
     EXPECT_EQ(
         me.followingModel()->data(me.followingModel()->index(0), FollowingListModel::ChannelRole).toString(),
@@ -286,10 +286,10 @@ TEST_F(FriendsLiveUpdatesTest, ReleasingTheStoreEndsItsLoopsAndItsStream) {
     save(FriendsStore::kDeviceIdKey, kMe);
     runTask(makeStore().start());
     // Connected, while the poll and the heartbeat sleep.
-    ASSERT_TRUE(waitUntil([&] { return server.state()["streams"] == 1 && clock.pendingCount() == 2; }));
+    ASSERT_TRUE(eventually([&] { return server.state()["streams"] == 1 && clock.pendingCount() == 2; }));
     store.reset();
     EXPECT_EQ(clock.pendingCount(), 0);
-    ASSERT_TRUE(waitUntil([&] { return server.state()["streams"] == 0; })) << "the stream stayed open";
+    ASSERT_TRUE(eventually([&] { return server.state()["streams"] == 0; })) << "the stream stayed open";
     const qsizetype before = server.requests().size();
     clock.advance(600s);
     settle();

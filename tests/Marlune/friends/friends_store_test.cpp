@@ -96,7 +96,7 @@ TEST_F(FriendsStoreTest, LaunchRestoresTheIdentityAndRegistersSilently) {
     EXPECT_EQ(saved(FriendsStore::kDisplayNameKey), Json("Listener"));
     EXPECT_EQ(saved(FriendsStore::kPresenceOptInKey), Json(false));
     EXPECT_EQ(registered.size(), 1);
-    ASSERT_TRUE(waitUntil([&] { return server.count(u"GET"_s, u"/friends/events"_s) == 1; }));
+    ASSERT_TRUE(eventually([&] { return server.count(u"GET"_s, u"/friends/events"_s) == 1; }));
 }
 
 TEST_F(FriendsStoreTest, RegistrationSendsTheSavedNameAsLaunchAndJoinEachRule) {
@@ -155,7 +155,7 @@ TEST_F(FriendsStoreTest, JoinSavesItsNewIdFirstAndReusesItAfterAFailure) {
     EXPECT_TRUE(s.shareCode());
     EXPECT_EQ(saved(FriendsStore::kShareCodeKey), Json(*s.shareCode()));
     // The loops run now: the first poll and the event stream went out.
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(eventually([&] {
         return server.count(u"GET"_s, u"/friends/following"_s) == 1 &&
                server.count(u"GET"_s, u"/friends/events"_s) == 1;
     }));
@@ -381,7 +381,7 @@ TEST_F(FriendsStoreTest, ReportsSendPreparedDetailsAndAnswerTheServiceVerdict) {
     }
     QSignalSpy finished(&s, &FriendsStore::reportFinished);
     s.requestReport(u"ref-y"_s, u"spam"_s, u"x"_s);
-    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return finished.size() == 1; }));
     EXPECT_EQ(finished[0][0].toString(), u"ref-y"_s);
     EXPECT_TRUE(finished[0][1].toBool());
 }
