@@ -204,10 +204,12 @@ void BM_MemoryWith32Clients(benchmark::State &state) {
 }
 BENCHMARK(BM_MemoryWith32Clients)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A speaker client reading in this process while waves of 100 connections from another host (127.0.0.2)
+// A speaker client reading in this process while waves of N connections from another host (127.0.0.2)
 // come and go: streams that never read, connections that say nothing, half requests and garbage. Reports
-// the speaker's bytes per second and its longest wait between two arrivals over the waves.
+// the speaker's bytes per second and its longest wait between two arrivals over the waves; N = 0 gives
+// the same figures without them (the upstream sends a block every quarter second).
 void BM_SpeakerUnderHostileConnections(benchmark::State &state) {
+    const int perWave = int(state.range(0));
     for (auto _ : state) {
         quint16 port = 0;
         auto proxy = startedProxy(QStringLiteral("/tone.mp3?burst=12&rate=1"), std::nullopt, &port);
@@ -244,7 +246,7 @@ void BM_SpeakerUnderHostileConnections(benchmark::State &state) {
         int opened = 0;
         std::vector<int> wave;
         while (clock.nsecsElapsed() - startTime < 10'000'000'000LL) {
-            for (int i = 0; i < 100; ++i) {
+            for (int i = 0; i < perWave; ++i) {
                 const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 const int small = 4096;
                 ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -278,7 +280,7 @@ void BM_SpeakerUnderHostileConnections(benchmark::State &state) {
         spin(300ms);
     }
 }
-BENCHMARK(BM_SpeakerUnderHostileConnections)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpeakerUnderHostileConnections)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
