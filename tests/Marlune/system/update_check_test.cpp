@@ -45,9 +45,10 @@ protected:
         feed.reset();
         dir.reset();
     }
-    void SetUp() override {
+    // Tests that talk to the feed start with this; the others need no server.
+    static bool feedServes() {
         setFeed(u"200 newer.json"_s);
-        ASSERT_TRUE(feed->port() > 0 || feed->start());
+        return feed->port() > 0 || feed->start();
     }
 
     // What the feed answers from now on: "<status> <file of tests/fixtures/system/update_feed>".
@@ -122,6 +123,7 @@ TEST(UpdateCheckRules, FeedReadsOnlyWithEveryMemberOfItsType) {
 }
 
 TEST_F(UpdateCheckTest, OfferFollowsTheFeedWhileFailedChecksKeepIt) {
+    ASSERT_TRUE(feedServes());
     struct Case {
         const char *what;
         QString feed;
@@ -154,6 +156,7 @@ TEST_F(UpdateCheckTest, OfferFollowsTheFeedWhileFailedChecksKeepIt) {
 }
 
 TEST_F(UpdateCheckTest, SkippedBuildAndUnreadableOwnBuildNumber) {
+    ASSERT_TRUE(feedServes());
     defaults.setValue(kSkipped, 120);
     auto check = makeCheck(http);
     runTask(check->check());
@@ -170,6 +173,7 @@ TEST_F(UpdateCheckTest, SkippedBuildAndUnreadableOwnBuildNumber) {
 }
 
 TEST_F(UpdateCheckTest, AlertTextsFromTheRelease) {
+    ASSERT_TRUE(feedServes());
     const auto check = makeCheck(http);
     EXPECT_EQ(check->alertTitle(), QString());
     runTask(check->check());
@@ -184,6 +188,7 @@ TEST_F(UpdateCheckTest, AlertTextsFromTheRelease) {
 }
 
 TEST_F(UpdateCheckTest, ButtonsWithdrawTheOfferAndOnlySkipIsRemembered) {
+    ASSERT_TRUE(feedServes());
     const auto check = makeCheck(http);
     runTask(check->check());
     check->download();
