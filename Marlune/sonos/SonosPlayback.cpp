@@ -203,7 +203,9 @@ QCoro::Task<> SonosManager::playOnRooms(app::Channel channel, QList<SonosDevice>
 
     QList<SonosDevice> joined;
     QStringList failedNames;
-    const QString joinArguments = soap::kInstance + u"<CurrentURI>x-rincon:" + coordinatorUuid +
+    // The uuid comes from a speaker's reply: escaped, it cannot add elements to the request.
+    const QString joinArguments = soap::kInstance + u"<CurrentURI>x-rincon:" +
+                                  soap::xmlEscape(coordinatorUuid) +
                                   u"</CurrentURI><CurrentURIMetaData></CurrentURIMetaData>";
     for (const SonosRoomInfo &room : plan->join) {
         const SonosDevice device = SonosDevice::fromRoom(room);

@@ -565,6 +565,22 @@ TEST_F(SonosManagerTest, TheWatchdogKeepsWatchingWhenAGroupRenamesItsCoordinator
     EXPECT_TRUE(log_.contains(u"position stuck at 0:02:00 for 3s - full reconnect"_s));
 }
 
+TEST_F(SonosManagerTest, AJoinNamesTheCoordinatorEscaped) {
+    // A uuid is a speaker's word: odd characters in it must not shape the request.
+    const SonosRoomInfo odd{u"RINCON_<K>&"_s, u"Kitchen"_s, u"192.0.2.10"_s, 1400, u"RINCON_<K>&"_s, {}};
+    const SonosRoomInfo bath{u"RINCON_B"_s, u"Bath"_s, u"192.0.2.11"_s, 1400, u"RINCON_B"_s, {}};
+    script_.topology = SoapResponder::topology({odd, bath});
+    manager_->playOnRooms(kJazz, {SonosDevice::fromRoom(odd), SonosDevice::fromRoom(bath)});
+    speaker_.answerAll();
+    const auto join = std::find_if(speaker_.calls.begin(), speaker_.calls.end(), [](const SoapCall &call) {
+        return call.host == u"192.0.2.11" && call.action == u"SetAVTransportURI";
+    });
+    ASSERT_NE(join, speaker_.calls.end());
+    EXPECT_TRUE(join->body.contains(u"<CurrentURI>x-rincon:RINCON_&lt;K&gt;&amp;</CurrentURI>"_s))
+        << join->body.toStdString();
+    EXPECT_EQ(manager_->sessionRoomIds(), (QStringList{u"RINCON_<K>&"_s, u"RINCON_B"_s}));
+}
+
 // --- discovery ---
 
 TEST_F(SonosManagerTest, DiscoveryBrowsesForFiveSecondsAndListsTheReportedRooms) {

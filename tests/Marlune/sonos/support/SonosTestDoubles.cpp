@@ -203,12 +203,14 @@ app::HttpResult SoapResponder::topology(const QList<sonos::SonosRoomInfo> &rooms
         if (!coordinators.contains(room.coordinator)) coordinators.append(room.coordinator);
     QString state = QStringLiteral("<ZoneGroupState><ZoneGroups>");
     for (const QString &coordinator : coordinators) {
-        state += u"<ZoneGroup Coordinator=\"" + coordinator + u"\" ID=\"" + coordinator + u":1\">";
+        const QString escaped = sonos::soap::xmlEscapeLocally(coordinator);
+        state += u"<ZoneGroup Coordinator=\"" + escaped + u"\" ID=\"" + escaped + u":1\">";
         for (const sonos::SonosRoomInfo &room : rooms) {
             if (room.coordinator != coordinator) continue;
-            state += u"<ZoneGroupMember UUID=\"" + room.uuid + u"\" Location=\"http://" + room.host + u':' +
-                     QString::number(room.port) + u"/xml/device_description.xml\" ZoneName=\"" +
-                     sonos::soap::xmlEscapeLocally(room.name) + u"\"/>";
+            state += u"<ZoneGroupMember UUID=\"" + sonos::soap::xmlEscapeLocally(room.uuid) +
+                     u"\" Location=\"http://" + room.host + u':' + QString::number(room.port) +
+                     u"/xml/device_description.xml\" ZoneName=\"" + sonos::soap::xmlEscapeLocally(room.name) +
+                     u"\"/>";
         }
         state += u"</ZoneGroup>";
     }
