@@ -115,7 +115,8 @@ void BM_PlayToFirstWavByte_Mp3(benchmark::State &state) {
 }
 BENCHMARK(BM_PlayToFirstWavByte_Mp3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// CPU of this process while 8 managers each watch one playing speaker (one status poll a second each).
+// CPU of this process while 8 managers each watch one playing speaker (one status poll a second each),
+// above the same process with the speakers beside it and nothing watched.
 void BM_WatchdogCpu_8Speakers(benchmark::State &state) {
     constexpr int kSpeakers = 8;
     QTemporaryDir folder(workDir->filePath(QStringLiteral("watch-XXXXXX")));
@@ -136,26 +137,33 @@ void BM_WatchdogCpu_8Speakers(benchmark::State &state) {
                                {},
                                {},
                                QStringLiteral("http://192.0.2.1/tone.mp3")};
-    for (int i = 0; i < kSpeakers; ++i) {
-        servers.push_back(std::make_unique<FakeStreamServer>(app::Clock::system()));
-        managers.push_back(std::make_unique<SonosManager>(
-            SonosManager::Dependencies{*servers.back(), setup.http, app::Clock::system(), setup.defaults,
-                                       setup.disconnects, setup.browser}));
-        runTask(managers.back()->play(channel, speakers.at(i)->device()));
-    }
+    constexpr auto kWindow = 10s;
+    const double window = std::chrono::duration<double>(kWindow).count();
+    const auto cpuOverWindow = [&] {
+        const double before = cpuSecondsOfThisProcess();
+        spin(kWindow);
+        return cpuSecondsOfThisProcess() - before;
+    };
     for (auto _ : state) {
+        // What this process costs with the speakers' processes beside it and nothing watched.
+        spin(2s);
+        const double idle = cpuOverWindow();
+        for (int i = 0; i < kSpeakers; ++i) {
+            servers.push_back(std::make_unique<FakeStreamServer>(app::Clock::system()));
+            managers.push_back(std::make_unique<SonosManager>(
+                SonosManager::Dependencies{*servers.back(), setup.http, app::Clock::system(), setup.defaults,
+                                           setup.disconnects, setup.browser}));
+            runTask(managers.back()->play(channel, speakers.at(i)->device()));
+        }
         spin(2s);
         for (FakeSpeaker *speaker : speakers)
             speaker->clearRequests();
-        constexpr auto kWindow = 10s;
-        const double before = cpuSecondsOfThisProcess();
-        spin(kWindow);
-        const double cpu = cpuSecondsOfThisProcess() - before;
+        const double watching = cpuOverWindow();
         int polls = 0;
         for (FakeSpeaker *speaker : speakers)
             polls += int(speaker->actions().count(QStringLiteral("GetTransportInfo")));
-        const double window = std::chrono::duration<double>(kWindow).count();
-        state.counters["cpu_pct_of_one_core"] = cpu / window * 100.0;
+        state.counters["cpu_pct_of_one_core"] = (watching - idle) / window * 100.0;
+        state.counters["cpu_pct_without_watchdogs"] = idle / window * 100.0;
         state.counters["polls_per_s"] = polls / window;
         const bool allWatching =
             std::all_of(managers.begin(), managers.end(), [](const auto &m) { return m->isWatching(); });
