@@ -1,8 +1,11 @@
 #include "Marlune/ui/Spring.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <utility>
 
 namespace marlune::ui {
 
@@ -55,29 +58,53 @@ double springSettlingTime(double response, double damping) {
     return settled;
 }
 
-QVariantList springBezierCurve(double response, double damping, int segments) {
-    const double total = springSettlingTime(response, damping);
-    QVariantList out;
-    segments = std::max(segments, 1);
-    const double h = 1.0 / segments;
-    // Hermite segments in normalised time u = t / total; dy/du = total * velocity.
-    for (int i = 0; i < segments; ++i) {
-        const double u0 = i * h, u1 = (i + 1) * h;
-        const Motion m0 = spring(u0 * total, response, damping);
-        Motion m1 = spring(u1 * total, response, damping);
-        if (i == segments - 1) m1 = {1, 0};
-        const double d0 = m0.v * total, d1 = m1.v * total;
-        out << u0 + h / 3 << m0.x + d0 * h / 3 << u1 - h / 3 << m1.x - d1 * h / 3 << u1 << m1.x;
+namespace {
+
+// QEasingCurve takes a plain function pointer; each distinct spring gets a slot of its own.
+struct SpringSlot {
+    double response = 0, damping = 0, total = 1;
+};
+constexpr int kSlots = 64;
+std::array<SpringSlot, kSlots> slots;
+int slotsUsed = 0;
+std::mutex slotsLock;
+
+template <int I> qreal easeSlot(qreal progress) {
+    const SpringSlot &s = slots[I];
+    if (progress >= 1) return 1;
+    return springValue(progress * s.total, s.response, s.damping);
+}
+
+template <int... I>
+constexpr std::array<QEasingCurve::EasingFunction, kSlots> makeFunctions(std::integer_sequence<int, I...>) {
+    return {&easeSlot<I>...};
+}
+constexpr auto kFunctions = makeFunctions(std::make_integer_sequence<int, kSlots>());
+
+} // namespace
+
+QEasingCurve springEasingCurve(double response, double damping) {
+    std::lock_guard lock(slotsLock);
+    int slot = -1;
+    for (int i = 0; i < slotsUsed; ++i)
+        if (slots[std::size_t(i)].response == response && slots[std::size_t(i)].damping == damping) slot = i;
+    if (slot < 0) {
+        if (slotsUsed == kSlots)
+            return QEasingCurve(QEasingCurve::OutCubic); // far more springs than the views use
+        slot = slotsUsed++;
+        slots[std::size_t(slot)] = {response, damping, springSettlingTime(response, damping)};
     }
-    return out;
+    QEasingCurve curve;
+    curve.setCustomType(kFunctions[std::size_t(slot)]);
+    return curve;
 }
 
 int Spring::durationMs(double response, double damping) const {
     return int(std::lround(springSettlingTime(response, damping) * 1000));
 }
 
-QVariantList Spring::bezierCurve(double response, double damping) const {
-    return springBezierCurve(response, damping);
+QEasingCurve Spring::easingCurve(double response, double damping) const {
+    return springEasingCurve(response, damping);
 }
 
 } // namespace marlune::ui

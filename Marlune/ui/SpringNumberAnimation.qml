@@ -6,6 +6,5 @@ NumberAnimation {
     property real response: 0.55
     property real damping: 0.825
     duration: Spring.durationMs(response, damping)
-    easing.type: Easing.BezierSpline
-    easing.bezierCurve: Spring.bezierCurve(response, damping)
+    easing: Spring.easingCurve(response, damping)
 }

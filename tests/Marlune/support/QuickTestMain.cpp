@@ -1,5 +1,7 @@
 #include "QuickTestMain.h"
 
+#include "Marlune/ui/Engine.h"
+
 namespace marlune::test {
 
 void prepareQuickTestEnvironment() {
@@ -7,8 +9,17 @@ void prepareQuickTestEnvironment() {
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
 }
 
-int finishQuickTest(int status, const WarningCatcher &warnings) {
-    const QStringList failures = warnings.failures();
+namespace {
+WarningCatcher *catcher = nullptr;
+}
+
+void prepareQuickTestEngine(QQmlEngine &engine) {
+    ui::prepareEngine(engine);
+    if (!catcher) catcher = new WarningCatcher;
+}
+
+int finishQuickTest(int status) {
+    const QStringList failures = catcher ? catcher->failures() : QStringList();
     for (const QString &failure : failures)
         std::fprintf(stderr, "FAIL (warning during the run): %s\n", qPrintable(failure));
     return failures.isEmpty() ? status : 1;

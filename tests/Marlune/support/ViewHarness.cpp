@@ -25,9 +25,14 @@ ViewHarness::ViewHarness(QSize size)
 }
 
 ViewHarness::~ViewHarness() {
+    // Items a list pooled for reuse go with deleteLater; they must go before the engine does, or
+    // their running animations write through a dead engine.
     delete root_;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     engine_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QQmlEngine &ViewHarness::engine() {

@@ -55,16 +55,16 @@ TEST_F(UiTest, SpringSettlesAtItsTargetAndOvershootsWhenUnderdamped) {
             peak = std::max(peak, ui::springValue(t, c.response, c.damping));
         EXPECT_EQ(peak > 1.001, c.overshoots) << peak;
 
-        const QVariantList curve = ui::springBezierCurve(c.response, c.damping);
-        ASSERT_EQ(curve.size() % 6, 0);
-        EXPECT_DOUBLE_EQ(curve[curve.size() - 2].toDouble(), 1.0);
-        EXPECT_DOUBLE_EQ(curve.last().toDouble(), 1.0);
-        // Segment ends lie on the spring's curve at the matching time.
-        for (qsizetype i = 4; i + 2 < curve.size(); i += 6) {
-            const double u = curve[i].toDouble();
-            EXPECT_NEAR(curve[i + 1].toDouble(), ui::springValue(u * settle, c.response, c.damping), 1e-9);
-        }
+        // The easing curve is the spring over its settling time.
+        const QEasingCurve curve = ui::springEasingCurve(c.response, c.damping);
+        EXPECT_EQ(curve.type(), QEasingCurve::Custom);
+        EXPECT_EQ(curve.valueForProgress(1), 1.0);
+        for (double u : {0.05, 0.2, 0.5, 0.9})
+            EXPECT_NEAR(curve.valueForProgress(u), ui::springValue(u * settle, c.response, c.damping), 1e-12);
     }
+    // Two springs keep their own curves.
+    EXPECT_NE(ui::springEasingCurve(0.4, 0.62).valueForProgress(0.3),
+              ui::springEasingCurve(0.22, 0.5).valueForProgress(0.3));
     // A stiffer spring (shorter response) settles sooner.
     EXPECT_LT(ui::springSettlingTime(0.22, 0.5), ui::springSettlingTime(0.4, 0.5));
 }
@@ -162,7 +162,7 @@ TEST_F(UiTest, EverySymbolAViewNamesIsInTheTable) {
             }
         }
     }
-    (void)seen; // FOUNDATION-TMP
+    EXPECT_GT(seen, 0);
 }
 
 TEST_F(UiTest, AMissingSymbolWarnsAndDrawsNothing) {
