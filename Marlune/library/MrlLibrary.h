@@ -55,6 +55,16 @@ struct MrlMix {
     bool operator==(const MrlMix &) const = default;
 };
 
+} // namespace marlune::app
+
+// Rows move by memcpy when a list grows (a long album list grows page by page).
+Q_DECLARE_TYPEINFO(marlune::app::MrlArtist, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(marlune::app::MrlAlbum, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(marlune::app::MrlGenre, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(marlune::app::MrlMix, Q_RELOCATABLE_TYPE);
+
+namespace marlune::app {
+
 size_t qHash(const MrlArtist &a, size_t seed = 0) noexcept;
 size_t qHash(const MrlAlbum &a, size_t seed = 0) noexcept;
 size_t qHash(const MrlGenre &g, size_t seed = 0) noexcept;

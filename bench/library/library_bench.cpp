@@ -3,6 +3,7 @@
 // arrives at the store (the work moves to a worker), and merging 10 and 100 pages of albums with
 // repeats dropped (linear: the time per page stays flat).
 #include "Marlune/library/MarluneServerStore.h"
+#include "Marlune/library/MrlRowsModel.h"
 #include "Marlune/platform/FakeHttpClient.h"
 
 #include <QCoreApplication>
@@ -143,19 +144,26 @@ std::vector<QList<MrlAlbum>> albumPages(int pages) {
     return out;
 }
 
+// What a list page does as the user scrolls: the first page becomes the rows, each next page is
+// merged into the rows model with the albums already shown dropped. Freeing the list afterwards is
+// not timed.
 void BM_MergeAlbumPages(benchmark::State &state) {
     const int pages = int(state.range(0));
     const std::vector<QList<MrlAlbum>> input = albumPages(pages);
     qsizetype shown = 0;
     for (auto _ : state) {
-        QList<MrlAlbum> rows = input.front();
+        auto model = std::make_unique<MrlRowsModel>();
+        model->setRows(MrlRows(input.front()));
         QSet<QString> ids;
-        for (const MrlAlbum &a : rows)
+        for (const MrlAlbum &a : input.front())
             ids.insert(a.id);
         for (int p = 1; p < pages; ++p)
-            rows.append(unseenAlbums(input[size_t(p)], ids));
-        shown = rows.size();
-        benchmark::DoNotOptimize(rows);
+            model->appendAlbums(unseenAlbums(input[size_t(p)], ids));
+        shown = model->count();
+        state.PauseTiming();
+        model.reset();
+        ids = {};
+        state.ResumeTiming();
     }
     state.counters["albums"] = double(shown);
     // Seconds per merged page ("1.5u" = 1.5 microseconds).
