@@ -11,6 +11,8 @@ MrlListPageModel::MrlListPageModel(MarluneServerStore &store, Clock &clock, MrlD
     connect(&store_, &MarluneServerStore::generationChanged, this, [this] {
         if (started_) load();
     });
+    // The page's search field edits the query; every change searches (the whole library).
+    connect(&search_, &MrlSearch::queryChanged, this, [this] { search_.run(search_.query()); });
 }
 
 // Leaving the page cancels its load; a next page still out finishes and writes nowhere.

@@ -1,7 +1,8 @@
 #pragma once
 // The state of one library list page: its rows, loading and error state, the paging of the two
 // album lists (100 albums a page, the next one asked for when a row within 8 of the end shows,
-// albums already shown dropped from it) and the page's own search. The page loads when shown and
+// albums already shown dropped from it) and the page's own search, which runs on every change of
+// its query (bind the search field to `search.query`). The page loads when shown and
 // again whenever the store's generation changes; a reload keeps the rows it shows until the new
 // ones arrive. Main thread only.
 //

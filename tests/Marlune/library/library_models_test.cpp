@@ -285,6 +285,20 @@ TEST_F(PageTest, ANewGenerationReloadsAndDropsALatePage) {
     EXPECT_EQ(p->title(), u"Albums"_s);
 }
 
+TEST_F(PageTest, ItsSearchRunsOnEveryQueryChangeAcrossTheLibrary) {
+    auto artist = page(MrlDest::artist(u"ar-1"_s, u"Prolific"_s));
+    artist->search()->setQuery(u"Blue"_s);
+    EXPECT_TRUE(artist->search()->isLoading());
+    clock.advance(300ms);
+    ASSERT_EQ(http.pendingCount(), 1);
+    EXPECT_EQ(http.pending(0).url.path(), u"/rest/search3.view"_s);
+    EXPECT_EQ(parameter(http.pending(0), u"albumCount"_s), u"60"_s); // albums, not narrowed to the artist
+    EXPECT_EQ(http.pending(0).url.query().count(u"ar-1"_s), 0);
+    artist->search()->setQuery({});
+    EXPECT_EQ(http.pendingCount(), 0);
+    EXPECT_FALSE(artist->search()->isLoading());
+}
+
 TEST_F(PageTest, TitleFollowsTheLibraryCounts) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -23,6 +23,12 @@ using namespace marlune::test;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
+namespace marlune::app {
+void PrintTo(const MrlCounts &c, std::ostream *os) {
+    *os << "{songs " << c.songs << ", artists " << c.artists << ", albums " << c.albums << "}";
+}
+} // namespace marlune::app
+
 namespace {
 
 // A space, a plus and an ampersand: they must survive the trip as part of the token or the name.
@@ -125,6 +131,39 @@ TEST_F(StoreWithServer, ReplyStatusAndHttpStatusDecideFailure) {
         ASSERT_TRUE(rows);
         EXPECT_EQ(rowsCount(*rows), 0);
     }
+}
+
+TEST_F(StoreWithServer, MixesAndStrictRepliesFromTheServer) {
+    auto server = startServer(R"({
+        "/rest/getPlaylists.view": {"json": {"subsonic-response": {"status": "ok", "playlists": {"playlist": [
+            {"id": "mix-daily", "name": "Daily Mix", "comment": "Fresh every day", "songCount": 25},
+            {"id": "pl-7", "name": "Road trip", "marluneMix": null},
+            {"id": "pl-8", "name": "Made for you", "marluneMix": true, "coverArt": "cv-8"}]}}}},
+        "/rest/getPlaylist.view": {"json": {"subsonic-response": {"status": "ok", "futureFeature": {"x": [1, 2]},
+            "playlist": {"id": "mix-daily", "entry": [{"id": "s1", "title": "01 - Morning", "artist": null,
+                                                       "album": "Dawn", "replayGain": {"gain": -3.5}}]}}}},
+        "/rest/getArtists.view": {"json": {"subsonic-response": {"status": "ok", "artists": {"index": [
+            {"name": "A", "artist": [{"id": "a1", "name": "Abba", "albumCount": 3}]},
+            {"name": "Z", "artist": [{"id": "z1", "name": "Zappa", "albumCount": 3.0},
+                                     {"id": "z2", "name": "Zero", "albumCount": "3"}]}]}}}}
+    })");
+    store.configure(base(*server), kUser, kPass);
+    const auto mixes = runTask(store.load(MrlDest::list(MrlDest::Kind::mixes)));
+    ASSERT_TRUE(mixes);
+    EXPECT_EQ(std::get<QList<MrlMix>>(*mixes),
+              (QList<MrlMix>{{u"mix-daily"_s, u"Daily Mix"_s, u"Fresh every day"_s, 25,
+                              store.coverArtURL(u"mix-daily"_s)},
+                             {u"pl-8"_s, u"Made for you"_s, QString(), 0, store.coverArtURL(u"cv-8"_s)}}));
+    const auto songs = runTask(store.load(MrlDest::mix(u"mix-daily"_s, u"Daily Mix"_s)));
+    ASSERT_TRUE(songs);
+    const QList<Channel> entries = std::get<QList<Channel>>(*songs);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, u"Morning"_s);
+    EXPECT_EQ(entries[0].catName, u"Dawn"_s);
+    // One wrongly typed count in the last artist of the index fails the whole reply.
+    const auto artists = runTask(store.load(MrlDest::list(MrlDest::Kind::artists)));
+    ASSERT_FALSE(artists);
+    EXPECT_EQ(serverErrorText(artists.error()), u"The server sent an answer this app can't read"_s);
 }
 
 TEST(MarluneServerStore, PagesAskTheirMethodsAndParameters) {
