@@ -13,8 +13,6 @@ namespace marlune::app {
 
 namespace {
 
-constexpr auto kSecretsOwner = "personalServer";
-
 MrlResult<SubResponse> judgedReply(const QByteArray &body) {
     auto envelope = decodeSubEnvelope(body);
     if (!envelope) return MrlError::decoding();
@@ -64,7 +62,12 @@ MarluneServerStore::MarluneServerStore(HttpClient &http, MrlFallbackLogin fallba
 }
 
 MarluneServerStore::~MarluneServerStore() {
-    RedactionSecretsBox::shared().setOwnedSecrets(QLatin1String(kSecretsOwner), {});
+    RedactionSecretsBox::shared().setOwnedSecrets(secretsOwner(), {});
+}
+
+// Each store keeps its own entry, so one going away leaves another's secrets in place.
+QString MarluneServerStore::secretsOwner() const {
+    return u"personalServer@"_s + QString::number(quintptr(this), 16);
 }
 
 void MarluneServerStore::configure(const QString &address, const QString &user, const QString &pass) {
@@ -105,7 +108,7 @@ void MarluneServerStore::publishSecrets() const {
     }
     if (!access_.stableSalt().isEmpty()) secrets.append(access_.stableSalt());
     if (!access_.stableToken().isEmpty()) secrets.append(access_.stableToken());
-    RedactionSecretsBox::shared().setOwnedSecrets(QLatin1String(kSecretsOwner), std::move(secrets));
+    RedactionSecretsBox::shared().setOwnedSecrets(secretsOwner(), std::move(secrets));
 }
 
 QCoro::Task<MrlResult<QByteArray>> MarluneServerStore::fetch(QString method, QString extraQuery,

@@ -130,6 +130,7 @@ private:
     static QCoro::Task<> hubTask(QPointer<MarluneServerStore> self);
     void raiseGeneration();
     void publishSecrets() const;
+    QString secretsOwner() const;
 
     HttpClient &http_;
     MrlServerAccess access_;

@@ -299,9 +299,12 @@ TEST(MarluneServerStore, ConfigureRaisesTheGenerationOnlyForARealChange) {
     EXPECT_EQ(store.generation(), 4);
 }
 
+// Several servers of one test live under path prefixes of one fixture server.
 TEST_F(StoreWithServer, StatusPublishesCountsOncePerConfiguration) {
-    auto server =
-        startServer(R"({"/marlune/v1/status": {"status": 503, "json": {"tracks": 1234, "artists": 56}}})");
+    auto server = startServer(R"({
+        "/marlune/v1/status": {"status": 503, "json": {"tracks": 1234, "artists": 56}},
+        "/empty/marlune/v1/status": {"json": {"artists": 5, "albums": 2}},
+        "/html/marlune/v1/status": {"body": "<html>gateway</html>"}})");
     store.configure(base(*server), kUser, kPass);
     runTask(store.loadStatus());
     ASSERT_TRUE(store.hasCounts());
@@ -314,30 +317,27 @@ TEST_F(StoreWithServer, StatusPublishesCountsOncePerConfiguration) {
     store.configure(base(*server), kUser, u"other"_s);
     EXPECT_FALSE(store.hasCounts());
 
-    auto empty = startServer(R"({"/marlune/v1/status": {"json": {"artists": 5, "albums": 2}}})");
-    store.configure(base(*empty), kUser, kPass);
-    runTask(store.loadStatus());
-    EXPECT_FALSE(store.hasCounts());
-    auto html = startServer(R"({"/marlune/v1/status": {"body": "<html>gateway</html>"}})");
-    store.configure(base(*html), kUser, kPass);
-    runTask(store.loadStatus());
-    EXPECT_FALSE(store.hasCounts());
+    for (const QString &prefix : {u"/empty"_s, u"/html"_s}) {
+        store.configure(base(*server) + prefix, kUser, kPass);
+        runTask(store.loadStatus());
+        EXPECT_FALSE(store.hasCounts()) << prefix.toStdString();
+    }
+    EXPECT_EQ(server->requests().size(), 3);
 }
 
 TEST_F(StoreWithServer, LateRepliesOfThePreviousServerAreDropped) {
-    auto slow = startServer(R"({
-        "/marlune/v1/status": {"delay": 0.3, "json": {"tracks": 1}},
-        "/rest/getAlbumList2.view": {"delay": 0.3, "json": {"subsonic-response": {"albumList2": {"album": [{"id": "old"}]}}}}})");
-    auto fresh = startServer(R"({
-        "/marlune/v1/status": {"json": {"tracks": 2, "artists": 2, "albums": 2}},
-        "/rest/getAlbumList2.view": {"json": {"subsonic-response": {"albumList2": {"album": [{"id": "new"}]}}}}})");
-    store.configure(base(*slow), kUser, kPass);
+    auto server = startServer(R"({
+        "/slow/marlune/v1/status": {"delay": 0.3, "json": {"tracks": 1}},
+        "/slow/rest/getAlbumList2.view": {"delay": 0.3, "json": {"subsonic-response": {"albumList2": {"album": [{"id": "old"}]}}}},
+        "/fresh/marlune/v1/status": {"json": {"tracks": 2, "artists": 2, "albums": 2}},
+        "/fresh/rest/getAlbumList2.view": {"json": {"subsonic-response": {"albumList2": {"album": [{"id": "new"}]}}}}})");
+    store.configure(base(*server) + u"/slow"_s, kUser, kPass);
     auto oldStatus = store.loadStatus();
     auto oldArt = store.loadHubArt();
-    store.configure(base(*fresh), kUser, kPass);
+    store.configure(base(*server) + u"/fresh"_s, kUser, kPass);
     runTask(std::move(oldStatus));
     runTask(std::move(oldArt));
-    EXPECT_EQ(slow->requests().size(), 2); // both were answered, and ignored
+    EXPECT_EQ(server->requests().size(), 2); // both were answered, and ignored
     EXPECT_FALSE(store.hasCounts());
     EXPECT_TRUE(store.hubArt().isEmpty());
     // Otherwise the old counts and art would keep these from ever being asked for.
@@ -348,22 +348,21 @@ TEST_F(StoreWithServer, LateRepliesOfThePreviousServerAreDropped) {
 }
 
 TEST_F(StoreWithServer, HubArtTakesCoversOrAlbumIdsAndAsksAgainWhenNoneCame) {
-    auto server =
-        startServer(R"({"/rest/getAlbumList2.view": {"json": {"subsonic-response": {"albumList2": {"album": [
-        {"id": "a1", "coverArt": "c1"}, {"name": "no id"}, {"id": "a3"}]}}}}})");
+    auto server = startServer(R"({
+        "/rest/getAlbumList2.view": {"json": {"subsonic-response": {"albumList2": {"album": [
+            {"id": "a1", "coverArt": "c1"}, {"name": "no id"}, {"id": "a3"}]}}}},
+        "/bare/rest/getAlbumList2.view": {"json": {"subsonic-response": {"albumList2": {"album": [{"name": "x"}]}}}}})");
     store.configure(base(*server), kUser, kPass);
     runTask(store.loadHubArt());
     EXPECT_EQ(store.hubArt(), (QStringList{store.coverArtURL(u"c1"_s), store.coverArtURL(u"a3"_s)}));
     runTask(store.loadHubArt());
     EXPECT_EQ(server->requests().size(), 1);
 
-    auto bare = startServer(
-        R"({"/rest/getAlbumList2.view": {"json": {"subsonic-response": {"albumList2": {"album": [{"name": "x"}]}}}}})");
-    store.configure(base(*bare), kUser, kPass);
+    store.configure(base(*server) + u"/bare"_s, kUser, kPass);
     runTask(store.loadHubArt());
     runTask(store.loadHubArt());
     EXPECT_TRUE(store.hubArt().isEmpty());
-    EXPECT_EQ(bare->requests().size(), 2);
+    EXPECT_EQ(server->requests().size(), 3);
 }
 
 TEST_F(StoreWithServer, TrackAudioReadsTheSongOrAnswersNone) {
