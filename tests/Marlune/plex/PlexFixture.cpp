@@ -1,59 +1,108 @@
 #include "PlexFixture.h"
 
-#include "Marlune/platform/HttpClient.h"
-
-#include "TestEnvironment.h"
-
 #include <QFile>
 
 using namespace Qt::StringLiterals;
 
 namespace marlune::test {
 
-PlexFixture::PlexFixture(const app::Json &routes, const QString &audioFile) {
-    const QString routesFile = dir_.path() + u"/routes.json"_s;
-    QFile out(routesFile);
-    if (out.open(QIODevice::WriteOnly)) out.write(app::json::dump(routes));
-    out.close();
-    QStringList args{u"--routes"_s, routesFile};
-    if (!audioFile.isEmpty()) args << u"--audio"_s << audioFile;
-    server_ =
-        std::make_unique<FixtureServer>(QStringLiteral(MARLUNE_FIXTURES_DIR "/plex/plex_fixture.py"), args);
+namespace {
+
+QString origin(const char *host, quint16 port) {
+    return u"http://"_s + QLatin1String(host) + u':' + QString::number(port);
+}
+
+} // namespace
+
+PlexFixture::PlexFixture(app::Json routes, QByteArray audio)
+    : routes_(std::move(routes)), audio_(std::move(audio)) {
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+        while (QTcpSocket *socket = server_.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, &server_, [this, socket] { read(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QObject::destroyed, &server_,
+                             [this, socket] { pending_.remove(socket); });
+        }
+    });
 }
 
 bool PlexFixture::start() {
-    return server_->start();
+    return server_.listen(QHostAddress::LocalHost, 0);
 }
 
 QString PlexFixture::base() const {
-    return u"http://127.0.0.1:"_s + QString::number(server_->port());
+    return origin("127.0.0.1", server_.serverPort());
 }
 
 QString PlexFixture::localhostBase() const {
-    return u"http://localhost:"_s + QString::number(server_->port());
+    return origin("localhost", server_.serverPort());
 }
 
-QList<PlexRequest> PlexFixture::requests() {
-    app::HttpClient http;
-    const auto reply = runTask(http.get(QUrl(base() + u"/__log"_s)));
-    QList<PlexRequest> seen;
-    if (!reply) return seen;
-    const auto parsed = app::json::parse(reply->body);
-    if (!parsed || !parsed->is_array()) return seen;
-    for (const app::Json &entry : *parsed) {
-        PlexRequest request{entry["method"].get<QString>(), entry["path"].get<QString>(), {}};
-        for (auto it = entry["headers"].begin(); it != entry["headers"].end(); ++it)
-            request.headers.insert(QString::fromStdString(it.key()), it.value().get<QString>());
-        seen.append(request);
-    }
-    return seen;
-}
-
-QList<PlexRequest> PlexFixture::requestsTo(const QString &pathPrefix) {
+QList<PlexRequest> PlexFixture::requestsTo(const QString &pathPrefix) const {
     QList<PlexRequest> matching;
-    for (const PlexRequest &r : requests())
+    for (const PlexRequest &r : seen_)
         if (r.path.startsWith(pathPrefix)) matching.append(r);
     return matching;
+}
+
+// Requests arrive in pieces and, on a kept-alive connection, one after another.
+void PlexFixture::read(QTcpSocket *socket) {
+    QByteArray &buffer = pending_[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0) return;
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        PlexRequest request;
+        request.method = QString::fromLatin1(requestLine.value(0));
+        request.path = QString::fromLatin1(requestLine.value(1));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon <= 0) continue;
+            request.headers.insert(QString::fromLatin1(lines[i].left(colon).trimmed()).toLower(),
+                                   QString::fromUtf8(lines[i].mid(colon + 1).trimmed()));
+        }
+        const qsizetype length = request.headers.value(u"content-length"_s).toLongLong();
+        if (buffer.size() < headEnd + 4 + length) return;
+        buffer.remove(0, headEnd + 4 + length);
+        seen_.append(request);
+        respond(socket, request);
+    }
+}
+
+const app::Json *PlexFixture::answerFor(const QString &path) {
+    std::string key = path.toStdString();
+    if (!routes_.contains(key)) key = path.section(u'?', 0, 0).toStdString();
+    if (!routes_.contains(key)) return nullptr;
+    const app::Json &route = routes_[key];
+    if (!route.is_array()) return &route;
+    const int n = served_[QString::fromStdString(key)]++;
+    return &route[std::min<std::size_t>(std::size_t(n), route.size() - 1)];
+}
+
+void PlexFixture::respond(QTcpSocket *socket, const PlexRequest &request) {
+    int status = 404;
+    QByteArray body = R"({"error":"not found"})";
+    QByteArray type = "application/json";
+    if (!audio_.isEmpty() && request.path.startsWith(u"/library/parts/"_s)) {
+        status = 200;
+        body = audio_;
+        type = "audio/mpeg";
+    } else if (const app::Json *answer = answerFor(request.path)) {
+        status = answer->value("status", 200);
+        if (answer->contains("json")) {
+            body = app::json::dump((*answer)["json"]);
+        } else {
+            body = QByteArray::fromStdString(answer->value("text", std::string()));
+            type = "text/plain";
+        }
+    }
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status < 400 ? " OK" : " Error") +
+                       "\r\nContent-Type: " + type +
+                       "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    if (request.method != u"HEAD") reply += body;
+    socket->write(reply);
 }
 
 app::Json PlexFixture::file(const QString &name) {
@@ -71,21 +120,20 @@ RefusedPort::RefusedPort() {
 }
 
 QString RefusedPort::base() const {
-    return u"http://127.0.0.1:"_s + QString::number(socket_.localPort());
+    return origin("127.0.0.1", socket_.localPort());
 }
 
 SilentPort::SilentPort() {
     server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-        while (QTcpSocket *socket = server_.nextPendingConnection()) {
-            held_.append(socket); // owned by the server; kept open and never written to
+        // The sockets stay children of the server, open and never written to.
+        while (server_.nextPendingConnection())
             ++connections_;
-        }
     });
 }
 
 QString SilentPort::base() const {
-    return u"http://127.0.0.1:"_s + QString::number(server_.serverPort());
+    return origin("127.0.0.1", server_.serverPort());
 }
 
 } // namespace marlune::test

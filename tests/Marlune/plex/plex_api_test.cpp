@@ -319,18 +319,22 @@ TEST_F(PlexAPIHttpTest, PinCreationDecodesWhateverTheStatus) {
 }
 
 TEST_F(PlexAPIHttpTest, DiscoveryPassesRefusedAndSilentRoutesToOneThatAnswers) {
-    PlexFixture relay(Json{{"/identity", PlexFixture::answer(Json::object(), 401)}});
-    ASSERT_TRUE(relay.start());
     RefusedPort refused;
     SilentPort silent;
-    PlexFixture account(Json{{"/api/v2/resources", PlexFixture::answer(Json::array(
-                                                       {resource(u"Den"_s, u"server"_s,
-                                                                 {{relay.base(), false, true},
-                                                                  {silent.base(), false, false},
-                                                                  {refused.base(), true, false}})}))}});
+    PlexFixture relay(Json{{"/identity", PlexFixture::answer(Json::object(), 401)}});
+    ASSERT_TRUE(relay.start());
+    // The second discovery finds only the refused route.
+    PlexFixture account(
+        Json{{"/api/v2/resources",
+              Json::array({PlexFixture::answer(Json::array({resource(u"Den"_s, u"server"_s,
+                                                                     {{relay.base(), false, true},
+                                                                      {silent.base(), false, false},
+                                                                      {refused.base(), true, false}})})),
+                           PlexFixture::answer(Json::array(
+                               {resource(u"Den"_s, u"server"_s, {{refused.base(), true, false}})}))})}});
     ASSERT_TRUE(account.start());
     PlexAPI::Config config{account.localhostBase()};
-    config.probeTimeout = 1s; // what ends the silent route's probe
+    config.probeTimeout = 2s; // what ends the silent route's probe
     PlexAPI api(http, config);
 
     const auto server = runTask(api.discoverServer(u"tok"_s, u"cid"_s));
@@ -340,12 +344,7 @@ TEST_F(PlexAPIHttpTest, DiscoveryPassesRefusedAndSilentRoutesToOneThatAnswers) {
     EXPECT_EQ(relay.requestsTo(u"/identity"_s).size(), 1);
 
     // When no route answers, discovery says so.
-    PlexFixture deadAccount(Json{
-        {"/api/v2/resources", PlexFixture::answer(Json::array(
-                                  {resource(u"Den"_s, u"server"_s, {{refused.base(), true, false}})}))}});
-    ASSERT_TRUE(deadAccount.start());
-    PlexAPI deadAPI(http, PlexAPI::Config{deadAccount.localhostBase()});
-    const auto none = runTask(deadAPI.discoverServer(u"tok"_s, u"cid"_s));
+    const auto none = runTask(api.discoverServer(u"tok"_s, u"cid"_s));
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().code, Code::CannotConnectToHost);
     EXPECT_EQ(none.error().userMessage(),

@@ -13,7 +13,11 @@
 #include "Marlune/plex/PlexStore.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,24 @@ Json fileAnswer(const QString &name) {
     return PlexFixture::answer(PlexFixture::file(name));
 }
 
+// A 6 s tone as MP3, made with ffmpeg once per build folder.
+QByteArray toneMp3() {
+    const QString path = QStringLiteral(MARLUNE_BINARY_DIR "/plex-fixture-media/tone.mp3");
+    if (!QFile::exists(path)) {
+        QDir().mkpath(QFileInfo(path).path());
+        const QString partial = path + u'.' + QString::number(QCoreApplication::applicationPid());
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_s,
+                     {u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                      u"sine=frequency=440:sample_rate=44100:duration=6"_s, u"-ac"_s, u"2"_s, u"-c:a"_s,
+                      u"libmp3lame"_s, u"-b:a"_s, u"128k"_s, u"-f"_s, u"mp3"_s, partial});
+        if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) return {};
+        QFile::rename(partial, path); // whole or not at all, for runs side by side
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 TEST(PlexPlayback, ATrackOfTheStorePlaysWithTheTokenOnlyWhereItBelongs) {
@@ -38,10 +60,12 @@ TEST(PlexPlayback, ATrackOfTheStorePlaysWithTheTokenOnlyWhereItBelongs) {
     const QString audioFile = audioDir.path() + u"/audio.wav"_s;
     VlcEngine::setArguments({u"--aout=afile"_s, u"--audiofile-file="_s + audioFile, u"--quiet"_s});
 
+    const QByteArray tone = toneMp3();
+    ASSERT_FALSE(tone.isEmpty()) << "ffmpeg made no tone";
     PlexFixture media(Json{{"/library/sections", fileAnswer(u"sections.json"_s)},
                            {"/library/sections/1/all?type=9", fileAnswer(u"albums.json"_s)},
                            {"/library/metadata/201/children", fileAnswer(u"album_children.json"_s)}},
-                      QStringLiteral(MARLUNE_BINARY_DIR "/plex-fixture-media/tone.mp3"));
+                      tone);
     ASSERT_TRUE(media.start());
 
     KeyValueFile defaults(xdg.configHome() + u"/settings.json"_s);

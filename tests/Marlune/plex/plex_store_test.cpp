@@ -102,9 +102,10 @@ protected:
     }
     // Waits until the poll task sleeps again after `polls` polls of PIN `id`.
     bool waitForPolls(PlexFixture &account, int id, int polls) {
+        // The clock first: asking the fixture for its log is a request of its own.
         return waitUntil([&] {
-            return account.requestsTo(u"/api/v2/pins/"_s + QString::number(id)).size() == polls &&
-                   clock.pendingCount() == 1;
+            return clock.pendingCount() == 1 &&
+                   account.requestsTo(u"/api/v2/pins/"_s + QString::number(id)).size() == polls;
         });
     }
 
@@ -335,8 +336,7 @@ TEST_F(PlexStoreTest, SignOutAndANewSignInStopTheRunningPoll) {
     store->signIn(); // replaces the poll of PIN 1
     ASSERT_TRUE(waitUntil([&] { return store->pinCode() == u"B"_s; }));
     clock.advance(2s);
-    ASSERT_TRUE(waitUntil([&] { return account.requestsTo(u"/api/v2/pins/2"_s).size() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+    ASSERT_TRUE(waitForPolls(account, 2, 1));
 
     store->signOut();
     EXPECT_EQ(store->authState(), AuthState::NotConnected);
@@ -456,53 +456,61 @@ TEST_F(PlexStoreTest, LevelsOpenOnTopOfEachOtherAndGoBackInOrder) {
 }
 
 TEST_F(PlexStoreTest, AFailedHomeLoadLooksForTheServerOnce) {
-    PlexFixture down(Json{{"/library/sections", PlexFixture::answer(Json::object(), 500)}});
-    ASSERT_TRUE(down.start());
-    PlexFixture moved(mediaRoutes());
-    ASSERT_TRUE(moved.start());
-    PlexFixture rejecting(Json{{"/library/sections", PlexFixture::answer(Json::object(), 401)}});
-    ASSERT_TRUE(rejecting.start());
+    // Three servers on one fixture, told apart by the path of their base URI.
+    Json routes{{"/down/library/sections", PlexFixture::answer(Json::object(), 500)},
+                {"/rejecting/library/sections", PlexFixture::answer(Json::object(), 401)}};
+    const Json media = mediaRoutes();
+    for (const auto &[path, answer] : media.items())
+        routes["/moved" + path] = answer;
+    PlexFixture servers(routes);
+    ASSERT_TRUE(servers.start());
+    const QString down = servers.base() + u"/down"_s, moved = servers.base() + u"/moved"_s,
+                  rejecting = servers.base() + u"/rejecting"_s;
 
     const struct {
         const char *what;
         QString saved;  // where the server was
         QString listed; // where the account lists it now
     } cases[] = {
-        {"same address, still down", down.base(), down.base()},
-        {"moved to an address that answers", down.base(), moved.base()},
-        {"token rejected", rejecting.base(), rejecting.base()},
+        {"same address, still down", down, down},
+        {"moved to an address that answers", down, moved},
+        {"token rejected", rejecting, rejecting},
     };
+    Json listings = Json::array();
+    for (const auto &c : cases)
+        listings.push_back(PlexFixture::answer(resources(u"Attic"_s, c.listed)));
+    PlexFixture account(Json{{"/api/v2/resources", listings}});
+    ASSERT_TRUE(account.start());
+    int discoveries = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        PlexFixture account(
-            Json{{"/api/v2/resources", PlexFixture::answer(resources(u"Attic"_s, c.listed))}});
-        ASSERT_TRUE(account.start());
         saveSignIn(c.saved);
         useServers(account.localhostBase());
         makeStore();
         ASSERT_TRUE(waitUntil([&] { return store->token().has_value(); }));
-        const qsizetype downBefore = down.requestsTo(u"/library/sections"_s).size();
+        const qsizetype downBefore = servers.requestsTo(u"/down/library/sections"_s).size();
         runTask(store->loadHome());
         EXPECT_FALSE(store->isLoading());
-        EXPECT_EQ(account.requestsTo(u"/api/v2/resources"_s).size(), 1);
-        if (c.saved == down.base()) {
-            EXPECT_EQ(down.requestsTo(u"/library/sections"_s).size(), downBefore + 1) << "never asked twice";
+        EXPECT_EQ(account.requestsTo(u"/api/v2/resources"_s).size(), ++discoveries);
+        if (c.saved == down) {
+            EXPECT_EQ(servers.requestsTo(u"/down/library/sections"_s).size(), downBefore + 1)
+                << "never asked twice";
         }
-        if (c.listed == rejecting.base()) {
+        if (c.listed == rejecting) {
             EXPECT_EQ(store->authState(), AuthState::NotConnected);
             EXPECT_FALSE(store->hasServer());
             EXPECT_FALSE(store->hasBrowseError()) << "a sign-out, not an error";
             EXPECT_EQ(store->levelKind(), LevelKind::None);
             EXPECT_FALSE(defaults->contains(u"plexServer"_s));
             EXPECT_TRUE(waitUntil([&] { return !storedToken(); }));
-        } else if (c.listed == moved.base()) {
-            EXPECT_EQ(store->serverUri(), moved.base());
-            EXPECT_EQ(decode<PlexServer>(*defaults->data(u"plexServer"_s))->uri, moved.base());
+        } else if (c.listed == moved) {
+            EXPECT_EQ(store->serverUri(), moved);
+            EXPECT_EQ(decode<PlexServer>(*defaults->data(u"plexServer"_s))->uri, moved);
             EXPECT_EQ(store->levelTitle(), u"Attic"_s);
             EXPECT_FALSE(store->hasBrowseError());
         } else {
             EXPECT_EQ(store->browseError(), kBrowseError);
-            EXPECT_EQ(store->serverUri(), down.base());
+            EXPECT_EQ(store->serverUri(), down);
             EXPECT_EQ(store->levelKind(), LevelKind::None);
         }
         store.reset();
