@@ -18,7 +18,9 @@ void ScriptServer::launch() {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process_->start(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), script_} + arguments_);
+    // The system interpreter: a version manager's shim on PATH adds seconds to every start.
+    process_->start(QStringLiteral("/usr/bin/python3"),
+                    QStringList{QStringLiteral("-u"), script_} + arguments_);
 }
 
 bool ScriptServer::ready(std::chrono::milliseconds limit) {
