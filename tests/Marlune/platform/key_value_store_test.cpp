@@ -146,11 +146,13 @@ TEST_F(KeyValueStoreTest, LargeFilesWrittenInTheBackgroundStillKeepEveryWritersK
         first.remove(QStringLiteral("a"));
         EXPECT_EQ(first.value(QStringLiteral("late")), nlohmann::json(3));
         EXPECT_FALSE(first.contains(QStringLiteral("a")));
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitUntil([&] { return !first.hasUnsavedChanges(); }));
+        {
             UserDefaults now(path("settings.json"));
-            return now.value(QStringLiteral("late")) == nlohmann::json(3) &&
-                   !now.contains(QStringLiteral("a"));
-        }));
+            EXPECT_EQ(now.value(QStringLiteral("late")), nlohmann::json(3));
+            EXPECT_FALSE(now.contains(QStringLiteral("a")));
+            EXPECT_EQ(now.data(QStringLiteral("cache")), cache + "more");
+        }
         first.setValue(QStringLiteral("a"), 1);
         first.remove(QStringLiteral("late"));
         first.remove(QStringLiteral("cache")); // the destructors wait for what is still being written

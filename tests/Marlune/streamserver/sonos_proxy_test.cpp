@@ -42,8 +42,7 @@ protected:
         // Let the helper of this test end before the next test starts.
         const qint64 pid = proxy_->ffmpegProcessId();
         proxy_->stop();
-        waitUntil([&] { return !processExists(pid); }, 10s);
-        waitUntil([] { return false; }, 50ms);
+        waitUntil([&] { return !processExists(pid); });
     }
     virtual QStringList upstreamArgs() const { return {}; }
     virtual app::Clock &clock() { return app::Clock::system(); }
@@ -169,7 +168,7 @@ TEST_F(SonosProxyTest, StopLeavesNoHelperAndNoTemporaryFiles) {
     proxy_->stop();
     EXPECT_FALSE(proxy_->pcmFile());
     EXPECT_FALSE(proxy_->castStreamURL());
-    EXPECT_TRUE(waitUntil([&] { return !processExists(pid) && tempEntries().isEmpty(); }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return !processExists(pid) && tempEntries().isEmpty(); }))
         << tempEntries().join(u' ').toStdString();
     EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg ended (rc="_s), 1);
     EXPECT_TRUE(log_.contains(u"cancelled=true)"_s));
@@ -190,7 +189,7 @@ TEST_F(SonosProxyTest, StartWhileRunningReplacesTheSession) {
     EXPECT_NE(*proxy_->pcmFile(), oldCapture);
     EXPECT_NE(*proxy_->hlsDir(), oldFolder);
     EXPECT_FALSE(QFile::exists(oldCapture));
-    EXPECT_TRUE(waitUntil([&] { return !processExists(oldPid) && !QFile::exists(oldFolder); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(oldPid) && !QFile::exists(oldFolder); }));
     EXPECT_EQ(log_.count(u"removing retired cast dir "_s + QFileInfo(oldFolder).fileName()), 1);
     EXPECT_TRUE(QDir(*proxy_->hlsDir()).exists());
     EXPECT_TRUE(processExists(proxy_->ffmpegProcessId()));
@@ -295,7 +294,7 @@ TEST_F(SonosProxyTest, NoTapRunsWithoutASubscriberAtStart) {
     ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
     std::atomic<int> calls = 0;
     proxy_->setOnPCMSample([&](const PCMBuffer &, const PCMTime &) { ++calls; });
-    waitUntil([] { return false; }, 700ms);
+    runEventLoopFor(700ms);
     EXPECT_EQ(calls, 0);
 }
 
@@ -305,12 +304,10 @@ protected:
 };
 
 TEST_F(LiveHlsUpstreamTest, StartsBehindTheLiveEdgeOfAnHlsChannel) {
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return runTool(u"curl"_s, {u"-s"_s, upstream_->url(u"/live/index.m3u8"_s).toString()})
-                       .output.count("#EXTINF") >= 8;
-        },
-        15s));
+    ASSERT_TRUE(waitUntil([&] {
+        return runTool(u"curl"_s, {u"-s"_s, upstream_->url(u"/live/index.m3u8"_s).toString()})
+                   .output.count("#EXTINF") >= 8;
+    }));
     const auto result = start(u"/live/index.m3u8"_s, 8);
     ASSERT_TRUE(result.ok());
     EXPECT_TRUE(log_.contains(u"-live_start_index -8 -i "_s));
@@ -340,7 +337,7 @@ TEST_F(UpstreamReconnectTest, RestartsADyingUpstreamWithAGrowingDelay) {
         const QString line =
             u"[SonosProxy] reconnect (attempt %1, in %2s) - ffmpeg exited rc="_s.arg(attempt).arg(
                 QString::number(delays[attempt - 1], 'f', 1));
-        ASSERT_TRUE(waitUntil([&] { return log_.contains(line); }, 10s)) << line.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return log_.contains(line); })) << line.toStdString();
         EXPECT_EQ(proxy_->lastUpstreamTroubleAt(), double(fake_.now().toMSecsSinceEpoch()) / 1000.0);
         EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg start: "_s), attempt);
 
@@ -360,10 +357,10 @@ TEST_F(UpstreamReconnectTest, RestartsADyingUpstreamWithAGrowingDelay) {
     // Stopping during the back-off cancels the restart.
     proxy_->stop();
     fake_.advance(10s);
-    waitUntil([] { return false; }, 300ms);
+    runEventLoopFor(300ms);
     EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg start: "_s), 3);
     EXPECT_EQ(upstream_->requests().count(u"GET /dying.mp3"_s), 3);
-    EXPECT_TRUE(waitUntil([&] { return tempEntries().isEmpty(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return tempEntries().isEmpty(); }));
 }
 
 TEST_F(UpstreamReconnectTest, KeepsTheUpstreamAddressOutOfTheLog) {
@@ -371,7 +368,7 @@ TEST_F(UpstreamReconnectTest, KeepsTheUpstreamAddressOutOfTheLog) {
     ASSERT_TRUE(driveClock(
         fake_, [&] { return task.isReady(); }, 100ms, 200));
     ASSERT_TRUE(runTask(std::move(task)).ok());
-    ASSERT_TRUE(waitUntil([&] { return log_.contains(u"[SonosProxy] reconnect (attempt 1"_s); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return log_.contains(u"[SonosProxy] reconnect (attempt 1"_s); }));
     EXPECT_TRUE(log_.contains(u"<url>"_s) && log_.contains(u"[SonosProxy] ffmpeg: "_s))
         << log_.lines().join(u'\n').toStdString();
     for (const QString &line : log_.lines())

@@ -55,9 +55,7 @@ protected:
         written_ += frames;
     }
     // Lets real socket events through while fake time stands still.
-    void settle(std::chrono::milliseconds real = 200ms) {
-        waitUntil([] { return false; }, real);
-    }
+    void settle(std::chrono::milliseconds real = 200ms) { runEventLoopFor(real); }
     static constexpr qint64 kFramesPerSecond = 44100;
     static qsizetype headBytes() { return wavReplyHead().size() + 44; }
 
@@ -99,7 +97,7 @@ TEST_F(SpeakerStreamTest, PreRollEndsWhenTheSessionChanges) {
     proxy_->stop();
     driveClock(
         clock_, [&] { return client.isClosed(); }, 100ms, 5);
-    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }));
     EXPECT_EQ(client.received().size(), headBytes());
 }
 
@@ -110,7 +108,7 @@ TEST_F(SpeakerStreamTest, AStoppedSessionEndsItsStreams) {
     proxy_->stop();
     driveClock(
         clock_, [&] { return client.isClosed(); }, 25ms, 10);
-    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }));
 }
 
 TEST_F(SpeakerStreamTest, AStreamWhoseClientLeftStopsBeingPumped) {
@@ -118,11 +116,13 @@ TEST_F(SpeakerStreamTest, AStreamWhoseClientLeftStopsBeingPumped) {
     {
         ReadingClient client(port_, streamRequest(false));
         ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
-        ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s)); // polling the end of the file
+        ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; })); // polling the end of the file
     }
-    settle(100ms);
-    clock_.advance(25ms);
-    EXPECT_EQ(clock_.pendingCount(), 0);
+    // The pump ends at its next look once the server has seen the client go.
+    EXPECT_TRUE(waitUntil([&] {
+        clock_.advance(25ms);
+        return clock_.pendingCount() == 0;
+    }));
 }
 
 TEST_F(SpeakerStreamTest, CushionWaitEndsAtTheTargetOrTheTimeout) {
@@ -141,8 +141,7 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
     appendFrames(6 * kFramesPerSecond);
     ReadingClient client(port_, streamRequest(false));
     ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
-    ASSERT_TRUE(
-        waitUntil([&] { return clock_.pendingCount() == 1; }, 5s)); // the pump sleeps at the end of file
+    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; })); // the pump sleeps at the end of file
     const QString request = u"30s silent EOF in serve()"_s;
 
     for (int i = 0; i < 1198; ++i)
@@ -159,7 +158,7 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
     appendFrames(kFramesPerSecond);
     clock_.advance(25ms);
     ASSERT_TRUE(client.waitFor(headBytes() + 7 * kBytesPerSecond));
-    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }));
     for (int i = 0; i < 1199; ++i)
         clock_.advance(25ms);
     EXPECT_EQ(log_.count(request), 2);
@@ -167,7 +166,7 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
         clock_.advance(25ms);
     EXPECT_FALSE(client.isClosed());
     clock_.advance(25ms); // the 2400th sleep
-    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }));
     EXPECT_EQ(log_.count(request), 2);
 }
 
@@ -176,7 +175,7 @@ TEST_F(SpeakerStreamTest, ARestartedCaptureIsFollowedFromACushionBehindItsNewEnd
     ReadingClient client(port_, streamRequest(false));
     const qsizetype before = headBytes() + 10 * kBytesPerSecond; // the stream began 10 s behind the end
     ASSERT_TRUE(client.waitFor(before));
-    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }));
 
     // A restarted ffmpeg writes the capture anew from zero length; it is now shorter than the read position.
     capture_.resize(0);
@@ -215,7 +214,7 @@ TEST_F(SpeakerStreamTest, ASpeakerThatStopsReadingIsClosedAndReported) {
         clock_.advance(2s);
     EXPECT_EQ(wedged, 1);
     EXPECT_TRUE(log_.contains(u"s - Sonos disconnected. Closing socket and signaling reconnect."_s));
-    EXPECT_TRUE(waitUntil([&] { return speaker.serverClosed(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return speaker.serverClosed(); }));
     clock_.advance(10s);
     EXPECT_EQ(wedged, 1);
 }
@@ -248,7 +247,7 @@ TEST_F(SpeakerStreamTest, StopClosesAStalledPlayerThatIsNoSpeaker) {
     }
     ASSERT_FALSE(player.serverClosed());
     proxy_->stop(); // fake time stands still: only stop() itself can end the stream
-    EXPECT_TRUE(waitUntil([&] { return player.serverClosed(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return player.serverClosed(); }));
 }
 
 TEST_F(SpeakerStreamTest, AConnectionWithoutARequestIsDroppedAfterTheTimeout) {
@@ -256,10 +255,10 @@ TEST_F(SpeakerStreamTest, AConnectionWithoutARequestIsDroppedAfterTheTimeout) {
     proxy_->setRequestTimeout(300ms);
     QTcpSocket idle;
     idle.connectToHost(QHostAddress::LocalHost, port_);
-    ASSERT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::ConnectedState; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::ConnectedState; }));
     ReadingClient asking(port_, streamRequest(false)); // waits for audio: its request came in time
     ASSERT_TRUE(asking.waitFor(headBytes()));
-    EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
     settle(500ms);
     EXPECT_FALSE(asking.isClosed());
 }
@@ -267,7 +266,7 @@ TEST_F(SpeakerStreamTest, AConnectionWithoutARequestIsDroppedAfterTheTimeout) {
 TEST_F(SpeakerStreamTest, RoutesRequestsByMethodAndPath) {
     // HEAD of any path: the reply head only, then the server closes.
     ReadingClient head(port_, streamRequest(false, "HEAD", "/cast/master.m3u8"));
-    ASSERT_TRUE(waitUntil([&] { return head.isClosed(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return head.isClosed(); }));
     EXPECT_EQ(head.received(), wavReplyHead());
 
     // Any other method outside "/cast/" gets the stream, logged as a stream request.
@@ -278,7 +277,7 @@ TEST_F(SpeakerStreamTest, RoutesRequestsByMethodAndPath) {
 
     // A request line without a protocol version is routed like any other.
     ReadingClient bare(port_, "GET /cast/master.m3u8\n");
-    ASSERT_TRUE(waitUntil([&] { return bare.isClosed(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return bare.isClosed(); }));
     EXPECT_TRUE(
         bare.received().startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"));
     EXPECT_TRUE(bare.received().endsWith(castMasterPlaylist()));
@@ -288,13 +287,13 @@ TEST_F(SpeakerStreamTest, CastRequestsAfterStopGetServiceUnavailable) {
     // A connection accepted during the session, whose request arrives after the stop.
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port_);
-    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     settle(100ms);
     proxy_->stop();
     socket.write("GET /cast/master.m3u8 HTTP/1.1\r\n\r\n");
     QByteArray reply;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply += socket.readAll(); });
-    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
     reply += socket.readAll();
     EXPECT_EQ(reply, castUnavailableReply());
 }
