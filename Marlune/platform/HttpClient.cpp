@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QUrlQuery>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -12,6 +13,22 @@ namespace marlune::app {
 
 QString percentEncoded(const QString &value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QUrl outsideUrl(const QString &text) {
+    QUrl url(text.trimmed(), QUrl::TolerantMode);
+    return url.isValid() && !url.isRelative() ? url : QUrl();
+}
+
+bool carriesLogin(const QUrl &url) {
+    if (!url.userName().isEmpty() || !url.password().isEmpty()) return true;
+    const QUrlQuery query(url);
+    const auto has = [&](const char *name) {
+        for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded))
+            if (key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    return has("username") || has("password") || has("X-Plex-Token") || (has("u") && (has("p") || has("t")));
 }
 
 namespace {
@@ -76,8 +93,9 @@ QString HttpError::message() const {
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return QStringLiteral("network unavailable");
-    case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("redirected to an insecure address");
+    case QNetworkReply::TooManyRedirectsError:
         return QStringLiteral("bad redirect");
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
@@ -165,6 +183,10 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
     for (const auto &[name, value] : request.headers)
         nr.setRawHeader(name, value);
     nr.setTransferTimeout(int(std::clamp<qint64>(request.timeout.count(), 1, INT_MAX)));
+    const bool anyRedirect = request.redirects == HttpRequest::Redirects::Any;
+    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                    anyRedirect ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                : QNetworkRequest::NoLessSafeRedirectPolicy);
     if (hook_) hook_(nr);
 
     QNetworkReply *reply = nullptr;
@@ -183,6 +205,18 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
         reply = nam_->sendCustomRequest(nr, method, request.body);
 
     inFlight_.emplace_back(reply);
+    if (anyRedirect) {
+        // Plain http is fine here; other schemes (file:, qrc:, data:) never are.
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &to) {
+            const QString scheme = to.scheme().toLower();
+            if (scheme == u"http" || scheme == u"https") {
+                Q_EMIT reply->redirectAllowed();
+                return;
+            }
+            reply->setProperty("marluneRefusedRedirect", true);
+            reply->abort();
+        });
+    }
     bool tooLarge = false;
     if (request.maxBodyBytes > 0) {
         const qint64 limit = request.maxBodyBytes;
@@ -213,6 +247,10 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
         failure.kind = HttpError::Kind::Cancelled;
         co_return failure;
     }
+    if (reply->property("marluneRefusedRedirect").toBool()) {
+        failure.networkError = QNetworkReply::ProtocolUnknownError;
+        co_return failure;
+    }
     if (tooLarge) {
         failure.tooLarge = true;
         failure.networkError = QNetworkReply::UnknownContentError;
@@ -238,6 +276,7 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
         co_return response;
     }
     failure.networkError = error;
+    failure.insecureRedirect = error == QNetworkReply::InsecureRedirectError;
     // Qt reports an expired transfer timeout as a cancellation nobody asked for.
     failure.timedOut = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
     co_return failure;
