@@ -122,15 +122,17 @@ TEST_F(KeyValueStoreTest, TwoStoresOnOneFileKeepEachOthersKeys) {
 
 TEST_F(KeyValueStoreTest, LargeFilesWrittenInTheBackgroundStillKeepEveryWritersKeys) {
     // Past a megabyte the file is written by a background thread under the lock: a second store
-    // writing meanwhile waits for it, and nothing of either is lost.
+    // writing meanwhile waits for it, and nothing of either is lost. Each entry alone is past the
+    // megabyte; no larger, as the test also runs under ThreadSanitizer.
     QByteArray cache;
-    for (int i = 0; cache.size() < 3'000'000; ++i)
+    for (int i = 0; cache.size() < 1'200'000; ++i)
         cache += "{\"id\":\"" + QByteArray::number(i) + "\",\"name\":\"Channel \\u00e9\"},";
-    const QByteArray binary = QByteArray(2'000'000, '\xff') + "tail";
+    const QByteArray binary = QByteArray(1'100'000, '\xff') + "tail";
     {
         UserDefaults first(path("settings.json"));
         UserDefaults second(path("settings.json"));
         first.setData(QStringLiteral("cache"), cache);
+        EXPECT_TRUE(first.hasUnsavedChanges()) << "written in the background";
         EXPECT_EQ(first.data(QStringLiteral("cache")), cache); // visible at once
         second.setValue(QStringLiteral("b"), 2);
         first.setValue(QStringLiteral("a"), 1);
@@ -142,6 +144,7 @@ TEST_F(KeyValueStoreTest, LargeFilesWrittenInTheBackgroundStillKeepEveryWritersK
         EXPECT_EQ(midway.value(QStringLiteral("b")), nlohmann::json(2));
         // Changes made while the file is being written are saved after it by themselves.
         first.setData(QStringLiteral("cache"), cache + "more");
+        EXPECT_TRUE(first.hasUnsavedChanges());
         first.setValue(QStringLiteral("late"), 3);
         first.remove(QStringLiteral("a"));
         EXPECT_EQ(first.value(QStringLiteral("late")), nlohmann::json(3));
