@@ -43,6 +43,34 @@ QByteArray findHeader(const HttpHeaders &headers, const QByteArray &name) {
     return {};
 }
 
+// A header that signs the request in (a bearer key, a session cookie, a Plex token).
+bool isLoginHeader(const QByteArray &name) {
+    return sameName(name, "Authorization") || sameName(name, "Proxy-Authorization") ||
+           sameName(name, "Cookie") || name.toLower().contains("token");
+}
+
+// The same server, or its https address: a login may follow a redirect there.
+bool sameServer(const QUrl &from, const QUrl &to) {
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0) return false;
+    const int fromPort = from.port(from.scheme().toLower() == u"https" ? 443 : 80);
+    const int toPort = to.port(to.scheme().toLower() == u"https" ? 443 : 80);
+    return fromPort == toPort || (fromPort == 80 && toPort == 443 && to.scheme().toLower() == u"https");
+}
+
+enum class RefusedRedirect { None, Scheme, Insecure, OtherServer };
+
+// Why a redirect from `from` to `to` is not followed, if it is not.
+RefusedRedirect judgeRedirect(const QUrl &from, const QUrl &to, HttpRequest::Redirects allowed,
+                              bool loginHeaders) {
+    const QString scheme = to.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https") return RefusedRedirect::Scheme;
+    if (allowed == HttpRequest::Redirects::NoDowngrade && scheme == u"http" &&
+        from.scheme().toLower() == u"https")
+        return RefusedRedirect::Insecure;
+    if (loginHeaders && !sameServer(from, to)) return RefusedRedirect::OtherServer;
+    return RefusedRedirect::None;
+}
+
 // Errors that still come with a complete HTTP answer (status line, headers, body) when the reply
 // has a status code. Qt also reports 400 and 418 as ProtocolInvalidOperationError and 407 as
 // ProxyAuthenticationRequiredError.
@@ -79,6 +107,7 @@ QString HttpError::message() const {
     }
     if (timedOut) return QStringLiteral("timed out");
     if (tooLarge) return QStringLiteral("response too large");
+    if (otherServerRedirect) return QStringLiteral("redirected to another server");
     switch (networkError) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("connection refused");
@@ -183,10 +212,9 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
     for (const auto &[name, value] : request.headers)
         nr.setRawHeader(name, value);
     nr.setTransferTimeout(int(std::clamp<qint64>(request.timeout.count(), 1, INT_MAX)));
-    const bool anyRedirect = request.redirects == HttpRequest::Redirects::Any;
-    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                    anyRedirect ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                : QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirect is judged here: Qt would send the request's own headers, a login among them,
+    // to whichever host the redirect names.
+    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     if (hook_) hook_(nr);
 
     QNetworkReply *reply = nullptr;
@@ -205,18 +233,20 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
         reply = nam_->sendCustomRequest(nr, method, request.body);
 
     inFlight_.emplace_back(reply);
-    if (anyRedirect) {
-        // Plain http is fine here; other schemes (file:, qrc:, data:) never are.
-        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &to) {
-            const QString scheme = to.scheme().toLower();
-            if (scheme == u"http" || scheme == u"https") {
-                Q_EMIT reply->redirectAllowed();
-                return;
-            }
-            reply->setProperty("marluneRefusedRedirect", true);
-            reply->abort();
-        });
-    }
+    const bool loginHeaders = std::any_of(request.headers.cbegin(), request.headers.cend(),
+                                          [](const auto &header) { return isLoginHeader(header.first); });
+    auto refused = std::make_shared<RefusedRedirect>(RefusedRedirect::None);
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, refused, from = std::make_shared<QUrl>(request.url), allowed = request.redirects,
+                      loginHeaders](const QUrl &to) {
+                         *refused = judgeRedirect(*from, to, allowed, loginHeaders);
+                         if (*refused != RefusedRedirect::None) {
+                             reply->abort();
+                             return;
+                         }
+                         *from = to;
+                         Q_EMIT reply->redirectAllowed();
+                     });
     bool tooLarge = false;
     if (request.maxBodyBytes > 0) {
         const qint64 limit = request.maxBodyBytes;
@@ -247,8 +277,19 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
         failure.kind = HttpError::Kind::Cancelled;
         co_return failure;
     }
-    if (reply->property("marluneRefusedRedirect").toBool()) {
+    switch (*refused) {
+    case RefusedRedirect::None:
+        break;
+    case RefusedRedirect::Scheme:
         failure.networkError = QNetworkReply::ProtocolUnknownError;
+        co_return failure;
+    case RefusedRedirect::Insecure:
+        failure.networkError = QNetworkReply::InsecureRedirectError;
+        failure.insecureRedirect = true;
+        co_return failure;
+    case RefusedRedirect::OtherServer:
+        failure.networkError = QNetworkReply::UnknownNetworkError;
+        failure.otherServerRedirect = true;
         co_return failure;
     }
     if (tooLarge) {
@@ -276,7 +317,6 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
         co_return response;
     }
     failure.networkError = error;
-    failure.insecureRedirect = error == QNetworkReply::InsecureRedirectError;
     // Qt reports an expired transfer timeout as a cancellation nobody asked for.
     failure.timedOut = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
     co_return failure;

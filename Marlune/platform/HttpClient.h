@@ -2,7 +2,8 @@
 // Awaitable HTTP for every store. A request either answers (HttpResponse: status, headers, body)
 // or fails with an HttpError that says which of three things went wrong:
 //   Transport  - no HTTP answer: refused, DNS, TLS, timeout (timedOut), too large (tooLarge),
-//                a redirect to plain http (insecureRedirect), broken connection, or a URL that is
+//                a redirect to plain http (insecureRedirect) or, with a login header, to
+//                another server (otherServerRedirect), broken connection, or a URL that is
 //                not http/https;
 //   Cancelled  - the caller's CancelToken (or abortAll()) stopped it;
 //   HttpStatus - the server answered with a status outside 200..299 (status and body kept),
@@ -70,7 +71,9 @@ struct HttpRequest {
     // Which redirects are followed. NoDowngrade: any but one from https to plain http, which fails
     // with insecureRedirect, as a login in the address or a key in a header would then travel in
     // the clear. Any: also to http, for public data (images, the radio directory, feeds). Either
-    // way only http and https addresses are followed.
+    // way only http and https addresses are followed, and a request with a login header
+    // (Authorization, Cookie, a "...Token" header) follows no redirect to another server: it
+    // fails with otherServerRedirect instead of handing the login over.
     enum class Redirects { NoDowngrade, Any };
     Redirects redirects = Redirects::NoDowngrade;
 
@@ -92,9 +95,10 @@ struct HttpError {
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError; // Transport
     bool timedOut = false;                                             // Transport
     bool tooLarge = false;                                             // Transport
-    bool insecureRedirect = false; // Transport: an https address redirected to plain http
-    int status = 0;                // HttpStatus
-    QByteArray body;               // HttpStatus
+    bool insecureRedirect = false;    // Transport: an https address redirected to plain http
+    bool otherServerRedirect = false; // Transport: a request with a login header sent elsewhere
+    int status = 0;                   // HttpStatus
+    QByteArray body;                  // HttpStatus
 
     static HttpError cancelled() {
         HttpError e;

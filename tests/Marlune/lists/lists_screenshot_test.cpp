@@ -137,7 +137,7 @@ TEST_F(ListScreenshots, EveryListInEveryLook) {
                         if (image->status() == ui::RemoteImageItem::Status::Loading) return false;
                     return true;
                 },
-                std::chrono::seconds(30)));
+                test::kEventTimeout));
             view.settle(300);
             const QImage shot = view.screenshot(QLatin1String(list.name), QLatin1String(look));
             const auto &palette = app::currentPalette();
@@ -213,7 +213,7 @@ TEST_F(ListScreenshots, ScrollsThroughSlowMissingHugeAndBrokenLogos) {
                 if (image->status() == ui::RemoteImageItem::Status::Loading) return false;
             return true;
         },
-        std::chrono::seconds(60)));
+        test::kEventTimeout));
     for (auto *image : images(view.root())) {
         const bool good = image->url().endsWith(u"/logo.png"_s) || image->url().endsWith(u"/slow.png"_s) ||
                           image->url().endsWith(u"/huge.png"_s);

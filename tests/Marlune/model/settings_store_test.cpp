@@ -125,7 +125,7 @@ TEST_F(SettingsStoreTest, ChangeFromAnotherProcessReachesTheStoreThemeAndSecrets
           "open(p + '.tmp', 'w').write(json.dumps(doc))\n"
           "os.replace(p + '.tmp', p)\n");
     ASSERT_EQ(QProcess::execute(
-                  s("python3"),
+                  QString(marlune::test::kPython),
                   {s("-c"), script, cloudPath(),
                    s(R"({"serverUrl":"tv.example.test:8080","password":"hunter2","appThemeV3":"paper"})")}),
               0);
@@ -138,7 +138,9 @@ TEST_F(SettingsStoreTest, ChangeFromAnotherProcessReachesTheStoreThemeAndSecrets
     EXPECT_FALSE(UserDefaults(localPath()).data(kKey));
 
     // An unreadable change leaves everything as it was.
-    ASSERT_EQ(QProcess::execute(s("python3"), {s("-c"), script, cloudPath(), s(R"({"password":7})")}), 0);
+    ASSERT_EQ(QProcess::execute(QString(marlune::test::kPython),
+                                {s("-c"), script, cloudPath(), s(R"({"password":7})")}),
+              0);
     ASSERT_TRUE(waitUntil([&] { return cloud_->data(kKey) == QByteArray(R"({"password":7})"); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(store->settings().password, s("hunter2"));

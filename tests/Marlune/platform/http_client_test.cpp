@@ -168,9 +168,13 @@ protected:
           "/down": {"status": 302, "headers": {"Location": "%1"}},
           "/up": {"status": 301, "headers": {"Location": "/final"}},
           "/final": {"status": 200, "body": "secure"},
-          "/file": {"status": 302, "headers": {"Location": "file:///etc/hostname"}}
+          "/file": {"status": 302, "headers": {"Location": "file:///etc/hostname"}},
+          "/away": {"status": 302, "headers": {"Location": "%2"}},
+          "/home": {"status": 307, "headers": {"Location": "/echo"}},
+          "/echo": {"echo": true}
         })")
-                                      .arg(server_->url(QStringLiteral("/ok")).toString())
+                                      .arg(server_->url(QStringLiteral("/ok")).toString(),
+                                           server_->url(QStringLiteral("/echo")).toString())
                                       .toUtf8();
         secure_ = std::make_unique<FixtureServer>(FixtureServer::recordedServerScript(),
                                                   FixtureServer::recordedServerArgs(tls_.path(), routes)
@@ -217,6 +221,40 @@ TEST_F(RedirectTest, SecureRedirectsAreFollowedAndOtherSchemesNever) {
         ASSERT_FALSE(file);
         EXPECT_EQ(file.error().kind, HttpError::Kind::Transport);
         EXPECT_FALSE(file.error().timedOut);
+    }
+}
+
+TEST_F(RedirectTest, ALoginHeaderFollowsNoRedirectToAnotherServer) {
+    const struct {
+        const char *path;
+        QByteArray header; // empty: none
+        bool followed;
+    } cases[] = {
+        {"/away", "X-Plex-Token", false}, {"/away", "Authorization", false},
+        {"/away", "Cookie", false},       {"/away", "", true},
+        {"/home", "X-Plex-Token", true},  {"/home", "Authorization", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.header.toStdString());
+        server_->clearRequests();
+        HttpRequest request(secure(c.path));
+        request.redirects = HttpRequest::Redirects::Any; // plain http alone would be followed
+        request.setHeader("Accept", "application/json");
+        if (!c.header.isEmpty()) request.setHeader(c.header, "secret-login");
+        const HttpResult r = runTask(http_.send(request));
+        if (!c.followed) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().kind, HttpError::Kind::Transport);
+            EXPECT_TRUE(r.error().otherServerRedirect);
+            EXPECT_FALSE(r.error().insecureRedirect);
+            EXPECT_EQ(r.error().message(), QStringLiteral("redirected to another server"));
+            EXPECT_TRUE(server_->requests().isEmpty()) << "the login never reached the other server";
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error().message().toStdString();
+        const auto echo = nlohmann::json::parse(r->body.toStdString());
+        if (!c.header.isEmpty()) EXPECT_EQ(echo["headers"][c.header.toLower().toStdString()], "secret-login");
+        EXPECT_EQ(echo["headers"]["accept"], "application/json");
     }
 }
 

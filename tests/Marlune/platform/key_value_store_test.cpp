@@ -227,8 +227,9 @@ TEST_F(KeyValueStoreTest, CloudStoreReportsChangesFromOtherWritersButNotItsOwn) 
         "doc = {'data': {'appSettings': base64.b64encode(b'python').decode()}, 'values': {'x': 1}}\n"
         "open(p + '.tmp', 'w').write(json.dumps(doc))\n"
         "os.replace(p + '.tmp', p)\n");
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral("python3"), {QStringLiteral("-c"), script, path("cloud.json")}), 0);
+    ASSERT_EQ(QProcess::execute(QString(marlune::test::kPython),
+                                {QStringLiteral("-c"), script, path("cloud.json")}),
+              0);
     ASSERT_TRUE(waitUntil([&] { return ours.data(QStringLiteral("appSettings")) == QByteArray("python"); }));
     ASSERT_TRUE(waitUntil([&] { return !external.isEmpty(); }));
     QStringList keys = external.takeFirst().at(0).toStringList();
@@ -237,7 +238,7 @@ TEST_F(KeyValueStoreTest, CloudStoreReportsChangesFromOtherWritersButNotItsOwn) 
 
     // The watch survives the rename: a second external write arrives too.
     ASSERT_EQ(
-        QProcess::execute(QStringLiteral("python3"),
+        QProcess::execute(QString(marlune::test::kPython),
                           {QStringLiteral("-c"),
                            QString(script).replace(QStringLiteral("b'python'"), QStringLiteral("b'again'")),
                            path("cloud.json")}),

@@ -41,7 +41,7 @@ protected:
     static QString onBus(const QString &program, const QStringList &args) {
         QProcess process;
         process.start(program, args);
-        if (!process.waitForStarted(60000)) return u"<no "_s + program + u'>';
+        if (!process.waitForStarted(int(kEventTimeout.count()))) return u"<no "_s + program + u'>';
         if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }))
             return u"<"_s + program + u" did not finish>"_s;
         for (int i = 0; i < 5; ++i)
@@ -121,11 +121,11 @@ public:
     }
     ~SeekedMonitor() {
         process_.kill();
-        process_.waitForFinished(60000);
+        process_.waitForFinished(int(kEventTimeout.count()));
     }
     // A monitor first loses its bus name; from then on it sees the matching signals.
     bool ready() {
-        return process_.waitForStarted(60000) &&
+        return process_.waitForStarted(int(kEventTimeout.count())) &&
                waitUntil([&] { return read().contains("member=NameLost"); });
     }
     // The positions (microseconds) of the Seeked signals seen so far.

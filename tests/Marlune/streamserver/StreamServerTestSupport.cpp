@@ -173,7 +173,7 @@ ToolResult runTool(const QString &program, const QStringList &arguments, std::ch
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(60000)) return {};
+    if (!process.waitForStarted(int(kEventTimeout.count()))) return {};
     waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeout);
     if (process.state() != QProcess::NotRunning) {
         process.kill();

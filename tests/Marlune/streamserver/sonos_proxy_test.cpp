@@ -58,6 +58,13 @@ protected:
         return runTask(proxy_->start(upstream_->url(path).toString(), segments));
     }
     QString local(const QString &path) const { return u"http://127.0.0.1:%1%2"_s.arg(port_).arg(path); }
+    // Waits until the capture holds `seconds` of audio: the helper writes it at its own pace, which a
+    // busy machine slows down.
+    bool waitForCapture(int seconds) const {
+        return waitUntil([&] {
+            return proxy_->pcmFile() && QFileInfo(*proxy_->pcmFile()).size() >= seconds * kBytesPerSecond;
+        });
+    }
     QStringList tempEntries() const {
         return QDir(tempDir_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
@@ -96,8 +103,7 @@ TEST_F(SonosProxyTest, StreamsTheUpstreamToneToASpeakerAsEndlessWav) {
     EXPECT_EQ(proxy_->castStreamURL(), local(u"/cast/master.m3u8"_s));
     EXPECT_TRUE(log_.contains(u"[SonosProxy] HLS playlist ready:\n#EXTM3U"_s));
 
-    runTask(proxy_->waitForCushion(6, 10));
-    ASSERT_GE(QFileInfo(*proxy_->pcmFile()).size(), 6 * kBytesPerSecond);
+    ASSERT_TRUE(waitForCapture(6));
 
     ReadingClient speaker(port_, streamRequest(true));
     ASSERT_TRUE(speaker.waitFor(wavReplyHead().size() + 44 + 2 * kBytesPerSecond));
@@ -309,7 +315,7 @@ TEST_F(SonosProxyTest, HostileConnectionsFromOneHostLeaveTheSpeakerPlaying) {
     proxy_->setLimits(limits);
     proxy_->setCushionSeconds(10);
     ASSERT_TRUE(start(u"/tone.mp3?burst=12&rate=1"_s).ok());
-    runTask(proxy_->waitForCushion(11, 15));
+    ASSERT_TRUE(waitForCapture(11));
 
     // The speaker starts playing once its cushion has arrived, and plays in real time from then on.
     ReadingClient speaker(port_, streamRequest(true));
@@ -341,12 +347,10 @@ TEST_F(SonosProxyTest, HostileConnectionsFromOneHostLeaveTheSpeakerPlaying) {
         observe();
     }
     const qsizetype waveEnd = speaker.received().size();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            observe();
-            return speaker.received().size() >= waveEnd + 6 * kBytesPerSecond;
-        },
-        30s));
+    ASSERT_TRUE(waitUntil([&] {
+        observe();
+        return speaker.received().size() >= waveEnd + 6 * kBytesPerSecond;
+    }));
     EXPECT_EQ(mostFromHost, 8);
     EXPECT_LE(mostOpen, 9);
     EXPECT_GT(leastBuffered, 0) << "the speaker ran dry";
@@ -438,8 +442,7 @@ TEST_F(LiveHlsUpstreamTest, StartsBehindTheLiveEdgeOfAnHlsChannel) {
     const auto result = start(u"/live/index.m3u8"_s, 8);
     ASSERT_TRUE(result.ok());
     EXPECT_TRUE(log_.contains(u"-live_start_index -8 -i "_s));
-    runTask(proxy_->waitForCushion(6, 10));
-    ASSERT_GE(QFileInfo(*proxy_->pcmFile()).size(), 6 * kBytesPerSecond);
+    ASSERT_TRUE(waitForCapture(6));
 
     ReadingClient player(port_, streamRequest(false));
     ASSERT_TRUE(player.waitFor(wavReplyHead().size() + 44 + 2 * kBytesPerSecond));

@@ -51,7 +51,7 @@ bool FixtureServer::trustCertificate(const QString &certPem) {
 }
 
 bool FixtureServer::start() {
-    process_.start(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), script_} + args_);
+    process_.start(QString(kPython), QStringList{QStringLiteral("-u"), script_} + args_);
     // Generous: a server may first make its media with ffmpeg, on a machine busy with other work.
     if (!process_.waitForStarted(int(kEventTimeout.count()))) return false;
     QDeadlineTimer deadline(kEventTimeout);
@@ -68,7 +68,7 @@ bool FixtureServer::start() {
 void FixtureServer::stop() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.kill();
-    process_.waitForFinished(5000);
+    process_.waitForFinished(int(kEventTimeout.count()));
 }
 
 QUrl FixtureServer::url(const QString &path) const {

@@ -57,6 +57,10 @@ private:
     QByteArray oldConfig_, oldCache_, oldData_;
 };
 
+// The system's python, which CI has with the distribution's python packages; a python3 found
+// earlier on PATH may be another install, slow to start and without them.
+inline constexpr QLatin1StringView kPython("/usr/bin/python3");
+
 // How long a test waits for an event before it fails.
 inline constexpr std::chrono::milliseconds kEventTimeout = std::chrono::seconds(90);
 
