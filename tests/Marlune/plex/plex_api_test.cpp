@@ -327,8 +327,9 @@ TEST_F(PlexAPIHttpTest, TheTokenFollowsARedirectOnlyOnItsOwnServer) {
     PlexAPI api(http, PlexAPI::Config{u"http://localhost:9"_s});
 
     ASSERT_TRUE(runTask(api.fetch(media.base() + u"/moved"_s, u"cid"_s, u"tok-9"_s, 8s)));
-    ASSERT_EQ(media.requests().size(), 2);
-    EXPECT_EQ(media.requests()[1].headers.value(u"x-plex-token"_s), u"tok-9"_s);
+    const auto followed = media.requestsTo(u"/library/sections"_s);
+    ASSERT_EQ(followed.size(), 1);
+    EXPECT_EQ(followed[0].headers.value(u"x-plex-token"_s), u"tok-9"_s);
 
     // Qt itself would send every header of the request, the token among them, to the other server.
     const auto away = runTask(api.fetch(media.base() + u"/away"_s, u"cid"_s, u"tok-9"_s, 8s));
