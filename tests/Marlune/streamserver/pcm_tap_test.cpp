@@ -39,7 +39,16 @@ protected:
         return buffers_;
     }
     bool waitForBuffers(size_t count) {
-        return waitUntil([&] { return delivered().size() >= count; }, 5s);
+        return waitUntil([&] { return delivered().size() >= count; });
+    }
+    // Waits until `frames` frames in all have reached the subscriber (reading comes before delivery).
+    bool waitForFrames(qint64 frames) {
+        return waitUntil([&] {
+            qint64 total = 0;
+            for (const auto &[buffer, time] : delivered())
+                total += buffer.frameLength;
+            return total >= frames;
+        });
     }
     // How far the tap has read the capture: the offset of this process's descriptor open on it.
     qint64 readPosition() const {
@@ -106,7 +115,7 @@ TEST_F(PCMTapTest, DeliversWhatIsCapturedInChunksOf8192FramesThenFollowsTheFile)
 
 TEST_F(PCMTapTest, WaitsForTheFileToAppear) {
     PCMTap tap(path_, sink_);
-    waitUntil([] { return false; }, 300ms);
+    runEventLoopFor(300ms);
     append(pattern(4000, 3));
     ASSERT_TRUE(waitForBuffers(1));
     EXPECT_EQ(delivered()[0].first.frameLength, 1000);
@@ -117,9 +126,9 @@ TEST_F(PCMTapTest, CallsTheSubscriberNoMoreOnceCancelled) {
     PCMTap tap(path_, sink_);
     ASSERT_TRUE(waitForBuffers(1));
     tap.cancel();
-    ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }));
     append(pattern(4000, 5));
-    waitUntil([] { return false; }, 400ms);
+    runEventLoopFor(400ms);
     EXPECT_EQ(delivered().size(), 1u);
 }
 
@@ -127,20 +136,25 @@ TEST_F(PCMTapTest, DropsBuffersWithoutASubscriberButKeepsCounting) {
     sink_->set({});
     append(pattern(40000, 3));
     PCMTap tap(path_, sink_);
-    ASSERT_TRUE(waitUntil([&] { return readPosition() == 40000; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return readPosition() == 40000; }));
     sink_->set([this](const PCMBuffer &buffer, const PCMTime &time) {
         const std::lock_guard lock(mutex_);
         buffers_.push_back({buffer, time});
     });
-    append(pattern(400, 4));
-    ASSERT_TRUE(waitForBuffers(1));
-    EXPECT_EQ(delivered()[0].second.sampleTime, 10000);
+    const QByteArray more = pattern(400, 4);
+    append(more);
+    // The last chunk read before the subscriber came may still reach it; the new bytes come after.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto got = delivered();
+        return !got.empty() && got.back().first.data == more;
+    }));
+    EXPECT_EQ(delivered().back().second.sampleTime, 10000);
 }
 
 TEST_F(PCMTapTest, FollowsACaptureWrittenAnewFromItsStart) {
     append(pattern(40000, 3));
     PCMTap tap(path_, sink_);
-    ASSERT_TRUE(waitUntil([&] { return readPosition() == 40000; }, 5s));
+    ASSERT_TRUE(waitForFrames(10000));
     const size_t before = delivered().size();
     {
         QFile file(path_);
