@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace marlune::streamserver;
@@ -40,6 +43,12 @@ protected:
     }
     bool waitForBuffers(size_t count) {
         return waitUntil([&] { return delivered().size() >= count; }, 5s);
+    }
+    qint64 deliveredBytes() {
+        qint64 bytes = 0;
+        for (const auto &[buffer, time] : delivered())
+            bytes += buffer.data.size();
+        return bytes;
     }
     // How far the tap has read the capture: the offset of this process's descriptor open on it.
     qint64 readPosition() const {
@@ -132,15 +141,21 @@ TEST_F(PCMTapTest, DropsBuffersWithoutASubscriberButKeepsCounting) {
         const std::lock_guard lock(mutex_);
         buffers_.push_back({buffer, time});
     });
-    append(pattern(400, 4));
-    ASSERT_TRUE(waitForBuffers(1));
-    EXPECT_EQ(delivered()[0].second.sampleTime, 10000);
+    const QByteArray later = pattern(400, 4);
+    append(later);
+    // The tap may have read the old end just before the subscriber came, and hand that over first.
+    ASSERT_TRUE(
+        waitUntil([&] { return !delivered().empty() && delivered().back().first.data == later; }, 5s));
+    for (const auto &[buffer, time] : delivered())
+        EXPECT_GE(time.sampleTime, 8192); // the first chunk went to nobody
+    EXPECT_EQ(delivered().back().second.sampleTime, 10000);
 }
 
 TEST_F(PCMTapTest, FollowsACaptureWrittenAnewFromItsStart) {
     append(pattern(40000, 3));
     PCMTap tap(path_, sink_);
-    ASSERT_TRUE(waitUntil([&] { return readPosition() == 40000; }, 5s));
+    // Delivered, not only read: a chunk read but not yet handed over would be taken for the new one.
+    ASSERT_TRUE(waitUntil([&] { return deliveredBytes() == 40000; }, 5s));
     const size_t before = delivered().size();
     {
         QFile file(path_);
@@ -152,4 +167,39 @@ TEST_F(PCMTapTest, FollowsACaptureWrittenAnewFromItsStart) {
     const auto got = delivered();
     EXPECT_EQ(got[before].first.data, anew);
     EXPECT_EQ(got[before].second.sampleTime, 10000);
+}
+
+TEST_F(PCMTapTest, EndingTheSubscriptionWaitsForTheCallInProgress) {
+    // Whoever ends a subscription may free what the subscriber uses as soon as that returns.
+    struct Case {
+        const char *name;
+        std::function<void(PCMTap &, PCMSink &)> end;
+        bool tapEnds;
+    };
+    const Case cases[] = {
+        {"tap cancelled", [](PCMTap &tap, PCMSink &) { tap.cancel(); }, true},
+        {"subscriber replaced", [](PCMTap &, PCMSink &sink) { sink.set({}); }, false},
+    };
+    append(pattern(400000, 3)); // a dozen chunks, each kept a while by the subscriber
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Calls {
+            std::atomic<bool> inside = false;
+            std::atomic<int> count = 0;
+        };
+        const auto calls = std::make_shared<Calls>();
+        sink_->set([calls](const PCMBuffer &, const PCMTime &) {
+            calls->inside = true;
+            ++calls->count;
+            std::this_thread::sleep_for(200ms);
+            calls->inside = false;
+        });
+        PCMTap tap(path_, sink_);
+        ASSERT_TRUE(waitUntil([&] { return calls->inside.load(); }, 15s));
+        c.end(tap, *sink_);
+        EXPECT_FALSE(calls->inside);
+        const int count = calls->count;
+        if (c.tapEnds) ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }, 15s));
+        EXPECT_EQ(calls->count, count);
+    }
 }
