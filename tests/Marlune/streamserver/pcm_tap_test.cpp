@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace marlune::streamserver;
@@ -141,13 +144,12 @@ TEST_F(PCMTapTest, DropsBuffersWithoutASubscriberButKeepsCounting) {
         const std::lock_guard lock(mutex_);
         buffers_.push_back({buffer, time});
     });
-    const QByteArray more = pattern(400, 4);
-    append(more);
-    // The last chunk read before the subscriber came may still reach it; the new bytes come after.
-    ASSERT_TRUE(waitUntil([&] {
-        const auto got = delivered();
-        return !got.empty() && got.back().first.data == more;
-    }));
+    const QByteArray later = pattern(400, 4);
+    append(later);
+    // The tap may have read the old end just before the subscriber came, and hand that over first.
+    ASSERT_TRUE(waitUntil([&] { return !delivered().empty() && delivered().back().first.data == later; }));
+    for (const auto &[buffer, time] : delivered())
+        EXPECT_GE(time.sampleTime, 8192); // the first chunk went to nobody
     EXPECT_EQ(delivered().back().second.sampleTime, 10000);
 }
 
@@ -166,4 +168,39 @@ TEST_F(PCMTapTest, FollowsACaptureWrittenAnewFromItsStart) {
     const auto got = delivered();
     EXPECT_EQ(got[before].first.data, anew);
     EXPECT_EQ(got[before].second.sampleTime, 10000);
+}
+
+TEST_F(PCMTapTest, EndingTheSubscriptionWaitsForTheCallInProgress) {
+    // Whoever ends a subscription may free what the subscriber uses as soon as that returns.
+    struct Case {
+        const char *name;
+        std::function<void(PCMTap &, PCMSink &)> end;
+        bool tapEnds;
+    };
+    const Case cases[] = {
+        {"tap cancelled", [](PCMTap &tap, PCMSink &) { tap.cancel(); }, true},
+        {"subscriber replaced", [](PCMTap &, PCMSink &sink) { sink.set({}); }, false},
+    };
+    append(pattern(400000, 3)); // a dozen chunks, each kept a while by the subscriber
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Calls {
+            std::atomic<bool> inside = false;
+            std::atomic<int> count = 0;
+        };
+        const auto calls = std::make_shared<Calls>();
+        sink_->set([calls](const PCMBuffer &, const PCMTime &) {
+            calls->inside = true;
+            ++calls->count;
+            std::this_thread::sleep_for(200ms);
+            calls->inside = false;
+        });
+        PCMTap tap(path_, sink_);
+        ASSERT_TRUE(waitUntil([&] { return calls->inside.load(); }));
+        c.end(tap, *sink_);
+        EXPECT_FALSE(calls->inside);
+        const int count = calls->count;
+        if (c.tapEnds) ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }));
+        EXPECT_EQ(calls->count, count);
+    }
 }

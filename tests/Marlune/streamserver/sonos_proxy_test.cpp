@@ -19,10 +19,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace marlune;
 using namespace marlune::streamserver;
@@ -398,27 +400,39 @@ TEST_F(SonosProxyTest, SweepsOnlyStaleItemsOfEarlierSessions) {
 }
 
 TEST_F(SonosProxyTest, FeedsTheSampleTapFromTheFirstCapturedByte) {
-    std::mutex mutex;
-    std::vector<std::pair<qint64, qint64>> chunks; // (sample time, frames)
-    QByteArray audio;
-    proxy_->setOnPCMSample([&](const PCMBuffer &buffer, const PCMTime &time) {
-        const std::lock_guard lock(mutex);
-        audio += buffer.data;
-        chunks.emplace_back(time.sampleTime, buffer.frameLength);
+    // Owned with the subscriber, which runs on the tap's thread.
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::pair<qint64, qint64>> chunks; // (sample time, frames)
+        QByteArray audio;
+        std::atomic<bool> inside = false;
+    };
+    const auto seen = std::make_shared<Seen>();
+    proxy_->setOnPCMSample([seen](const PCMBuffer &buffer, const PCMTime &time) {
+        seen->inside = true;
+        {
+            const std::lock_guard lock(seen->mutex);
+            seen->audio += buffer.data;
+            seen->chunks.emplace_back(time.sampleTime, buffer.frameLength);
+        }
+        std::this_thread::sleep_for(20ms); // a subscriber that takes its time with each buffer
+        seen->inside = false;
     });
     ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
     ASSERT_TRUE(waitUntil([&] {
-        const std::lock_guard lock(mutex);
-        return chunks.size() >= 10;
+        const std::lock_guard lock(seen->mutex);
+        return seen->chunks.size() >= 10;
     }));
     proxy_->stop();
-    const std::lock_guard lock(mutex);
+    // What the subscriber uses may go once stop() has returned.
+    EXPECT_FALSE(seen->inside);
+    const std::lock_guard lock(seen->mutex);
     qint64 expected = 0;
-    for (const auto &[time, frames] : chunks) {
+    for (const auto &[time, frames] : seen->chunks) {
         EXPECT_EQ(time, expected);
         expected += frames;
     }
-    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(audio)), 440.0, 5.0);
+    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(seen->audio)), 440.0, 5.0);
 }
 
 TEST_F(SonosProxyTest, NoTapRunsWithoutASubscriberAtStart) {
