@@ -1,6 +1,7 @@
 #include "Marlune/app/AppStores.h"
 
 #include "Marlune/friends/FriendsStore.h"
+#include "Marlune/library/MarluneServerStore.h"
 #include "Marlune/metadata/SXMLookaroundStore.h"
 #include "Marlune/metadata/XMPlaylistStore.h"
 #include "Marlune/model/SettingsStore.h"
@@ -30,6 +31,7 @@ AppStores::AppStores(const AppEnvironment &env) {
     favoritesStore = std::make_unique<FavoritesStore>(env.defaults, env.cloud);
     customStore = std::make_unique<CustomStore>(*settingsStore, env.http);
     castManager = std::make_unique<streamserver::CastManager>();
+    marluneStore = std::make_unique<MarluneServerStore>(env.http, env.personalServerFallback);
 }
 
 AppStores::~AppStores() = default;

@@ -4,6 +4,7 @@
 // channel, Music Choice and custom stores; the one local stream server (SonosProxy) goes to the
 // speaker manager only. Creating them opens nothing and starts no work: the window's start-up does.
 
+#include "Marlune/library/MrlServerAccess.h"
 #include "Marlune/metadata/XMRealtime.h"
 #include "Marlune/playback/PlayerManager.h"
 #include "Marlune/sources/RadioBrowserStore.h"
@@ -29,6 +30,7 @@ class FavoritesStore;
 class FriendsStore;
 class HttpClient;
 class KeyValueFile;
+class MarluneServerStore;
 class MediaPlayerFactory;
 class MusicChoiceStore;
 class RuntimeConfig;
@@ -55,6 +57,8 @@ struct AppEnvironment {
     QString radioBaseURL = QLatin1String(RadioBrowserStore::kDefaultBaseURL);
     // The look-around slug map; none: the app's process-wide map.
     std::optional<QHash<QString, QString>> lookaroundChannelIds;
+    // The personal media server's fallback login (a build setting).
+    MrlFallbackLogin personalServerFallback = MrlFallbackLogin::configured();
     quint16 streamServerPort = 8765;
     streamserver::SonosProxy::Options streamServerOptions;
 };
@@ -76,6 +80,7 @@ public:
     std::unique_ptr<FavoritesStore> favoritesStore;
     std::unique_ptr<CustomStore> customStore;
     std::unique_ptr<streamserver::CastManager> castManager;
+    std::unique_ptr<MarluneServerStore> marluneStore;
 };
 
 } // namespace marlune::app

@@ -76,6 +76,7 @@ app::AppEnvironment AppFixture::environment() {
         .radioBaseURL = sourcesBase(),
         .lookaroundChannelIds = app::SXMLookaroundStore::loadChannelIdMap(
             QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/metadata/sxm_channels_fixture.json")),
+        .personalServerFallback = {},
         .streamServerPort = 0,
         .streamServerOptions = {},
     };
