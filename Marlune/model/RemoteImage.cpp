@@ -6,6 +6,9 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +41,18 @@ QImage decodeFirst(const QByteArray &bytes) {
     return reader.read();
 }
 
-QCoro::Task<std::optional<QImage>> fetchImage(QString text, LogoSession *session) {
-    if (text.isEmpty()) co_return std::nullopt;
+RemoteImage decodeBody(QByteArray body, bool withInk) {
+    RemoteImage out;
+    QImage image = decodeFirst(body);
+    if (image.isNull()) return out;
+    if (withInk) out.isDarkInk = isDarkInkLogo(image);
+    out.image = std::move(image);
+    return out;
+}
+
+// Decodes on a worker thread: a large picture must not stall the window while it decodes.
+QCoro::Task<RemoteImage> fetchImage(QString text, LogoSession *session, bool withInk) {
+    if (text.isEmpty()) co_return RemoteImage{};
     if (!session) session = &LogoSession::shared();
     const QPointer<LogoSession> guard(session);
     const QString secure = QString(text).replace(QStringLiteral("http://"), QStringLiteral("https://"));
@@ -47,29 +60,27 @@ QCoro::Task<std::optional<QImage>> fetchImage(QString text, LogoSession *session
         const QUrl url(candidate, QUrl::StrictMode);
         if (!loadable(url)) continue;
         const HttpResult result = co_await session->fetch(url);
-        if (!guard) co_return std::nullopt;
+        if (!guard) co_return RemoteImage{};
         if (!result) continue;
         // The status is not looked at: a body that is an image is the answer.
-        QImage image = decodeFirst(result->body);
-        if (!image.isNull()) co_return image;
+        // The future is made outside the co_await: GCC 12 frees temporaries of a co_await
+        // expression twice.
+        QFuture<RemoteImage> decoding = QtConcurrent::run(&decodeBody, result->body, withInk);
+        RemoteImage decoded = co_await decoding;
+        if (!guard) co_return RemoteImage{};
+        if (decoded.image) co_return decoded;
     }
-    co_return std::nullopt;
+    co_return RemoteImage{};
 }
 
 } // namespace
 
 QCoro::Task<std::optional<QImage>> loadRemoteImage(QString url, LogoSession *session) {
-    co_return co_await fetchImage(std::move(url), session);
+    co_return (co_await fetchImage(std::move(url), session, false)).image;
 }
 
 QCoro::Task<RemoteImage> loadRemoteCGImage(QString url, LogoSession *session) {
-    auto image = co_await fetchImage(std::move(url), session);
-    RemoteImage out;
-    if (image) {
-        out.isDarkInk = isDarkInkLogo(*image);
-        out.image = std::move(image);
-    }
-    co_return out;
+    co_return co_await fetchImage(std::move(url), session, true);
 }
 
 QCoro::Task<std::optional<QColor>> artworkTint(QUrl url, LogoSession *session) {

@@ -190,11 +190,17 @@ const MarlunePalette &currentPalette() {
     return state().palette;
 }
 
+ThemeNotifier &ThemeNotifier::shared() {
+    static auto *notifier = new ThemeNotifier;
+    return *notifier;
+}
+
 bool applyTheme(AppTheme theme) {
     auto &s = state();
     if (theme == s.theme) return false;
     s.theme = theme;
     s.palette = paletteFor(theme, s.systemDark);
+    Q_EMIT ThemeNotifier::shared().changed();
     return true;
 }
 
@@ -202,7 +208,10 @@ bool setSystemAppearanceDark(bool dark) {
     auto &s = state();
     if (dark == s.systemDark) return false;
     s.systemDark = dark;
-    if (s.theme == AppTheme::system) s.palette = dark ? MarlunePalette::dark() : MarlunePalette::light();
+    if (s.theme == AppTheme::system) {
+        s.palette = dark ? MarlunePalette::dark() : MarlunePalette::light();
+        Q_EMIT ThemeNotifier::shared().changed();
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGradientStops>
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -59,6 +60,16 @@ const MarlunePalette &currentPalette();
 // Returns whether anything changed (no copy is made when nothing does).
 bool applyTheme(AppTheme theme);
 bool setSystemAppearanceDark(bool dark);
+
+// Emits changed() once for every applyTheme / setSystemAppearanceDark that changed something, so the
+// views' theme object follows changes made by any caller (the settings store, the main window).
+class ThemeNotifier : public QObject {
+    Q_OBJECT
+public:
+    static ThemeNotifier &shared();
+Q_SIGNALS:
+    void changed();
+};
 bool isDaylightLook();
 QString themeIdentity(); // e.g. "light-true", "default-false"
 

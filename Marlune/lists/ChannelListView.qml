@@ -1,0 +1,136 @@
+import QtQuick
+import QtQuick.Controls
+import Marlune.Ui
+import Marlune.Lists
+
+// The channel list of a tab: the rows of `model` in the active look, in the order given. With
+// `reorderable` the list offers the swipe action, the rows' context menus with Move Up / Move Down and
+// a footer keeping `contentBottomInset` free; otherwise rows scroll with faded edges (paper and classic
+// looks) and `contentBottomInset` of padding. Requests: `scrollToId` centres a row after 0.2 s,
+// `scrollToTopTick` puts the first row at the top after 0.05 s, a non-empty `searchQuery` at once.
+Item {
+    id: root
+    property ChannelListModel model
+    property bool reorderable: false
+    property bool transparentBackground: false
+    property color playingRowTint // accepted from the caller; the highlight takes the palette's colours
+    property real contentBottomInset: 0
+    property var scrollToId
+    property int scrollToTopTick: 0
+    property var searchQuery
+
+    signal select(string channelId)
+    signal toggleFavorite(string channelId)
+    signal move(var indexes, int destination)
+
+    // What the rows read of their list.
+    readonly property real rowHeight: Theme.isDaylightLook ? 64 : Theme.isPaper ? 74 : 82
+    readonly property bool swipeEnabled: reorderable
+    readonly property color swipeTint: Theme.isDaylightLook ? Theme.accent : Theme.coral
+    readonly property string rowMenu: reorderable ? "full" : ""
+    readonly property bool classicListStyle: true
+    readonly property alias listView: list
+    property DeferredToggle deferred: DeferredToggle { onFire: (channelId) => root.toggleFavorite(channelId) }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.ground
+        visible: !(root.reorderable && root.transparentBackground)
+    }
+
+    ListView {
+        id: list
+        objectName: "channelList"
+        anchors.fill: parent
+        model: root.model
+        reuseItems: true
+        cacheBuffer: 0 // no asynchronous incubation: Qt 6.4 can crash releasing a half-made row to the reuse pool
+        boundsBehavior: Flickable.StopAtBounds
+        topMargin: 10
+        bottomMargin: root.reorderable ? 0 : root.contentBottomInset
+        readonly property real rowHeight: root.rowHeight
+        keyNavigationEnabled: true
+        focus: true
+        ScrollBar.vertical: ScrollBar { policy: root.reorderable ? ScrollBar.AsNeeded : ScrollBar.AlwaysOn }
+        delegate: ChannelRowDelegate { list: root }
+        footer: root.reorderable ? footerComponent : null
+        Keys.onReturnPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
+        Keys.onEnterPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
+        onMovementStarted: root.forceActiveFocus() // scrolling takes the focus from a search field
+
+        // The footer's line is printed each time it comes on screen.
+        readonly property bool footerOnScreen: footerItem !== null && footerItem.y + footerItem.height > contentY
+                                               && footerItem.y < contentY + height
+        onFooterOnScreenChanged: if (footerOnScreen) ListRules.printFooterDiagnostic(root.contentBottomInset)
+
+        PlayingHighlight {
+            view: list
+            row: root.model ? (root.model.count, root.model.rowOf(root.model.currentChannelId)) : -1
+            fill: Theme.isPaper ? Theme.card : Theme.cyan
+            fillOpacity: Theme.isPaper ? 1 : 0.14
+        }
+    }
+
+    Component {
+        id: footerComponent
+        Item {
+            objectName: "footer"
+            width: list.width
+            height: root.contentBottomInset > 0 ? root.contentBottomInset : 1
+        }
+    }
+
+    // Rows fade out at both edges in the paper and classic looks.
+    Rectangle {
+        visible: !root.reorderable && !Theme.isDaylightLook
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 32
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.ground }
+            GradientStop { position: 1; color: Qt.rgba(Theme.ground.r, Theme.ground.g, Theme.ground.b, 0) }
+        }
+    }
+    Rectangle {
+        visible: !root.reorderable && !Theme.isDaylightLook
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 40
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(Theme.ground.r, Theme.ground.g, Theme.ground.b, 0) }
+            GradientStop { position: 1; color: Theme.ground }
+        }
+    }
+
+    function centre(channelId) {
+        const row = model ? model.rowOf(channelId) : -1
+        if (row < 0) return
+        const from = list.contentY
+        list.positionViewAtIndex(row, ListView.Center)
+        const to = list.contentY
+        list.contentY = from
+        scrollAnimation.to = to
+        scrollAnimation.restart()
+    }
+    NumberAnimation { id: scrollAnimation; target: list; property: "contentY"; duration: 250; easing.type: Easing.InOutQuad }
+
+    // Delayed scrolls are not cancelled by newer requests: each runs when its wait ends.
+    Component { id: delayedScroll; Timer { property var action; running: true; onTriggered: { action(); destroy() } } }
+    function after(ms, action) { delayedScroll.createObject(root, { interval: ms, action: action }) }
+
+    onScrollToIdChanged: {
+        if (scrollToId === undefined || scrollToId === null) return
+        const id = scrollToId
+        after(200, () => root.centre(id))
+    }
+    onScrollToTopTickChanged: {
+        if (!model || model.count === 0) return
+        const id = model.channelIdAt(0)
+        after(50, () => {
+            const row = root.model.rowOf(id)
+            if (row >= 0) list.positionViewAtIndex(row, ListView.Beginning)
+        })
+    }
+    onSearchQueryChanged: {
+        if (!searchQuery || !model || model.count === 0) return
+        list.positionViewAtBeginning()
+    }
+}

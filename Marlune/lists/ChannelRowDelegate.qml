@@ -1,0 +1,166 @@
+import QtQuick
+import Marlune.Ui
+import Marlune.Lists
+
+// One row of a channel list in the active look, reading the roles of ChannelListModel. `list` is the
+// list view that owns it (its flags, its DeferredToggle and its intent signals). Rows are recycled;
+// everything they report carries the channel id of the moment.
+Item {
+    id: row
+    required property int index
+    required property string channelId
+    required property string daylightName
+    required property var cover
+    required property bool coverIsAlbumArt
+    required property var badge
+    required property var daylightSubtitle
+    required property var streamURL
+    required property bool ownsContextMenu
+    required property string title
+    required property var artURL
+    required property bool isWordmark
+    required property string logoURL
+    required property var subtitle
+    required property bool shimmer
+    required property bool subtitleFades
+    required property bool isPlaying
+    required property bool isFavorite
+    required property bool canMoveUp
+    required property bool canMoveDown
+    required property string feedTitle
+    property Item list
+
+    width: ListView.view ? ListView.view.width : 0
+    height: list ? list.rowHeight : 64
+    ListView.onReused: content.x = 0
+
+    function select() { list.select(channelId) }
+    function toggle() { list.toggleFavorite(channelId) }
+    function moveUp() { const m = list.model.moveUp(channelId); if (m.length) list.move([m[0]], m[1]) }
+    function moveDown() { const m = list.model.moveDown(channelId); if (m.length) list.move([m[0]], m[1]) }
+    function openListMenu(x, y) {
+        if (!list.rowMenu) return
+        menu.showCopy = list.rowMenu === "full"
+        menu.showMoves = list.rowMenu === "full" && (canMoveUp || canMoveDown)
+        menu.popup(row, x, y)
+    }
+
+    // The leading swipe action, behind the row.
+    Rectangle {
+        objectName: "swipeAction"
+        visible: content.x > 0
+        width: content.x
+        height: parent.height
+        color: list ? list.swipeTint : "transparent"
+        Row {
+            anchors.centerIn: parent
+            spacing: 6
+            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: row.isFavorite ? "star.slash" : "star.fill"; size: 16; color: "white" }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.isFavorite ? qsTr("Unfavorite") : qsTr("Favorite")
+                color: "white"
+                font: Theme.systemFont(13, "semibold")
+            }
+        }
+        MouseArea { anchors.fill: parent; onClicked: { row.toggle(); settleSwipe.restart() } }
+    }
+    Item {
+        id: content
+        width: parent.width
+        height: parent.height
+        Behavior on x { id: swipeBack; enabled: !swipe.active; NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        NumberAnimation { id: settleSwipe; target: content; property: "x"; to: 0; duration: 180 }
+
+        MouseArea {
+            // Paper and classic rows are one button: a click plays, a secondary click opens the menu.
+            objectName: "rowArea"
+            anchors.fill: parent
+            enabled: !Theme.isDaylightLook
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: (mouse) => mouse.button === Qt.RightButton ? row.openListMenu(mouse.x, mouse.y) : row.select()
+        }
+        Loader {
+            id: look
+            anchors.fill: parent
+            sourceComponent: Theme.isDaylightLook ? daylightRow : Theme.isPaper ? paperRow : classicRow
+        }
+        DragHandler {
+            id: swipe
+            enabled: row.list ? row.list.swipeEnabled : false
+            target: content
+            yAxis.enabled: false
+            xAxis.minimum: 0
+            xAxis.maximum: row.width
+            onActiveChanged: {
+                if (active) return
+                if (content.x > row.width * 0.5) { row.toggle(); content.x = 0 }   // a full swipe acts at once
+                else if (content.x < 72) content.x = 0
+                else content.x = 96
+            }
+        }
+    }
+
+    Component {
+        id: daylightRow
+        DaylightChannelRow {
+            name: row.daylightName
+            cover: row.cover
+            coverIsAlbumArt: row.coverIsAlbumArt
+            badge: row.badge
+            subtitle: row.daylightSubtitle
+            isPlaying: row.isPlaying
+            isFavorite: row.isFavorite
+            streamURL: row.streamURL
+            ownsContextMenu: row.ownsContextMenu
+            hasMoveActions: row.canMoveUp || row.canMoveDown
+            canMoveUp: row.canMoveUp
+            canMoveDown: row.canMoveDown
+            onPlay: row.select()
+            onToggleFavorite: row.toggle()
+            onMoveUp: row.moveUp()
+            onMoveDown: row.moveDown()
+            onSecondaryClick: (x, y) => row.openListMenu(x, y)
+        }
+    }
+    Component {
+        id: paperRow
+        PaperChannelRow {
+            title: row.title
+            artURL: row.artURL
+            isWordmark: row.isWordmark
+            isPlaying: row.isPlaying
+            isFavorite: row.isFavorite
+            subtitle: row.subtitle
+            shimmer: row.shimmer
+            subtitleFades: row.subtitleFades
+            channelId: row.channelId
+            deferred: row.list ? row.list.deferred : null
+        }
+    }
+    Component {
+        id: classicRow
+        ClassicChannelRow {
+            logoURL: row.logoURL
+            title: row.title
+            subtitle: row.subtitle
+            shimmer: row.shimmer
+            isPlaying: row.isPlaying
+            isFavorite: row.isFavorite
+            listStyle: row.list ? row.list.classicListStyle : true
+            channelId: row.channelId
+            deferred: row.list ? row.list.deferred : null
+        }
+    }
+    RowMenu {
+        id: menu
+        showPlay: false
+        isFavorite: row.isFavorite
+        canMoveUp: row.canMoveUp
+        canMoveDown: row.canMoveDown
+        onToggleFavorite: row.toggle()
+        onCopyStreamURL: ListRules.copyStreamURL(row.streamURL === undefined || row.streamURL === null ? "" : row.streamURL)
+        onMoveUp: row.moveUp()
+        onMoveDown: row.moveDown()
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The small decisions of the list views, as pure functions (unit-tested) and as the QML singleton
+// `ListRules` the views call. Nothing here touches a store.
+
+#include "Marlune/model/Records.h"
+
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <optional>
+
+namespace marlune::lists {
+
+// "Move Up" / "Move Down" of a row in a list the user may reorder: the row (first occurrence of its
+// id) moves with onMove({index}, destination); the destination is an insertion index counted before
+// the move, so one place down is index + 2.
+struct MoveActions {
+    std::optional<int> index;
+    std::optional<int> upDestination;
+    std::optional<int> downDestination;
+    bool operator==(const MoveActions &) const = default;
+};
+MoveActions moveActions(const QList<app::Channel> &channels, const QString &channelId, bool reorderable);
+
+// The plate behind a station logo.
+QColor logoPlateColor(bool logoLoaded, bool darkInk, bool paletteIsLight, const QColor &tile);
+
+// Which layers of the Daylight art show, from its inputs and what has loaded.
+struct DaylightArtLayers {
+    QString logoAddress;  // "" when there is none
+    QString albumAddress; // "" when the cover is not album art
+    bool logoMissing = false;
+    bool showGlyph = false;
+    bool showBadge = false;
+    bool operator==(const DaylightArtLayers &) const = default;
+};
+DaylightArtLayers daylightArtLayers(const std::optional<QString> &coverURL, bool coverIsAlbumArt,
+                                    const std::optional<QString> &badgeURL, bool showBadge, bool logoFailed,
+                                    bool coverLoaded);
+
+// Height factors of the three Daylight bars.
+std::array<double, 3> daylightBarFactors(bool animate, bool phase);
+double daylightBarsHeight(double artSize);
+
+// Whether the floating search bar shows its clear button.
+bool searchBarShowsClear(bool focused, const QString &text, bool hasOnClose);
+
+// The genre chips: entries of `order` that some channel has, in order (repeats kept).
+QStringList availableGenres(const QStringList &order, const QMap<QString, QStringList> &genresById);
+
+// The paper mini player's middle button: "pause", "play" or "stop".
+QString miniPlayerButton(bool hasPlayPause, std::optional<bool> songIsPlaying);
+// Width of the mini player's progress fill for a fraction (none: no fill).
+double progressFillWidth(std::optional<double> fraction, double width);
+// The paper scrubber: fill width and the knob's x offset.
+struct ScrubberGeometry {
+    double fill = 0;
+    double knobX = 0;
+};
+ScrubberGeometry scrubberGeometry(double fraction, double width);
+
+// Whether the paper resume bar keeps a logo margin: radio-directory ("rb-") logos are pictures and fill
+// the tile, other channel logos are wordmarks.
+bool resumeTileIsWordmark(const QString &channelId);
+
+// The diagnostic line printed when the reorderable list's footer comes on screen.
+QString footerDiagnostic(double contentBottomInset);
+
+class ListRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QColor logoPlateColor(bool logoLoaded, bool darkInk) const;
+    // {logoAddress, albumAddress, showGlyph, showBadge}; undefined addresses count as absent.
+    Q_INVOKABLE QVariantMap daylightArtLayers(const QVariant &coverURL, bool coverIsAlbumArt,
+                                              const QVariant &badgeURL, bool showBadge, bool logoFailed,
+                                              bool coverLoaded) const;
+    Q_INVOKABLE QVariantList daylightBarFactors(bool animate, bool phase) const;
+    Q_INVOKABLE double daylightBarsHeight(double artSize) const { return lists::daylightBarsHeight(artSize); }
+    Q_INVOKABLE bool searchBarShowsClear(bool focused, const QString &text, bool hasOnClose) const {
+        return lists::searchBarShowsClear(focused, text, hasOnClose);
+    }
+    Q_INVOKABLE QString miniPlayerButton(bool hasPlayPause, const QVariant &songIsPlaying) const;
+    Q_INVOKABLE double progressFillWidth(const QVariant &fraction, double width) const;
+    Q_INVOKABLE QVariantMap scrubberGeometry(double fraction, double width) const;
+    Q_INVOKABLE bool resumeTileIsWordmark(const QString &channelId) const {
+        return lists::resumeTileIsWordmark(channelId);
+    }
+    Q_INVOKABLE QStringList availableGenres(const QStringList &order, const QVariantMap &genresById) const;
+    // Prints the footer's diagnostic line to standard output.
+    Q_INVOKABLE void printFooterDiagnostic(double contentBottomInset) const;
+    // Puts a stream address on the clipboard as plain text, marked secret so clipboard managers do not
+    // keep it (it may hold a password).
+    Q_INVOKABLE void copyStreamURL(const QString &url) const;
+};
+
+} // namespace marlune::lists

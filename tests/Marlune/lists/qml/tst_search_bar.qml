@@ -1,0 +1,65 @@
+import QtQuick
+import QtTest
+import Marlune.Ui
+import Marlune.Lists
+
+Item {
+    id: window
+    width: 400
+    height: 100
+    Component { id: barComponent; FloatingSearchBar { width: 360 } }
+    SignalSpy { id: focusSpy; signalName: "focusChange" }
+    SignalSpy { id: closeSpy; signalName: "close" }
+
+    TestCase {
+        name: "FloatingSearchBar"
+        when: windowShown
+
+        function make(props) {
+            const bar = createTemporaryObject(barComponent, window, props)
+            focusSpy.clear(); focusSpy.target = bar
+            closeSpy.clear(); closeSpy.target = bar
+            return bar
+        }
+
+        function test_clearButtonAppearsWithTextOrFocusOrAClose() {
+            const bar = make({})
+            const clear = findChild(bar, "clearButton")
+            verify(!clear.visible)
+            bar.text = "a"
+            verify(clear.visible)
+            const closing = make({ hasClose: true })
+            verify(findChild(closing, "clearButton").visible)
+        }
+
+        function test_clearEmptiesUnfocusesAndCloses() {
+            const bar = make({ hasClose: true, text: "jazz" })
+            const field = findChild(bar, "searchField")
+            field.forceActiveFocus()
+            verify(bar.focused)
+            mouseClick(findChild(bar, "clearButton"))
+            compare(bar.text, "")
+            verify(!bar.focused)
+            compare(closeSpy.count, 1)
+            compare(focusSpy.signalArguments[focusSpy.count - 1][0], false)
+        }
+
+        function test_autoFocusTakesFocusShortlyAfterAppearing() {
+            const bar = make({ autoFocus: true })
+            tryCompare(bar, "focused", true, 2000)
+            compare(focusSpy.signalArguments[0][0], true)
+            const quiet = make({ autoFocus: false })
+            wait(100)
+            verify(!quiet.focused)
+            compare(focusSpy.count, 0)
+        }
+
+        function test_returnKeepsTheTextAndDropsTheFocus() {
+            const bar = make({ text: "rock" })
+            findChild(bar, "searchField").forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(bar.text, "rock")
+            verify(!bar.focused)
+        }
+    }
+}

@@ -1,0 +1,169 @@
+#include "ViewHarness.h"
+
+#include "Marlune/model/Theme.h"
+#include "Marlune/ui/Engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QThread>
+
+#include <cstdio>
+
+namespace marlune::test {
+
+ViewHarness::ViewHarness(QSize size)
+    : engine_(std::make_unique<QQmlEngine>()), window_(std::make_unique<QQuickWindow>()) {
+    ui::prepareEngine(*engine_);
+    window_->resize(size);
+    window_->setColor(Qt::white);
+}
+
+ViewHarness::~ViewHarness() {
+    // Items a list pooled for reuse go with deleteLater; they must go before the engine does, or
+    // their running animations write through a dead engine.
+    delete root_;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    engine_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QQmlEngine &ViewHarness::engine() {
+    return *engine_;
+}
+
+QQmlContext *ViewHarness::rootContext() {
+    return engine_->rootContext();
+}
+
+void ViewHarness::setTheme(const QString &look) {
+    using namespace marlune::app;
+    if (look == u"light" || look == u"dark") {
+        setSystemAppearanceDark(look == u"dark");
+        applyTheme(look == u"dark" ? AppTheme::dark : AppTheme::light);
+    } else if (look == u"paper") {
+        applyTheme(AppTheme::paper);
+    } else {
+        applyTheme(AppTheme::classic);
+    }
+    window_->setColor(currentPalette().ground);
+}
+
+bool ViewHarness::finish(QQmlComponent &component, const QVariantMap &properties) {
+    if (component.isError()) {
+        for (const auto &error : component.errors())
+            std::fprintf(stderr, "QML: %s\n", qPrintable(error.toString()));
+        return false;
+    }
+    QObject *object = component.createWithInitialProperties(properties, engine_->rootContext());
+    root_ = qobject_cast<QQuickItem *>(object);
+    if (!root_) {
+        for (const auto &error : component.errors())
+            std::fprintf(stderr, "QML: %s\n", qPrintable(error.toString()));
+        delete object;
+        return false;
+    }
+    root_->setParentItem(window_->contentItem());
+    root_->setSize(window_->size());
+    window_->show();
+    return true;
+}
+
+bool ViewHarness::load(const QString &url, const QVariantMap &properties) {
+    QQmlComponent component(engine_.get(), QUrl(url));
+    return finish(component, properties);
+}
+
+bool ViewHarness::loadText(const QByteArray &qml, const QVariantMap &properties) {
+    QQmlComponent component(engine_.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Wrapper.qml")));
+    return finish(component, properties);
+}
+
+QQuickItem *ViewHarness::find(const QString &objectName) const {
+    return root_ ? root_->findChild<QQuickItem *>(objectName) : nullptr;
+}
+
+QImage ViewHarness::grab() {
+    QCoreApplication::processEvents();
+    return window_->grabWindow();
+}
+
+QString ViewHarness::screenshotDir() {
+    return QStringLiteral(MARLUNE_SCREENSHOT_DIR);
+}
+
+QImage ViewHarness::screenshot(const QString &view, const QString &look) {
+    const QImage image = grab();
+    QDir().mkpath(screenshotDir());
+    image.save(screenshotDir() + u'/' + view + u'-' + look + u".png");
+    return image;
+}
+
+void ViewHarness::settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+bool ViewHarness::near(const QColor &a, const QColor &b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QColor ViewHarness::blend(const QColor &ground, const QColor &over, double opacity) {
+    const double a = over.alphaF() * opacity;
+    auto mix = [&](int g, int o) { return int(std::lround(g * (1 - a) + o * a)); };
+    return QColor(mix(ground.red(), over.red()), mix(ground.green(), over.green()),
+                  mix(ground.blue(), over.blue()));
+}
+
+namespace {
+
+QMutex warningsLock;
+QList<QStringList *> catchers; // innermost last; a warning goes to the innermost only
+QtMessageHandler previousHandler = nullptr;
+
+void catchWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type >= QtWarningMsg) {
+        const QString category = QString::fromLatin1(context.category ? context.category : "");
+        const bool ours = category.startsWith(u"marlune") || category.startsWith(u"qt.qml") ||
+                          category == u"js" || category == u"qml" || message.contains(u"qrc:/");
+        if (ours) {
+            QMutexLocker lock(&warningsLock);
+            if (!catchers.isEmpty()) catchers.last()->append(message);
+        }
+    }
+    if (previousHandler) previousHandler(type, context, message);
+}
+
+} // namespace
+
+WarningCatcher::WarningCatcher() {
+    QMutexLocker lock(&warningsLock);
+    if (catchers.isEmpty()) previousHandler = qInstallMessageHandler(catchWarnings);
+    catchers.append(&caught_);
+}
+
+WarningCatcher::~WarningCatcher() {
+    QMutexLocker lock(&warningsLock);
+    catchers.removeAll(&caught_);
+    if (catchers.isEmpty()) qInstallMessageHandler(previousHandler);
+}
+
+QStringList WarningCatcher::failures() const {
+    QMutexLocker lock(&warningsLock);
+    return caught_;
+}
+
+} // namespace marlune::test
