@@ -6,6 +6,8 @@
 #include "Marlune/metadata/XMPlaylistStore.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/plex/PlexAPI.h"
+#include "Marlune/plex/PlexStore.h"
 #include "Marlune/sources/ChannelStore.h"
 #include "Marlune/sources/CustomStore.h"
 #include "Marlune/sources/FavoritesStore.h"
@@ -16,7 +18,7 @@
 namespace marlune::app {
 
 AppStores::AppStores(const AppEnvironment &env) {
-    settingsStore = std::make_unique<SettingsStore>(env.cloud, env.defaults, env.secrets);
+    settingsStore = std::make_unique<SettingsStore>(env.cloud, env.defaults, &env.secrets);
     streamServer =
         std::make_unique<streamserver::SonosProxy>(env.streamServerPort, env.clock, env.streamServerOptions);
     channelStore = std::make_unique<ChannelStore>(*settingsStore, env.http, env.defaults, env.clock);
@@ -26,6 +28,17 @@ AppStores::AppStores(const AppEnvironment &env) {
     sxmLookaroundStore =
         std::make_unique<SXMLookaroundStore>(env.http, env.clock, env.config, env.lookaroundChannelIds);
     radioStore = std::make_unique<RadioBrowserStore>(env.http, env.clock, env.radioBaseURL);
+    plexAPI = std::make_unique<PlexAPI>(env.http, PlexAPI::Config::fromRuntime(env.config));
+    PlexStore::Dependencies plex{*plexAPI,
+                                 env.defaults,
+                                 env.secrets,
+                                 env.clock,
+                                 env.config.value(QLatin1String(PlexAPI::kWebSignInBaseURLKey)),
+                                 {}};
+    plexStore = std::make_unique<PlexStore>(std::move(plex));
+    // The error log masks the Plex token too, whenever the stored one changes.
+    QObject::connect(plexStore.get(), &PlexStore::storedTokenChanged, settingsStore.get(),
+                     &SettingsStore::refreshPlexToken);
     friendsStore = std::make_unique<FriendsStore>(env.http, env.clock, env.defaults, env.config);
     mcStore = std::make_unique<MusicChoiceStore>(*settingsStore, env.http, env.clock, env.config);
     favoritesStore = std::make_unique<FavoritesStore>(env.defaults, env.cloud);

@@ -31,6 +31,8 @@ class FriendsStore;
 class HttpClient;
 class KeyValueFile;
 class MarluneServerStore;
+class PlexAPI;
+class PlexStore;
 class MediaPlayerFactory;
 class MusicChoiceStore;
 class RuntimeConfig;
@@ -46,7 +48,7 @@ struct AppEnvironment {
     Clock &clock;
     UserDefaults &defaults; // the standard user defaults
     CloudKeyValueStore &cloud;
-    SecretStore *secrets; // may be null (tests): no Plex token in the error log's secrets
+    SecretStore &secrets; // the Plex token
     const RuntimeConfig &config;
     MediaPlayerFactory &players;
     DisconnectLog &disconnectLog;
@@ -75,6 +77,8 @@ public:
     std::unique_ptr<XMPlaylistStore> xmStore;
     std::unique_ptr<SXMLookaroundStore> sxmLookaroundStore;
     std::unique_ptr<RadioBrowserStore> radioStore;
+    std::unique_ptr<PlexAPI> plexAPI;
+    std::unique_ptr<PlexStore> plexStore;
     std::unique_ptr<FriendsStore> friendsStore;
     std::unique_ptr<MusicChoiceStore> mcStore;
     std::unique_ptr<FavoritesStore> favoritesStore;

@@ -13,7 +13,9 @@
 namespace marlune::app {
 
 TabListModels::TabListModels(Sources sources, const QLocale &locale, QObject *parent)
-    : QObject(parent), sources_(std::move(sources)), collation_(locale) {
+    : QObject(parent), sources_(std::move(sources)), collation_(locale), radio_(sources_.radio) {
+    musicChoiceModel_.setKind(lists::ChannelListModel::Kind::MusicChoice);
+    connectRowInputs();
     auto &s = sources_;
     connect(&s.channels, &ChannelStore::channelsChanged, this, [this] {
         updateSatellite();
@@ -36,6 +38,7 @@ TabListModels::TabListModels(Sources sources, const QLocale &locale, QObject *pa
     });
     connect(&s.state, &WindowState::macGenreChanged, this, [this] { updateVisibleSatellite(); });
     connect(&s.preferences, &WindowPreferences::sortOrderChanged, this, [this] {
+        favoritesModel_.setReorderable(favoritesMovable());
         updateSatellite();
         updateMusicChoice();
         updateFavorites();
@@ -68,8 +71,79 @@ bool TabListModels::favoritesMovable() const {
 bool TabListModels::publish(List list, QList<Channel> &current, QList<Channel> next) {
     if (next == current) return false;
     current = std::move(next);
+    model(list).setChannels(current);
     Q_EMIT listChanged(list);
     return true;
+}
+
+lists::ChannelListModel &TabListModels::model(List list) {
+    switch (list) {
+    case List::satellite:
+        return satelliteModel_;
+    case List::musicChoice:
+        return musicChoiceModel_;
+    case List::favorites:
+        return favoritesModel_;
+    case List::custom:
+        break;
+    }
+    return customModel_;
+}
+
+QList<lists::ChannelListModel *> TabListModels::channelRowModels() {
+    return {&satelliteModel_, &favoritesModel_, &customModel_};
+}
+
+QList<lists::ChannelListModel *> TabListModels::allModels() {
+    return {&satelliteModel_, &musicChoiceModel_, &favoritesModel_, &customModel_, radio_.model()};
+}
+
+void TabListModels::connectRowInputs() {
+    auto &s = sources_;
+    const SXMLookaroundStore *lookaround = &s.lookaround;
+    const auto entryFor = [lookaround](const Channel &channel) { return lookaround->entry(channel); };
+    const auto feed = [this] {
+        for (auto *m : channelRowModels())
+            m->setNowPlaying(sources_.xmStore.nowPlaying());
+    };
+    const auto guide = [this] {
+        for (auto *m : channelRowModels())
+            m->setEpgMap(sources_.channels.epgMap());
+    };
+    const auto loaded = [this] {
+        for (auto *m : channelRowModels())
+            m->setXmStoreLoaded(sources_.xmStore.hasLoaded());
+    };
+    const auto tracks = [this] {
+        for (auto *m : allModels())
+            m->setMcTracks(sources_.musicChoice.nowPlaying());
+    };
+    const auto favorites = [this] {
+        for (auto *m : allModels())
+            m->setFavorites(sources_.favorites.favoritesSet());
+    };
+    for (auto *m : channelRowModels())
+        m->setSxmEntryFor(entryFor);
+    connect(&s.xmStore, &XMPlaylistStore::nowPlayingChanged, this, feed);
+    connect(&s.xmStore, &XMPlaylistStore::hasLoadedChanged, this, loaded);
+    connect(&s.channels, &ChannelStore::epgMapChanged, this, guide);
+    connect(&s.musicChoice, &MusicChoiceStore::nowPlayingChanged, this, tracks);
+    connect(&s.favorites, &FavoritesStore::favoritesChanged, this, favorites);
+    connect(&s.lookaround, &SXMLookaroundStore::nowPlayingChanged, this, [this] {
+        for (auto *m : channelRowModels())
+            m->lookaroundChanged();
+    });
+    feed();
+    guide();
+    loaded();
+    tracks();
+    favorites();
+    favoritesModel_.setReorderable(favoritesMovable());
+}
+
+void TabListModels::setCurrentChannelId(const std::optional<QString> &channelId) {
+    for (auto *m : allModels())
+        m->setCurrentChannelId(channelId);
 }
 
 void TabListModels::updateSatellite() {

@@ -1,9 +1,12 @@
 #pragma once
 // The channel list of every tab, kept current: each list is derived again (TabLists) when one of
-// its inputs changes and published only when its channels changed, so a feed tick or a favourite
-// toggle reaches the rows as row updates, not as a new list. Main thread only.
+// its inputs changes and handed to its row model only when its channels changed, so a feed tick,
+// a guide update or a favourite toggle reaches the rows as updates of the rows it touches, not as a
+// new list. The radio tab's rows come from the directory store as it is. Main thread only.
 
 #include "Marlune/app/TabLists.h"
+#include "Marlune/lists/ChannelListModel.h"
+#include "Marlune/lists/RadioListBinding.h"
 #include "Marlune/model/Records.h"
 
 #include <QList>
@@ -25,6 +28,11 @@ class XMPlaylistStore;
 
 class TabListModels : public QObject {
     Q_OBJECT
+    Q_PROPERTY(marlune::lists::ChannelListModel *satelliteModel READ satelliteModel CONSTANT FINAL)
+    Q_PROPERTY(marlune::lists::ChannelListModel *musicChoiceModel READ musicChoiceModel CONSTANT FINAL)
+    Q_PROPERTY(marlune::lists::ChannelListModel *favoritesModel READ favoritesModel CONSTANT FINAL)
+    Q_PROPERTY(marlune::lists::ChannelListModel *customModel READ customModel CONSTANT FINAL)
+    Q_PROPERTY(marlune::lists::RadioListBinding *radio READ radio CONSTANT FINAL)
 public:
     struct Sources {
         ChannelStore &channels;
@@ -52,6 +60,15 @@ public:
     const QList<Channel> &customChannels() const { return custom_; }
     bool favoritesMovable() const;
 
+    lists::ChannelListModel *satelliteModel() { return &satelliteModel_; }
+    lists::ChannelListModel *musicChoiceModel() { return &musicChoiceModel_; }
+    lists::ChannelListModel *favoritesModel() { return &favoritesModel_; }
+    lists::ChannelListModel *customModel() { return &customModel_; }
+    lists::RadioListBinding *radio() { return &radio_; }
+
+    // The channel that plays now, wherever it plays (its rows are highlighted).
+    void setCurrentChannelId(const std::optional<QString> &channelId);
+
     // The look changed (Daylight or not): the genre applies or stops applying.
     void lookChanged();
 
@@ -70,6 +87,11 @@ private:
     void updateCustom();
     bool publish(List list, QList<Channel> &current, QList<Channel> next);
     void feedChanged();
+    void connectRowInputs();
+    // The models whose rows show the feed, the guide and the look-around (the provider-style rows).
+    QList<lists::ChannelListModel *> channelRowModels();
+    QList<lists::ChannelListModel *> allModels();
+    lists::ChannelListModel &model(List list);
 
     Sources sources_;
     Collation collation_;
@@ -78,6 +100,11 @@ private:
     QList<Channel> musicChoice_;
     QList<Channel> favorites_;
     QList<Channel> custom_;
+    lists::ChannelListModel satelliteModel_;
+    lists::ChannelListModel musicChoiceModel_;
+    lists::ChannelListModel favoritesModel_;
+    lists::ChannelListModel customModel_;
+    lists::RadioListBinding radio_;
 };
 
 } // namespace marlune::app

@@ -52,6 +52,7 @@ void AppFixture::SetUp() {
     appGroup = std::make_unique<app::UserDefaults>(dir + u"/group.json"_s);
     cloud = std::make_unique<app::CloudKeyValueStore>(dir + u"/cloud.json"_s);
     config = meta.config();
+    secrets = std::make_unique<app::SecretStore>(app::SecretStore::Backend::File, dir);
     disconnectLog = std::make_unique<app::DisconnectLog>(*defaults, clock);
     realtime = std::make_unique<app::XMRealtime>(*http, clock, config, [] { return 0.5; });
     app::ErrorLog::shared().clear();
@@ -65,7 +66,7 @@ app::AppEnvironment AppFixture::environment() {
         .clock = clock,
         .defaults = *defaults,
         .cloud = *cloud,
-        .secrets = nullptr,
+        .secrets = *secrets,
         .config = config,
         .players = players,
         .disconnectLog = *disconnectLog,

@@ -18,6 +18,7 @@
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/platform/RuntimeConfig.h"
+#include "Marlune/platform/SecretStore.h"
 #include "Marlune/playback/DisconnectLog.h"
 #include "playback/FakeMediaPlayer.h"
 #include "support/FixtureServer.h"
@@ -59,6 +60,7 @@ protected:
     std::unique_ptr<app::UserDefaults> appGroup;
     std::unique_ptr<app::CloudKeyValueStore> cloud;
     app::RuntimeConfig config;
+    std::unique_ptr<app::SecretStore> secrets;
     FakePlayerFactory players;
     std::unique_ptr<app::DisconnectLog> disconnectLog;
     std::unique_ptr<app::XMRealtime> realtime;
