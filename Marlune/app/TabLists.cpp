@@ -28,10 +28,36 @@ Collation::Collation(const QLocale &locale) : collator_(locale) {
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-const QCollatorSortKey &Collation::sortKey(const QString &text) {
-    auto it = keys_.find(text);
-    if (it == keys_.end()) it = keys_.emplace(text, collator_.sortKey(text)).first;
-    return it->second;
+std::vector<int> Collation::ranksOf(const std::vector<const QString *> &texts) {
+    std::vector<Ranked *> found;
+    found.reserve(texts.size());
+    bool unranked = false;
+    for (const QString *text : texts) {
+        auto it = ranks_.find(*text);
+        if (it == ranks_.end()) it = ranks_.emplace(*text, Ranked{collator_.sortKey(*text), -1}).first;
+        unranked |= it->second.rank < 0;
+        found.push_back(&it->second); // nodes stay put when the map grows
+    }
+    if (unranked) rerank();
+    std::vector<int> out;
+    out.reserve(found.size());
+    for (const Ranked *entry : found)
+        out.push_back(entry->rank);
+    return out;
+}
+
+void Collation::rerank() {
+    std::vector<Ranked *> all;
+    all.reserve(ranks_.size());
+    for (auto &[text, entry] : ranks_)
+        all.push_back(&entry);
+    std::sort(all.begin(), all.end(),
+              [](const Ranked *a, const Ranked *b) { return a->key.compare(b->key) < 0; });
+    int rank = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i > 0 && all[i - 1]->key.compare(all[i]->key) != 0) ++rank;
+        all[i]->rank = rank;
+    }
 }
 
 namespace tablists {
@@ -72,6 +98,7 @@ QList<Channel> satelliteChannels(const QList<Channel> &providerChannels, const Q
     if (searchText.isEmpty()) {
         listed = providerChannels;
     } else {
+        listed.reserve(providerChannels.size());
         for (const Channel &channel : providerChannels)
             if (satelliteMatches(channel, searchText, lookup)) listed.append(channel);
     }
@@ -85,6 +112,7 @@ QList<Channel> visibleSatelliteChannels(const QList<Channel> &listed, const QLis
     if (!daylightLook || !genre) return listed;
     const SxmGenres::Answer grouping = SxmGenres::group(providerChannels);
     QList<Channel> kept;
+    kept.reserve(listed.size());
     for (const Channel &channel : listed) {
         const auto it = grouping.genresById.constFind(channel.id);
         if (it != grouping.genresById.cend() && it->contains(*genre)) kept.append(channel);
@@ -104,6 +132,7 @@ QList<Channel> customChannels(const QList<Channel> &channels, const QString &sea
     if (searchText.isEmpty()) {
         listed = channels;
     } else {
+        listed.reserve(channels.size());
         for (const Channel &channel : channels)
             if (containsQuery(shownName(channel), searchText)) listed.append(channel);
     }
@@ -121,24 +150,28 @@ QList<Channel> favoriteChannels(const QList<Channel> &pool, const QStringList &f
 
     struct Placed {
         int position;
-        const Channel *channel;
+        qsizetype index; // in the pool
     };
     std::vector<Placed> placed;
-    QSet<QString> seenIds;
-    seenIds.reserve(pool.size());
-    for (const Channel &channel : pool) {
-        if (seenIds.contains(channel.id)) continue;
-        seenIds.insert(channel.id);
-        const QString key = channelFavoriteKey(channel);
+    QSet<QString> candidateIds;
+    for (qsizetype i = 0; i < pool.size(); ++i) {
+        const QString key = channelFavoriteKey(pool[i]);
         if (!favoritesSet.contains(key)) continue;
-        placed.push_back({position.value(key, std::numeric_limits<int>::max()), &channel});
+        placed.push_back({position.value(key, std::numeric_limits<int>::max()), i});
+        candidateIds.insert(pool[i].id);
     }
+    // A repeated id keeps its first channel only (which may not be a favourite at all).
+    QHash<QString, qsizetype> firstIndex;
+    for (qsizetype i = 0; i < pool.size() && firstIndex.size() < candidateIds.size(); ++i)
+        if (candidateIds.contains(pool[i].id) && !firstIndex.contains(pool[i].id))
+            firstIndex.insert(pool[i].id, i);
+    std::erase_if(placed, [&](const Placed &p) { return firstIndex.value(pool[p.index].id) != p.index; });
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed &a, const Placed &b) { return a.position < b.position; });
     QList<Channel> listed;
     listed.reserve(qsizetype(placed.size()));
     for (const Placed &p : placed)
-        listed.append(*p.channel);
+        listed.append(pool[p.index]);
     collation.stableSort(listed, order, shownName);
     return listed;
 }

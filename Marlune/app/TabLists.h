@@ -29,8 +29,9 @@ inline constexpr auto kSortOrderKey = "sortOrder";
 SortOrder sortOrderFromRaw(const QString &raw);
 QString sortOrderRaw(SortOrder order);
 
-// Localised, case-insensitive ordering of texts. Sort keys are remembered per text, so after the
-// first sort of a list a re-sort costs comparisons of stored keys only. Main thread only.
+// Localised, case-insensitive ordering of texts. Every text seen is given a rank among all texts
+// seen (equal ranks for texts that compare the same), so after the first sort of a list a re-sort
+// orders small integers: no collation work, no string comparisons. Main thread only.
 class Collation {
 public:
     explicit Collation(const QLocale &locale = QLocale());
@@ -38,18 +39,24 @@ public:
     // to its text.
     template <class T, class Key> void stableSort(QList<T> &items, SortOrder order, Key key);
     int compare(const QString &a, const QString &b) const { return collator_.compare(a, b); }
-    qsizetype rememberedKeys() const { return qsizetype(keys_.size()); }
+    qsizetype rememberedKeys() const { return qsizetype(ranks_.size()); }
 
 private:
-    const QCollatorSortKey &sortKey(const QString &text);
-    // Sorts `items` through the permutation that orders `keys`.
+    // The rank of each text; texts seen for the first time are ranked among the others first.
+    std::vector<int> ranksOf(const std::vector<const QString *> &texts);
+    void rerank();
+    // Sorts `items` through the permutation that orders them.
     template <class T> static void applyOrder(QList<T> &items, const std::vector<int> &order);
 
     QCollator collator_;
     struct Hash {
         size_t operator()(const QString &s) const noexcept { return qHash(s); }
     };
-    std::unordered_map<QString, QCollatorSortKey, Hash> keys_;
+    struct Ranked {
+        QCollatorSortKey key;
+        int rank = -1; // -1 until ranked
+    };
+    std::unordered_map<QString, Ranked, Hash> ranks_;
 };
 
 // What the satellite search reads beside the channel's name.
@@ -94,25 +101,33 @@ QString radioSearchPrompt(qint64 stationCount, const QLocale &locale = QLocale()
 template <class T> void Collation::applyOrder(QList<T> &items, const std::vector<int> &order) {
     QList<T> sorted;
     sorted.reserve(items.size());
+    // Read through a const view: the list may be shared with a store's, which must not be copied.
+    const QList<T> &source = items;
     for (const int index : order)
-        sorted.append(std::move(items[index]));
+        sorted.append(source[index]);
     items = std::move(sorted);
 }
 
 template <class T, class Key> void Collation::stableSort(QList<T> &items, SortOrder order, Key key) {
     if (order == SortOrder::provider || items.size() < 2) return;
-    std::vector<const QCollatorSortKey *> keys;
-    keys.reserve(std::size_t(items.size()));
-    for (const T &item : items)
-        keys.push_back(&sortKey(key(item)));
-    std::vector<int> indexes(std::size_t(items.size()));
-    for (int i = 0; i < int(indexes.size()); ++i)
-        indexes[std::size_t(i)] = i;
-    const bool ascending = order == SortOrder::az;
-    std::stable_sort(indexes.begin(), indexes.end(), [&](int a, int b) {
-        const int c = keys[std::size_t(a)]->compare(*keys[std::size_t(b)]);
-        return ascending ? c < 0 : c > 0;
-    });
+    std::vector<QString> texts;
+    texts.reserve(std::size_t(items.size()));
+    for (const T &item : std::as_const(items))
+        texts.push_back(key(item));
+    std::vector<const QString *> pointers;
+    pointers.reserve(texts.size());
+    for (const QString &text : texts)
+        pointers.push_back(&text);
+    const std::vector<int> ranks = ranksOf(pointers);
+    std::vector<int> indexes(texts.size());
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = int(i);
+    if (order == SortOrder::az)
+        std::stable_sort(indexes.begin(), indexes.end(),
+                         [&](int a, int b) { return ranks[std::size_t(a)] < ranks[std::size_t(b)]; });
+    else
+        std::stable_sort(indexes.begin(), indexes.end(),
+                         [&](int a, int b) { return ranks[std::size_t(a)] > ranks[std::size_t(b)]; });
     applyOrder(items, indexes);
 }
 
