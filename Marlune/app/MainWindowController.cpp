@@ -180,7 +180,12 @@ void MainWindowController::connectChangeHandlers() {
     connect(s.favoritesStore.get(), &FavoritesStore::radioSnapshotsChanged, this, lastMayChange);
     connect(s.customStore.get(), &CustomStore::channelsChanged, this, lastMayChange);
 
-    const auto activeMayChange = [this] { Q_EMIT activeChannelChanged(); };
+    // The playing row is highlighted wherever the channel plays.
+    const auto activeMayChange = [this] {
+        const std::optional<Channel> active = activeChannel();
+        lists_->setCurrentChannelId(active ? std::optional(active->id) : std::nullopt);
+        Q_EMIT activeChannelChanged();
+    };
     connect(s.player.get(), &PlayerManager::currentChannelChanged, this, activeMayChange);
     connect(s.speakers.get(), &SpeakerOutput::playingChannelChanged, this, activeMayChange);
     connect(s.speakers.get(), &SpeakerOutput::enabledChanged, this, activeMayChange);

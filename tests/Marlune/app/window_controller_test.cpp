@@ -7,6 +7,7 @@
 #include "Marlune/app/AutoPlay.h"
 #include "Marlune/app/MainWindowController.h"
 #include "Marlune/app/SpeakerOutput.h"
+#include "Marlune/app/TabListModels.h"
 #include "Marlune/app/TabRules.h"
 #include "Marlune/app/WindowPreferences.h"
 #include "Marlune/app/WindowState.h"
@@ -139,8 +140,10 @@ TEST_F(ControllerTest, AChosenChannelPlaysOnTheCastThenTheSpeakersThenThisComput
         EXPECT_EQ(speakers->played, c.expected == speaker ? QStringList{u"102"_s} : QStringList{});
         EXPECT_EQ(localId(), c.expected == local ? std::optional(u"102"_s) : std::nullopt)
             << "this computer stops whenever another route plays";
-        if (c.expected == speaker) {
+        if (c.expected == speaker || c.expected == local) {
             EXPECT_EQ(controller->activeChannel()->id, u"102");
+            EXPECT_EQ(controller->lists()->satelliteModel()->property("currentChannelId").toString(), u"102")
+                << "the playing row is highlighted wherever it plays";
         }
         stores().castManager->setConnected(false);
         stores().player->stop();
