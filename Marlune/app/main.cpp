@@ -5,6 +5,7 @@
 //   marlune [--tab-layout] [--play-channel ID]
 #include "Marlune/app/AppStores.h"
 #include "Marlune/app/MainWindowController.h"
+#include "Marlune/app/SonosSpeakerOutput.h"
 #include "Marlune/metadata/XMRealtime.h"
 #include "Marlune/model/LogoSession.h"
 #include "Marlune/model/Theme.h"
@@ -16,6 +17,7 @@
 #include "Marlune/platform/SecretStore.h"
 #include "Marlune/playback/DisconnectLog.h"
 #include "Marlune/playback/VlcEngine.h"
+#include "Marlune/sonos/AvahiBrowser.h"
 #include "Marlune/system/ApplicationService.h"
 #include "Marlune/system/DesktopImport.h"
 #include "Marlune/system/MacUpdateCheck.h"
@@ -107,6 +109,7 @@ int main(int argc, char **argv) {
     loadBundledFonts();
     HttpClient http;
     DisconnectLog disconnectLog(UserDefaults::standard(), Clock::system());
+    marlune::sonos::AvahiBrowser speakerBrowser;
     const AppEnvironment environment{
         .http = http,
         .clock = Clock::system(),
@@ -121,6 +124,11 @@ int main(int argc, char **argv) {
         .realtime = XMRealtime::shared(),
         .random = systemRandomSource(),
         .streamServerOptions = {},
+        .makeSpeakers = [&](AppStores &stores) -> std::unique_ptr<SpeakerOutput> {
+            return std::make_unique<SonosSpeakerOutput>(
+                SonosSpeakerOutput::Dependencies{*stores.streamServer, http, Clock::system(),
+                                                 UserDefaults::standard(), disconnectLog, speakerBrowser});
+        },
     };
     MacUpdateCheck updates(http, UserDefaults::standard(), Clock::system(),
                            MacUpdateCheck::Settings::fromConfig(RuntimeConfig::shared()));
