@@ -209,7 +209,27 @@ std::optional<QUrl> PlexTrack::thumbURL(const QString &serverBase, const QString
 
 QString channelFavoriteKey(const Channel &channel) {
     if (channel.id.startsWith(u"mrl-")) return channel.id;
-    const QString lower = channel.name.toLower();
+    // Names are nearly always ASCII: one pass, one allocation (lists key every channel often).
+    const QString &name = channel.name;
+    QString ascii(name.size(), Qt::Uninitialized);
+    qsizetype kept = 0;
+    bool onlyAscii = true;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            onlyAscii = false;
+            break;
+        }
+        if (u >= u'A' && u <= u'Z')
+            ascii[kept++] = QChar(u + 32);
+        else if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
+            ascii[kept++] = c;
+    }
+    if (onlyAscii) {
+        ascii.truncate(kept);
+        return ascii;
+    }
+    const QString lower = name.toLower();
     QString key;
     key.reserve(lower.size());
     // Whole user-perceived characters are kept or dropped, judged by their first code point, so a

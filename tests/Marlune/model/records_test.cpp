@@ -176,6 +176,7 @@ TEST(ChannelFavoriteKey, KeepsMrlIdsElseLowerCasedLettersAndNumbersOfTheName) {
         {{s("MRL-42"), s("Hits 1!"), {}, {}, {}}, "hits1"},
         {{s("x"), s("Café Ü 101"), {}, {}, {}}, "caféü101"},
         {{s("x"), s("!!! ---"), {}, {}, {}}, ""},
+        {{s("x"), s("Jazz FM 24/7 @Home"), {}, {}, {}}, "jazzfm247home"},
         {{s("x"), s("Ⅻ Radio ٣"), {}, {}, {}}, "ⅻradio٣"},
         {{s("x"), s("𝐀 b"), {}, {}, {}}, "𝐀b"},
         // Marks stay with their letter: a decomposed accent, Devanagari vowel signs and virama.
