@@ -23,12 +23,11 @@ Rectangle {
         Item {
             width: column.width - 40
             height: Math.max(cancel.implicitHeight, heading.implicitHeight)
-            Button {
+            SheetButton {
                 id: cancel
                 objectName: "cancelButton"
                 text: "Cancel"
                 flat: true
-                palette.buttonText: Theme.accent
                 onClicked: root.close()
             }
             Text {
@@ -38,13 +37,12 @@ Rectangle {
                 color: Theme.ink
                 font: Theme.systemFont(15, "semibold")
             }
-            Button {
+            SheetButton {
                 objectName: "addButton"
                 anchors.right: parent.right
                 text: "Add"
                 flat: true
                 enabled: root.playlist ? root.settings.canAddPlaylist : root.settings.canAddStation
-                palette.buttonText: Theme.accent
                 onClicked: {
                     if (root.playlist) root.settings.addCustomPlaylist()
                     else root.settings.addCustomStation()

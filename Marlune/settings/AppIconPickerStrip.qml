@@ -68,7 +68,7 @@ Column {
                         horizontalAlignment: Text.AlignHCenter
                         text: cell.modelData.label
                         fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 8
+                        minimumPointSize: 12 * 0.75 * 0.7
                         elide: Text.ElideRight
                         font: Theme.systemFont(12, cell.modelData.selected ? "semibold" : "medium")
                         color: cell.modelData.selected ? Theme.accent : Theme.faint

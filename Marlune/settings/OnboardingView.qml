@@ -42,12 +42,18 @@ Rectangle {
         signal run()
         width: parent ? parent.width : 0
         spacing: 6
-        Button {
+        Item {
             objectName: "testButton"
             width: parent.width
+            height: testLabel.implicitHeight + 16
             enabled: testRow.enabledTest
-            onClicked: testRow.run()
-            contentItem: Row {
+            opacity: enabled ? 1 : 0.45
+            Accessible.role: Accessible.Button
+            Accessible.name: testLabel.text
+            Accessible.onPressAction: if (enabled) testRow.run()
+            Rectangle { anchors.fill: parent; radius: 8; color: Theme.cardHi; border.width: 1; border.color: Theme.line }
+            Row {
+                anchors.centerIn: parent
                 spacing: 8
                 BusyIndicator {
                     visible: testRow.testState === "testing"
@@ -57,13 +63,14 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    id: testLabel
                     anchors.verticalCenter: parent.verticalCenter
                     text: testRow.testState === "testing" ? "Testing…" : "Test Connection"
                     color: Theme.accent
-                    opacity: testRow.enabledTest ? 1 : 0.45
                     font: Theme.systemFont(14)
                 }
             }
+            TapHandler { enabled: parent.enabled; onTapped: testRow.run() }
         }
         Row {
             visible: testRow.testState === "ok" || testRow.testState === "fail"
@@ -134,14 +141,14 @@ Rectangle {
                 spacing: 12
                 readonly property real fixedWidth: (closeButton.visible ? closeButton.width + 12 : 0)
                                                   + (backButton.visible ? backButton.width + 12 : 0)
-                Button {
+                SheetButton {
                     id: closeButton
                     objectName: "closeButton"
                     visible: root.wizard.closable
                     text: "Close"
                     onClicked: root.wizard.close()
                 }
-                Button {
+                SheetButton {
                     id: backButton
                     objectName: "backButton"
                     visible: root.wizard.canGoBack
@@ -152,7 +159,7 @@ Rectangle {
                     visible: root.wizard.showsSkip
                     width: (buttons.width - buttons.fixedWidth) / 2 - 12
                     height: skip.implicitHeight
-                    Button {
+                    SheetButton {
                         id: skip
                         objectName: "skipButton"
                         anchors.centerIn: parent
@@ -160,16 +167,13 @@ Rectangle {
                         onClicked: root.wizard.advance()
                     }
                 }
-                Button {
+                SheetButton {
                     objectName: "primaryButton"
                     width: buttons.width - buttons.fixedWidth - (root.wizard.showsSkip ? (buttons.width - buttons.fixedWidth) / 2 : 0)
+                    height: implicitHeight + 8
                     text: root.wizard.primaryButtonTitle
-                    highlighted: true
-                    topPadding: 10
-                    bottomPadding: 10
+                    prominent: true
                     enabled: root.wizard.primaryButtonEnabled
-                    palette.highlight: Theme.accent
-                    palette.highlightedText: Theme.onAccent
                     onClicked: root.wizard.advance()
                 }
             }
@@ -287,15 +291,39 @@ Rectangle {
             PageSymbol { symbol: "arrow.triangle.2.circlepath" }
             PageTitle { text: "Add a backup service?" }
             Explanation { text: "If your primary provider goes down, you can switch to a secondary with one click in the toolbar. Skip this if you don't need it - you can add one anytime in Settings." }
-            CheckBox {
+            Row {
                 objectName: "includeSecondary"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Add a secondary service"
-                checked: root.wizard.includeSecondary
-                onToggled: root.wizard.includeSecondary = checked
-                palette.text: Theme.ink
-                palette.windowText: Theme.ink
-                palette.highlight: Theme.accent
+                topPadding: 6
+                spacing: 8
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: "Add a secondary service"
+                Accessible.checkable: true
+                Accessible.checked: root.wizard.includeSecondary
+                Accessible.onToggleAction: root.wizard.includeSecondary = !root.wizard.includeSecondary
+                Rectangle {
+                    width: 18
+                    height: 18
+                    radius: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: root.wizard.includeSecondary ? Theme.accent : Theme.cardHi
+                    border.width: root.wizard.includeSecondary ? 0 : 1
+                    border.color: Theme.faint
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        visible: root.wizard.includeSecondary
+                        symbol: "checkmark"
+                        size: 12
+                        color: Theme.onAccent
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Add a secondary service"
+                    color: Theme.ink
+                    font: Theme.systemFont(15)
+                }
+                TapHandler { onTapped: root.wizard.includeSecondary = !root.wizard.includeSecondary }
             }
         }
     }

@@ -37,17 +37,10 @@ Column {
         spacing: 8
         Repeater {
             model: root.suggestions
-            delegate: Button {
+            delegate: SheetButton {
                 required property string modelData
                 text: modelData
-                flat: false
-                font: Theme.systemFont(12)
-                topPadding: 4
-                bottomPadding: 4
-                leftPadding: 10
-                rightPadding: 10
-                palette.button: Theme.cardHi
-                palette.buttonText: Theme.accent
+                small: true
                 onClicked: root.edited(modelData)
             }
         }

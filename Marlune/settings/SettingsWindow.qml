@@ -182,19 +182,16 @@ Rectangle {
                     anchors.rightMargin: 20
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 10
-                    Button {
+                    SheetButton {
                         objectName: "cancelButton"
                         text: "Cancel"
-                        palette.buttonText: Theme.accent
                         onClicked: root.settings.cancel()
                     }
-                    Button {
+                    SheetButton {
                         objectName: "saveButton"
                         text: "Save"
-                        highlighted: true
+                        prominent: true
                         enabled: root.settings.primaryFormComplete
-                        palette.highlight: Theme.accent
-                        palette.highlightedText: Theme.onAccent
                         onClicked: root.settings.saveAndClose()
                     }
                 }
