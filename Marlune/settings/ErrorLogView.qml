@@ -138,7 +138,7 @@ Rectangle {
                             }
                             Text {
                                 width: parent.width - 28
-                                wrapMode: Text.WrapAnywhere
+                                wrapMode: Text.Wrap
                                 text: entry.message
                                 textFormat: Text.PlainText
                                 font.family: "monospace"

@@ -11,11 +11,13 @@
 
 #include "Marlune/model/ErrorLog.h"
 #include "Marlune/model/SettingsStore.h"
+#include "Marlune/platform/Clock.h"
 #include "Marlune/platform/CloudKeyValueStore.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/platform/RuntimeConfig.h"
 #include "Marlune/playback/ErrorLogUpload.h"
+#include "Marlune/sources/ChannelStore.h"
 #include "Marlune/sources/CustomStore.h"
 #include "Marlune/sources/Playlist.h"
 
@@ -152,6 +154,40 @@ TEST_F(Provider, SettingsAndWizardChecksSpeakToTheProvider) {
     EXPECT_FALSE(wizard.primaryTestEnabled());
     ASSERT_TRUE(test::waitUntil([&] { return wizard.primaryTestState() != u"testing"_s; }, 60s));
     EXPECT_EQ(wizard.primaryTestText(), u"Found 3 channels"_s);
+}
+
+TEST_F(Provider, AFirstRunWizardFinishedAgainstTheProviderFillsTheChannelList) {
+    app::UserDefaults defaults(dirs.configHome() + u"/settings.json"_s);
+    app::CloudKeyValueStore cloud(dirs.configHome() + u"/cloud.json"_s);
+    app::SettingsStore settings(cloud, defaults);
+    ASSERT_FALSE(settings.hasPrimarySource()); // an empty home: the main window shows the wizard
+    app::ChannelStore channels(settings, http, defaults, app::Clock::system());
+
+    OnboardingModel wizard({settings, http, defaults}, false);
+    bool done = false;
+    QObject::connect(&wizard, &OnboardingModel::done, [&] { done = true; });
+    wizard.advance(); // welcome -> source type
+    wizard.advance(); // provider API -> credentials
+    ASSERT_EQ(wizard.step(), OnboardingModel::Primary);
+    wizard.setPrimaryUrl(base());
+    wizard.setPrimaryUser(u"user"_s);
+    wizard.setPrimaryPass(u"pass"_s);
+    wizard.runPrimaryTest();
+    ASSERT_TRUE(test::waitUntil([&] { return wizard.primaryTestState() != u"testing"_s; }, 60s));
+    EXPECT_EQ(wizard.primaryTestText(), u"Found 2 satellite radio categories"_s);
+    while (wizard.step() != OnboardingModel::Done)
+        wizard.advance();
+    EXPECT_FALSE(settings.hasPrimarySource()); // nothing stored before "Start Listening"
+    wizard.advance();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(settings.hasPrimarySource());
+
+    // What the main window does when the wizard is done: load the saved provider's channels.
+    test::runTask(channels.load());
+    EXPECT_GT(channels.channelCount(), 0);
+    EXPECT_FALSE(channels.hasError()) << channels.error().toStdString();
+    for (const auto &channel : channels.channels())
+        EXPECT_TRUE(channel.url.startsWith(base())) << channel.url.toStdString();
 }
 
 TEST_F(Provider, ErrorLogIsSentToTheFeedbackService) {
