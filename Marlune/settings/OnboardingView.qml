@@ -77,6 +77,7 @@ Rectangle {
             spacing: 6
             width: parent.width
             SymbolIcon {
+                objectName: "testSymbol"
                 symbol: testRow.testState === "ok" ? "checkmark.circle.fill" : "xmark.circle.fill"
                 size: 15
                 color: testRow.testState === "ok" ? Theme.cyan : Theme.coral

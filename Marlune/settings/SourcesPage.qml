@@ -88,6 +88,7 @@ Column {
                 onClicked: root.settings.startTest(false)
             }
             TestStatusLine {
+                objectName: "primaryStatus"
                 width: parent.width - 28
                 testState: root.settings.testState
                 text: root.settings.testText
@@ -158,6 +159,7 @@ Column {
                     onClicked: root.settings.startTest(true)
                 }
                 TestStatusLine {
+                    objectName: "secondaryStatus"
                     width: parent.width - 28
                     testState: root.settings.secondaryTestState
                     text: root.settings.secondaryTestText

@@ -104,6 +104,19 @@ protected:
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     }
 
+    // Whether some pixel of the item's area is the colour (the glyph or text drawn in it).
+    static bool drawsColour(ViewHarness &view, const QImage &shot, const QString &objectName,
+                            const QColor &colour) {
+        QQuickItem *item = view.find(objectName);
+        if (!item) return false;
+        const QRect area =
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect() & shot.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (ViewHarness::near(shot.pixelColor(x, y), colour, 24)) return true;
+        return false;
+    }
+
     QObject owner;
     test::TempXdgDirs dirs;
     app::UserDefaults defaults{dirs.configHome() + u"/settings.json"_s};
@@ -255,6 +268,60 @@ TEST_F(SettingsScreenshots, SaveIsDisabledWhileThePrimaryFormIsIncomplete) {
     EXPECT_FALSE(save->isEnabled());
     vm->setPassword(u"x"_s);
     EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_F(SettingsScreenshots, ConnectionResultsInEveryLook) {
+    const QByteArray categories = R"([{"category_id":"1","category_name":"SiriusXM | Hits"}])";
+    const app::HttpResponse rejected{401, {}, {}};
+    for (const char *lookName : kLooks) {
+        const QString look = QString::fromLatin1(lookName);
+        SCOPED_TRACE(lookName);
+        {
+            // The settings window: the primary found categories, the secondary's login was refused.
+            auto *vm = window();
+            LayoutSettings layout(defaults);
+            vm->setSecondaryUrl(u"http://backup.example:8080"_s);
+            vm->setSecondarySourceType(0);
+            vm->setSecondaryUsername(u"b"_s);
+            vm->setSecondaryPassword(u"b"_s);
+            vm->startTest(false);
+            vm->startTest(true);
+            ASSERT_EQ(http.pendingCount(), 2);
+            http.respond(0, app::HttpResponse{200, {}, categories});
+            http.respond(0, rejected);
+            ASSERT_EQ(vm->testState(), u"ok"_s);
+            ASSERT_EQ(vm->secondaryTestState(), u"fail"_s);
+            ViewHarness view({600, 900});
+            const QImage shot = shoot(
+                view, u"settings-sources-tested"_s, look,
+                "SourcesPage { x: 16; y: 18; width: parent.width - 32; settings: vm; plexStore: plex }",
+                {{u"vm"_s, QVariant::fromValue(vm)}, {u"layoutSettings"_s, QVariant::fromValue(&layout)}});
+            EXPECT_TRUE(drawsColour(view, shot, u"primaryStatus"_s, app::currentPalette().cyan));
+            EXPECT_TRUE(drawsColour(view, shot, u"secondaryStatus"_s, app::currentPalette().coral));
+        }
+        {
+            // The wizard's credentials page after a refused login.
+            OnboardingModel wizard({settings, http, defaults}, false);
+            wizard.advance();
+            wizard.advance();
+            wizard.setPrimaryUrl(u"http://provider.example:8080"_s);
+            wizard.setPrimaryUser(u"listener"_s);
+            wizard.setPrimaryPass(u"wrong"_s);
+            wizard.runPrimaryTest();
+            ASSERT_EQ(http.pendingCount(), 1);
+            http.respond(0, rejected);
+            ASSERT_EQ(wizard.primaryTestState(), u"fail"_s);
+            ViewHarness view({560, 720});
+            const QImage shot = shoot(view, u"wizard-step3-failed"_s, look,
+                                      "OnboardingView { anchors.fill: parent; wizard: model }",
+                                      {{u"model"_s, QVariant::fromValue(&wizard)}});
+            EXPECT_TRUE(drawsColour(view, shot, u"testSymbol"_s, app::currentPalette().coral));
+            QQuickItem *text = view.find(u"testStatus"_s);
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(text->isVisible());
+            EXPECT_TRUE(text->property("text").toString().startsWith(u"Your provider rejected the login."_s));
+        }
+    }
 }
 
 TEST_F(SettingsScreenshots, EveryWizardStepInEveryLook) {
