@@ -1,5 +1,6 @@
-// Opening the settings window: from creating the window's view models and its QML to its first
-// frame on screen, in a real window (run under Xvfb: xvfb-run -a marlune_settings_frame_bench).
+// Opening the settings window: from creating the sheet's view models and its QML to the first
+// frame that shows it, in a real window already on screen (run under Xvfb:
+// xvfb-run -a marlune_settings_frame_bench).
 // Prints the median and worst of several openings, the first one (cold) apart.
 #include "Marlune/settings/AppIconPicker.h"
 #include "Marlune/settings/LayoutSettings.h"
@@ -11,7 +12,7 @@
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/ui/Engine.h"
 
-#include "FrameTimer.h"
+#include "FrameTimer.h" // percentileOf
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,13 +44,22 @@ int main(int argc, char **argv) {
     QQmlEngine engine;
     ui::prepareEngine(engine);
 
+    // The settings window is a sheet over the main window: one window stays on screen and each
+    // opening builds the sheet's view models and QML in it, until the frame that shows it.
+    QQuickWindow window;
+    window.resize(620, 760);
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    window.show();
+    while (frames == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
     constexpr int kOpenings = 8;
     std::vector<double> warm;
+    std::vector<double> creating; // of the warm openings: view models and QML objects made
     double cold = 0;
     for (int i = 0; i < kOpenings; ++i) {
-        QQuickWindow window;
-        window.resize(620, 760);
-        bench::FrameTimer timer(window);
+        const int framesBefore = frames;
         QElapsedTimer clock;
         clock.start();
         settings::SettingsViewModel vm({store, http});
@@ -66,21 +76,30 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
             return 1;
         }
+        const double created = clock.nsecsElapsed() / 1e6;
         root->setParentItem(window.contentItem());
         root->setSize(window.size());
-        window.show();
-        while (!timer.hasFirstFrame())
+        while (frames == framesBefore)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double ms = clock.nsecsElapsed() / 1e6;
-        if (i == 0)
+        if (i == 0) {
             cold = ms;
-        else
+        } else {
             warm.push_back(ms);
+            creating.push_back(created);
+        }
         delete object;
+        // Let the window draw without the sheet before the next opening.
+        const int afterClose = frames;
+        window.update();
+        while (frames == afterClose)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     std::printf(
         "settings window to first frame: cold %.1f ms; warm median %.1f ms, worst %.1f ms (%zu openings)\n",
         cold, bench::FrameTimer::percentileOf(warm, 50), bench::FrameTimer::percentileOf(warm, 100),
         warm.size());
+    std::printf("  of which creating the view models and QML objects: median %.1f ms\n",
+                bench::FrameTimer::percentileOf(creating, 50));
     return 0;
 }
