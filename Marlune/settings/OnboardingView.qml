@@ -39,6 +39,7 @@ Rectangle {
         property bool enabledTest
         property string testState
         property string text
+        readonly property bool passed: testState === "ok"
         signal run()
         width: parent ? parent.width : 0
         spacing: 6
@@ -78,9 +79,9 @@ Rectangle {
             width: parent.width
             SymbolIcon {
                 objectName: "testSymbol"
-                symbol: testRow.testState === "ok" ? "checkmark.circle.fill" : "xmark.circle.fill"
+                symbol: testRow.passed ? "checkmark.circle.fill" : "xmark.circle.fill"
                 size: 15
-                color: testRow.testState === "ok" ? Theme.cyan : Theme.coral
+                color: testRow.passed ? Theme.cyan : Theme.coral
             }
             Text {
                 objectName: "testStatus"
@@ -412,9 +413,9 @@ Rectangle {
                 spacing: 12
                 Repeater {
                     model: [
-                        { symbol: "list.bullet.rectangle", text: "Add M3U playlist URLs you've collected (a friend's playlist, an alternate provider)." },
-                        { symbol: "antenna.radiowaves.left.and.right", text: "Bookmark individual streaming URLs - useful for your favorite local radio station." },
-                        { symbol: "square.grid.2x2", text: "Everything shows up in the Custom tab, next to your other tabs." }
+                        { text: "Add M3U playlist URLs you've collected (a friend's playlist, an alternate provider).", symbol: "list.bullet.rectangle" },
+                        { text: "Bookmark individual streaming URLs - useful for your favorite local radio station.", symbol: "antenna.radiowaves.left.and.right" },
+                        { text: "Everything shows up in the Custom tab, next to your other tabs.", symbol: "square.grid.2x2" }
                     ]
                     delegate: Row {
                         required property var modelData

@@ -361,10 +361,12 @@ Column {
     // 5 and 6. Custom playlists and stations.
     Repeater {
         model: [
-            { playlists: true, symbol: "music.note.list", tint: Theme.accent, wash: 0.15, title: "Custom Playlists",
-              text: "Add M3U/M3U8 playlist URLs. Each playlist's channels show up in the Custom tab.", add: "Add Playlist" },
-            { playlists: false, symbol: "dot.radiowaves.left.and.right", tint: Theme.coral, wash: 0.14, title: "Custom Stations",
-              text: "Add individual streams by URL - useful for local radio stations you have a direct link to.", add: "Add Station" }
+            { playlists: true, tint: Theme.accent, wash: 0.15, title: "Custom Playlists",
+              text: "Add M3U/M3U8 playlist URLs. Each playlist's channels show up in the Custom tab.", add: "Add Playlist",
+              symbol: "music.note.list" },
+            { playlists: false, tint: Theme.coral, wash: 0.14, title: "Custom Stations",
+              text: "Add individual streams by URL - useful for local radio stations you have a direct link to.", add: "Add Station",
+              symbol: "dot.radiowaves.left.and.right" }
         ]
         delegate: OSCard {
             id: customCard

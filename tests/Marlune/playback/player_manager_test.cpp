@@ -267,7 +267,7 @@ TEST_F(PlayerManagerTest, WatchdogReconnectsAStreamThatNeverPlays) {
 TEST_F(PlayerManagerTest, TheStoredBufferProfileSetsTheNextChannelsCachingAndWatchdog) {
     engine = std::make_unique<PlayerManager>(PlayerManager::Dependencies{
         players, clock, *log, fetcher, /*publishOnSessionBus=*/false, defaults.get()});
-    const auto cachingOf = [&](const QString &profile) {
+    const auto cachingOf = [&](const QString &profile) -> QString {
         defaults->setValue(QLatin1String(PlayerManager::kBufferProfileKey), profile.toStdString());
         engine->play(channel(profile.isEmpty() ? u"none"_s : profile));
         const QStringList options = players.last()->options;
