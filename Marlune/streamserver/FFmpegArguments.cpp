@@ -10,9 +10,13 @@ bool isAllowedUpstream(const QUrl &source) {
     return source.isValid() && (scheme == u"http" || scheme == u"https") && !source.host().isEmpty();
 }
 
+bool isHlsSource(const QUrl &source) {
+    return source.path().toLower().endsWith(u".m3u8");
+}
+
 QStringList inputArguments(const QUrl &source, std::optional<int> liveStartSegments) {
     if (!liveStartSegments || *liveStartSegments <= 0) return {};
-    if (!source.path().toLower().endsWith(u".m3u8")) return {};
+    if (!isHlsSource(source)) return {};
     return {QStringLiteral("-live_start_index"), u'-' + QString::number(*liveStartSegments)};
 }
 

@@ -14,6 +14,9 @@ namespace marlune::streamserver {
 // server read local files and serve them to the network.
 bool isAllowedUpstream(const QUrl &source);
 
+// An HLS source: its path ends ".m3u8" in any letter case.
+bool isHlsSource(const QUrl &source);
+
 // "-live_start_index" and "-N" for an HLS source with a positive segment count, else nothing.
 QStringList inputArguments(const QUrl &source, std::optional<int> liveStartSegments);
 

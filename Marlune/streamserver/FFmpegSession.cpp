@@ -9,7 +9,10 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marlune::streamserver {
 
@@ -40,12 +43,15 @@ FFmpegSession *FFmpegSession::launch(const QString &executable, QStringList argu
     if (capture >= 0) {
         const QString capturePath = arguments[capture];
         arguments[capture] = QStringLiteral("pipe:1");
-        QFile file(capturePath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Owner-only whatever the umask; an existing capture is emptied.
+        const int fd = ::open(QFile::encodeName(capturePath).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+            if (fd >= 0) ::close(fd);
             delete session;
             return nullptr;
         }
-        file.close();
+        ::close(fd);
         // The kernel writes the audio into the file: it never passes through this process.
         process.setStandardOutputFile(capturePath, QIODevice::Append);
     } else {
@@ -54,8 +60,12 @@ FFmpegSession *FFmpegSession::launch(const QString &executable, QStringList argu
     process.setArguments(QStringList{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner")} + arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    // The helper must not outlive the program, even when the program is killed.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // The helper must not outlive the program, even when the program is killed; the playlist and segments
+    // it writes are private to the user.
+    process.setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::umask(077);
+    });
 
     QObject::connect(&process, &QProcess::readyReadStandardError, session, &FFmpegSession::logErrorOutput);
     QObject::connect(&process, &QProcess::finished, session, &FFmpegSession::finished);
@@ -77,6 +87,16 @@ void FFmpegSession::cancel() {
     QTimer::singleShot(kKillGraceMs, this, [this] {
         if (process_.state() != QProcess::NotRunning) process_.kill();
     });
+}
+
+void FFmpegSession::kill() {
+    cancelled_ = true;
+    if (process_.state() != QProcess::NotRunning) process_.kill();
+}
+
+void FFmpegSession::endNow() {
+    kill();
+    if (process_.state() != QProcess::NotRunning) process_.waitForFinished(2000);
 }
 
 void FFmpegSession::logErrorOutput() {

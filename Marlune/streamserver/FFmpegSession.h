@@ -24,6 +24,10 @@ public:
     // Marks the run as ended by the server and terminates the process if it is still running; a process
     // that ignores the request is killed after a grace period.
     void cancel();
+    // Marks the run as ended by the server and kills the process at once (a frozen run ignores requests).
+    void kill();
+    // Kills the process and waits for its end, so that onExit has run when this returns.
+    void endNow();
     bool isCancelled() const { return cancelled_; }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
     qint64 processId() const { return process_.processId(); }

@@ -17,7 +17,15 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marlune::streamserver {
 
@@ -28,8 +36,38 @@ namespace {
 // Settings of marlune.conf (or MARLUNE_FFMPEG_PATH / MARLUNE_STREAM_SERVER_ADDRESS).
 constexpr auto kFFmpegPathKey = "ffmpegPath";
 constexpr auto kStreamServerAddressKey = "streamServerAddress";
+constexpr auto kMaxConnectionsKey = "streamServerMaxConnections";
+constexpr auto kMaxConnectionsPerAddressKey = "streamServerMaxConnectionsPerAddress";
 
 constexpr auto kStaleAge = 60s;
+// Capture blocks are given back in steps of this many bytes (a multiple of any file system's block).
+constexpr qint64 kTrimStep = 64 * 1024;
+
+void raiseFromSetting(int &limit, const char *key) {
+    bool ok = false;
+    const int configured = app::RuntimeConfig::shared().value(QLatin1String(key)).toInt(&ok);
+    if (ok && configured > limit) limit = configured;
+}
+
+// Creates (or empties) a file only its owner may read and write, whatever the umask.
+bool createPrivateFile(const QString &path, QString *error) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    if (!ok) *error = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return ok;
+}
+
+bool makePrivateFolder(const QString &path) {
+    return QDir().mkpath(path) &&
+           QFile::setPermissions(path,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 SonosProxy::StartResult failure(SonosProxy::StartError::Kind kind, const QString &message) {
     return {{}, SonosProxy::StartError{kind, message}};
@@ -43,7 +81,7 @@ QString newUuidText() {
 
 SonosProxy::SonosProxy(quint16 port, app::Clock &clock, Options options, QObject *parent)
     : QObject(parent), port_(port), clock_(clock), ffmpegExecutable_(std::move(options.ffmpegExecutable)),
-      tempDirectory_(std::move(options.tempDirectory)) {
+      tempDirectory_(std::move(options.tempDirectory)), limits_(options.limits) {
     if (ffmpegExecutable_.isEmpty()) {
         // A configured helper must be named by its absolute path, never looked up relative to the cwd.
         const QString configured = app::RuntimeConfig::shared().value(QLatin1String(kFFmpegPathKey));
@@ -52,11 +90,18 @@ SonosProxy::SonosProxy(quint16 port, app::Clock &clock, Options options, QObject
     if (ffmpegExecutable_.isEmpty())
         ffmpegExecutable_ = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (tempDirectory_.isEmpty()) tempDirectory_ = app::paths::cacheDir() + QStringLiteral("/stream-server");
+    raiseFromSetting(limits_.maxConnections, kMaxConnectionsKey);
+    raiseFromSetting(limits_.maxConnectionsPerAddress, kMaxConnectionsPerAddressKey);
 }
 
 SonosProxy::~SonosProxy() {
-    // A closing window must not leave the helper running or the capture behind.
+    // A closing window must not leave the helper running or anything on disk, even when the app exits
+    // right after: runs still ending are ended now, and their end removes their retired cast folders.
     stop();
+    for (const QPointer<FFmpegSession> &run : std::exchange(runs_, {})) {
+        if (run) run->endNow();
+    }
+    if (instanceLock_ >= 0) ::close(instanceLock_);
 }
 
 bool SonosProxy::isListening() const {
@@ -83,17 +128,26 @@ QString SonosProxy::lanAddress() const {
 }
 
 bool SonosProxy::ensureTempDirectory(QString *error) const {
-    if (!QDir().mkpath(tempDirectory_)) {
-        *error = QStringLiteral("Can't create the folder for stream files");
-        return false;
-    }
     // Capture and cast files are private to the user, whatever the umask.
-    if (!QFile::setPermissions(tempDirectory_,
-                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        *error = QStringLiteral("Can't make the folder for stream files private");
+    if (!makePrivateFolder(tempDirectory_)) {
+        *error = QStringLiteral("Can't create a private folder for stream files");
         return false;
     }
     return true;
+}
+
+bool SonosProxy::takeInstanceLock() {
+    if (instanceLock_ >= 0) return false;
+    // The lock is on the folder itself, so it leaves nothing behind.
+    instanceLock_ = ::open(QFile::encodeName(tempDirectory_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (instanceLock_ < 0) return false;
+    // Alone when nobody else holds the lock; then everything of ours in the folder is left over.
+    const bool alone = ::flock(instanceLock_, LOCK_EX | LOCK_NB) == 0;
+    if (::flock(instanceLock_, LOCK_SH | LOCK_NB) != 0) {
+        ::close(instanceLock_);
+        instanceLock_ = -1;
+    }
+    return alone;
 }
 
 QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL,
@@ -116,29 +170,41 @@ QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL,
 
     QString problem;
     if (!ensureTempDirectory(&problem)) co_return failure(StartError::Kind::FileSystem, problem);
+    // Taken before this session's items exist, so that no other instance's first sweep can take them.
+    if (takeInstanceLock()) sweepEverything_ = true;
     const QDir temp(tempDirectory_);
     const QString capture = temp.filePath(QStringLiteral("sonos-") + newUuidText() + QStringLiteral(".pcm"));
-    QFile captureFile(capture);
-    if (!captureFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        co_return failure(StartError::Kind::FileSystem, captureFile.errorString());
-    captureFile.close();
+    if (!createPrivateFile(capture, &problem)) co_return failure(StartError::Kind::FileSystem, problem);
     pcmFile_ = capture;
+    trimmedTo_ = 0;
 
     removeStaleTempFiles();
 
     const QString folder = temp.filePath(QStringLiteral("cast-") + newUuidText());
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         co_return failure(StartError::Kind::FileSystem, QStringLiteral("Can't create the cast folder"));
     hlsDir_ = folder;
 
     const QString base = QStringLiteral("http://") + lan + u':' + QString::number(port_);
     castStreamURL_ = base + QStringLiteral("/cast/master.m3u8");
 
+    watch_ = CaptureWatch({limits_.healthInterval, limits_.stallLimit, 15s, limits_.healthyReset});
+    watch_.reset(isHlsSource(source));
     launchFFmpeg(source, capture, folder);
     if (pcmSink_->isSet()) startPCMTail(capture);
+    // The server watches its helper itself: clients may be only cast players, or none.
+    if (limits_.healthInterval > 0ms)
+        healthTimer_ =
+            clock_.schedule(limits_.healthInterval, app::ClockTimer::Repeat, [this] { checkHealth(); });
 
     listener_ = new QTcpServer(this);
     connect(listener_, &QTcpServer::newConnection, this, &SonosProxy::acceptConnections);
+    // Qt stops accepting after an error such as a full descriptor table; it is asked to go on shortly.
+    connect(listener_, &QTcpServer::acceptError, listener_,
+            [listener = listener_](QAbstractSocket::SocketError) {
+                logLine(QStringLiteral("[SonosProxy] accepting failed: ") + listener->errorString());
+                QTimer::singleShot(1s, listener, [listener] { listener->resumeAccepting(); });
+            });
     if (!listener_->listen(QHostAddress::AnyIPv4, port_)) {
         const QString message = listener_->errorString();
         delete listener_;
@@ -191,6 +257,7 @@ QCoro::Task<> SonosProxy::waitForCastPlaylist(QString hlsDir) {
 
 void SonosProxy::stop() {
     ++session_;
+    healthTimer_.reset();
     if (reconnectToken_) {
         *reconnectToken_ = true;
         reconnectToken_.reset();
@@ -229,6 +296,7 @@ void SonosProxy::stop() {
 void SonosProxy::removeStaleTempFiles() {
     const QDir temp(tempDirectory_);
     if (!temp.exists()) return;
+    const bool everything = std::exchange(sweepEverything_, false);
     // File times come from the file system's clock, not the app's.
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kStaleAge.count());
     const QFileInfoList entries =
@@ -237,8 +305,10 @@ void SonosProxy::removeStaleTempFiles() {
         const QString name = entry.fileName();
         const bool ours = name.startsWith(u"cast-") || (name.startsWith(u"sonos-") && name.endsWith(u".pcm"));
         if (!ours) continue;
+        const QString path = entry.absoluteFilePath();
+        if (path == pcmFile_ || path == hlsDir_) continue;
         const QDateTime modified = entry.fileTime(QFileDevice::FileModificationTime);
-        if (modified.isValid() && modified >= cutoff) continue;
+        if (!everything && modified.isValid() && modified >= cutoff) continue;
         if (entry.isDir() && !entry.isSymLink())
             QDir(entry.absoluteFilePath()).removeRecursively();
         else
@@ -259,6 +329,9 @@ void SonosProxy::launchFFmpeg(const QUrl &source, const QString &pcmFile, const 
         logLine(QStringLiteral(
             "[SonosProxy] the bundled ffmpeg helper is missing or won't start: nothing to transcode with"));
     ffmpegSession_ = session;
+    std::erase_if(runs_, [](const QPointer<FFmpegSession> &run) { return !run; });
+    if (session) runs_.emplace_back(session);
+    watch_.runStarted(clock_.elapsed(), QFileInfo(pcmFile).size());
 }
 
 void SonosProxy::ffmpegEnded(int status, bool cancelled, QPointer<SonosProxy> server, const QString &hlsDir) {
@@ -295,6 +368,51 @@ QCoro::Task<> SonosProxy::reconnectAfter(double delay, std::shared_ptr<bool> can
     if (ffmpegSession_) ffmpegSession_->cancel();
     launchFFmpeg(source, pcmFile, hlsDir);
     reconnectToken_.reset();
+}
+
+void SonosProxy::checkHealth() {
+    if (!sourceURL_ || !pcmFile_) return;
+    const qint64 size = trimCapture();
+    if (isReconnectPending()) return;
+    // A run that could not start, including a restart that failed, is tried again with the back-off.
+    if (!ffmpegSession_) {
+        scheduleUpstreamReconnect(QStringLiteral("ffmpeg is not running"));
+        return;
+    }
+    const auto now = clock_.elapsed();
+    if (watch_.sample(now, size) == CaptureWatch::Verdict::Stalled) {
+        // A frozen helper would ignore a polite request to end, and nothing it holds is worth flushing.
+        ffmpegSession_->kill();
+        const double quiet = double(watch_.quietFor(now).count()) / 1000.0;
+        scheduleUpstreamReconnect(
+            QStringLiteral("capture stalled for %1s").arg(QString::number(quiet, 'f', 1)));
+        return;
+    }
+    if (reconnectAttempts_ > 0 && watch_.isHealthy(now)) reconnectAttempts_ = 0;
+}
+
+qint64 SonosProxy::trimCapture() {
+    const QByteArray path = QFile::encodeName(*pcmFile_);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) return -1;
+    const qint64 size = info.st_size;
+    if (size < trimmedTo_) trimmedTo_ = 0; // a restarted run wrote the capture anew
+    const qint64 target = (size - limits_.captureKeepBytes) / kTrimStep * kTrimStep;
+    if (target <= trimmedTo_) return size;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return size;
+    // Punching out the old audio frees its blocks while every offset, and so every reader, stays valid.
+    qint64 result = size;
+    if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, trimmedTo_, target - trimmedTo_) == 0) {
+        trimmedTo_ = target;
+    } else if (errno == EOPNOTSUPP || errno == ENOSYS) {
+        // No holes on this file system: the capture starts afresh, and readers follow it there as they do
+        // after a restart of the helper (ffmpeg appends, so its next write lands at the new start).
+        logLine(QStringLiteral("[SonosProxy] capture reached its size limit and starts afresh"));
+        if (::ftruncate(fd, 0) == 0) result = 0;
+    }
+    ::close(fd);
+    return result;
 }
 
 void SonosProxy::startPCMTail(const QString &pcmFile) {

@@ -3,6 +3,7 @@
 // HLS ladder under "/cast/". Lives on the main thread; sockets and ffmpeg callbacks arrive there too.
 #pragma once
 
+#include "CaptureWatch.h"
 #include "PCMTap.h"
 
 #include <QObject>
@@ -14,20 +15,46 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 
 namespace marlune::app {
 class Clock;
-}
+class ClockTimer;
+} // namespace marlune::app
 
 namespace marlune::streamserver {
 
 class FFmpegSession;
+struct HttpRequest;
+
+// What any host on the network may cost the app, and how the helper and the disk are watched.
+struct StreamServerLimits {
+    int maxConnections = 64;                          // open connections in all; more are closed at once
+    int maxConnectionsPerAddress = 8;                 // open connections from one client address
+    std::chrono::milliseconds requestTimeout{10000};  // to send a whole request head
+    std::chrono::milliseconds streamIdleLimit{30000}; // a stream client that took nothing this long is closed
+    std::chrono::milliseconds stallLimit{5000};     // a capture that stops growing this long restarts ffmpeg
+    std::chrono::milliseconds healthyReset{60000};  // healthy output this long resets the restart back-off
+    std::chrono::milliseconds healthInterval{1000}; // how often the helper and the disk use are checked;
+                                                    // zero: never (for tests that write the capture)
+    qint64 captureKeepBytes = 3600 * 176400;        // the newest hour of audio stays on disk
+};
+
+// Where the helper and the temporary items live; empty values take the defaults (ffmpeg on the PATH,
+// a private folder under the user's cache folder). The settings streamServerMaxConnections and
+// streamServerMaxConnectionsPerAddress may raise the connection limits.
+struct StreamServerOptions {
+    QString ffmpegExecutable;
+    QString tempDirectory;
+    StreamServerLimits limits{};
+};
 
 class SonosProxy : public QObject {
     Q_OBJECT
@@ -49,12 +76,9 @@ public:
         bool ok() const { return !error; }
     };
 
-    // Where the helper and the temporary items live; empty values take the defaults (ffmpeg on the PATH,
-    // a private folder under the user's cache folder).
-    struct Options {
-        QString ffmpegExecutable;
-        QString tempDirectory;
-    };
+    using Limits = StreamServerLimits;
+
+    using Options = StreamServerOptions;
 
     explicit SonosProxy(quint16 port, app::Clock &clock, Options options = {}, QObject *parent = nullptr);
     ~SonosProxy() override;
@@ -67,7 +91,8 @@ public:
     // Ends the running session and its open streams; harmless when idle.
     void stop();
 
-    // Removes capture files and HLS folders of earlier sessions last touched over a minute ago.
+    // Removes capture files and HLS folders of earlier sessions last touched over a minute ago; at the first
+    // start, when no other instance uses the folder, every one of them (left over by an earlier run).
     void removeStaleTempFiles();
     // Notes upstream trouble and restarts ffmpeg after a growing delay (one restart pending at a time).
     void scheduleUpstreamReconnect(const QString &reason);
@@ -99,10 +124,17 @@ public:
     void setSpeakerHost(const QString &host) { speakerHost_ = host; }
     // A configured LAN address wins over any lookup.
     void setLanAddressOverride(const QString &address) { lanAddressOverride_ = address; }
-    // How long a new connection may stay without sending its request before it is dropped.
+    // How long a new connection may take to send its whole request head before it is dropped.
     static constexpr std::chrono::milliseconds kRequestTimeout{10000};
-    void setRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+    void setRequestTimeout(std::chrono::milliseconds timeout) { limits_.requestTimeout = timeout; }
+    // Takes effect for connections accepted and sessions started afterwards.
+    void setLimits(const Limits &limits) { limits_ = limits; }
+    const Limits &limits() const { return limits_; }
     QString lanAddress() const;
+
+    // Connections open now (reading their request, answered or streaming), in all and from one address.
+    int openConnections() const { return connections_->total; }
+    int openConnectionsFrom(const QHostAddress &address) const;
 
 private:
     struct WriteState {
@@ -114,12 +146,27 @@ private:
     static void ffmpegEnded(int status, bool cancelled, QPointer<SonosProxy> server, const QString &hlsDir);
     void startPCMTail(const QString &pcmFile);
     QCoro::Task<> waitForCastPlaylist(QString hlsDir);
+    // Open connections in all and per client address. Shared with the sockets' destroyed handlers, which
+    // may run after the server is gone.
+    struct ConnectionCounts {
+        int total = 0;
+        std::map<quint32, int> perAddress;
+        bool admit(quint32 address, const Limits &limits);
+        void release(quint32 address);
+    };
+
     void acceptConnections();
-    void handleRequest(const QByteArray &bytes, QTcpSocket *socket);
-    QCoro::Task<> serveCastFile(QString name, QPointer<QTcpSocket> socket);
+    void noteRefusedConnection(const QHostAddress &address);
+    void readRequest(QTcpSocket *socket);
+    void route(const HttpRequest &request, QTcpSocket *socket);
+    void refuse(int status, const QString &what, QTcpSocket *socket);
+    QCoro::Task<> serveCastFile(QString name, QPointer<QTcpSocket> socket, bool headOnly);
     QCoro::Task<> streamPCM(QPointer<QTcpSocket> socket, bool fromSpeaker);
     QCoro::Task<> watchWrites(std::shared_ptr<WriteState> state, std::shared_ptr<bool> cancelled,
-                              QPointer<QTcpSocket> socket);
+                              QPointer<QTcpSocket> socket, bool fromSpeaker);
+    void checkHealth();
+    qint64 trimCapture();
+    bool takeInstanceLock();
     QCoro::Task<> reconnectAfter(double delay, std::shared_ptr<bool> cancelled, QUrl source, QString pcmFile,
                                  QString hlsDir);
     double nowSeconds() const;
@@ -127,6 +174,7 @@ private:
 
     // Sends one block and returns once the socket has handed all of it to the network (or is gone).
     static QCoro::Task<> writeData(QByteArray data, QPointer<QTcpSocket> socket);
+    static QCoro::Task<> replyAndClose(QByteArray reply, QPointer<QTcpSocket> socket);
     static void closeConnection(QTcpSocket *socket);
     static void abortConnection(QTcpSocket *socket);
 
@@ -147,8 +195,16 @@ private:
     std::shared_ptr<bool> reconnectToken_; // set while a reconnect waits; true once cancelled
     qint64 reconnectAttempts_ = 0;
     qint64 session_ = 0;
-    std::chrono::milliseconds requestTimeout_ = kRequestTimeout;
+    Limits limits_;
+    std::shared_ptr<ConnectionCounts> connections_ = std::make_shared<ConnectionCounts>();
+    std::optional<std::chrono::milliseconds> lastRefusalLogAt_;
     std::vector<QPointer<QTcpSocket>> streamSockets_; // open speaker and player streams
+    std::vector<QPointer<FFmpegSession>> runs_;       // every helper run that may still be going
+    std::unique_ptr<app::ClockTimer> healthTimer_;
+    CaptureWatch watch_;
+    qint64 trimmedTo_ = 0;         // the capture holds no blocks before this offset
+    int instanceLock_ = -1;        // shared lock on the temporary folder while this server exists
+    bool sweepEverything_ = false; // the next sweep is the first one and no other instance is running
     std::function<void()> onStreamWedged_;
     double lastUpstreamTroubleAt_ = 0;
     int cushionSeconds_ = 10;

@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <coroutine>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,14 +95,26 @@ QCoro::Task<> SonosProxy::writeData(QByteArray data, QPointer<QTcpSocket> socket
         co_await SocketProgress{socket.data()};
 }
 
+QCoro::Task<> SonosProxy::replyAndClose(QByteArray reply, QPointer<QTcpSocket> socket) {
+    co_await writeData(std::move(reply), socket);
+    closeConnection(socket);
+}
+
 void SonosProxy::closeConnection(QTcpSocket *socket) {
     if (!socket) return;
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
+    if (socket->state() != QAbstractSocket::ConnectedState) {
         socket->deleteLater();
         return;
     }
-    socket->disconnectFromHost();
-    // A client that never takes the rest of its reply must not hold the socket open.
+    if (socket->bytesToWrite() == 0) {
+        // Only the sending side is closed: closing both while request bytes lie unread would reset the
+        // connection and could destroy the reply before the client has read it. The client's close (or
+        // the grace period below) ends the connection.
+        ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    } else {
+        socket->disconnectFromHost();
+    }
+    // A client that never takes the rest of its reply, or never closes, must not hold the socket open.
     QTimer::singleShot(kCloseGrace, socket, [socket] { abortConnection(socket); });
 }
 
@@ -110,70 +124,152 @@ void SonosProxy::abortConnection(QTcpSocket *socket) {
     socket->deleteLater();
 }
 
+bool SonosProxy::ConnectionCounts::admit(quint32 address, const Limits &limits) {
+    const auto found = perAddress.find(address);
+    const int fromAddress = found == perAddress.end() ? 0 : found->second;
+    if (total >= limits.maxConnections || fromAddress >= limits.maxConnectionsPerAddress) return false;
+    ++total;
+    perAddress[address] = fromAddress + 1;
+    return true;
+}
+
+void SonosProxy::ConnectionCounts::release(quint32 address) {
+    --total;
+    const auto found = perAddress.find(address);
+    if (found != perAddress.end() && --found->second <= 0) perAddress.erase(found);
+}
+
+int SonosProxy::openConnectionsFrom(const QHostAddress &address) const {
+    const auto found = connections_->perAddress.find(address.toIPv4Address());
+    return found == connections_->perAddress.end() ? 0 : found->second;
+}
+
 void SonosProxy::acceptConnections() {
     while (listener_ && listener_->hasPendingConnections()) {
         QTcpSocket *socket = listener_->nextPendingConnection();
+        if (!socket) break;
+        // Every open connection costs the whole app a descriptor (a stream two): one host on the network
+        // must not be able to take them all.
+        const quint32 address = socket->peerAddress().toIPv4Address();
+        if (!connections_->admit(address, limits_)) {
+            noteRefusedConnection(socket->peerAddress());
+            socket->abort();
+            delete socket;
+            continue;
+        }
+        connect(socket, &QObject::destroyed, [counts = connections_, address] { counts->release(address); });
         // Connections outlive the listener of their session: a stop ends them through the session counter.
         socket->setParent(this);
-        socket->setReadBufferSize(kReadBlock);
+        socket->setReadBufferSize(kMaxRequestHeadBytes + 1);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        // A client that connects and never asks for anything must not hold a socket for good.
-        auto requestTimer = new QTimer(socket);
-        requestTimer->setSingleShot(true);
-        connect(requestTimer, &QTimer::timeout, socket, [socket] { abortConnection(socket); });
-        requestTimer->start(requestTimeout_);
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(socket, &QTcpSocket::readyRead, this, [this, socket, once, requestTimer] {
-            disconnect(*once);
-            requestTimer->stop();
-            handleRequest(socket->read(kReadBlock), socket);
-        });
+        readRequest(socket);
     }
 }
 
-void SonosProxy::handleRequest(const QByteArray &bytes, QTcpSocket *socket) {
-    const HttpRequestHead head = parseRequestHead(bytes);
-    if (head.method == u"HEAD") {
-        socket->write(wavReplyHead());
-        closeConnection(socket);
-        return;
-    }
-    if (head.path.startsWith(u"/cast/")) {
-        serveCastFile(head.path.mid(6), socket);
-        return;
-    }
-    logLine(QStringLiteral("[SonosProxy] incoming GET /stream (sonos=") + flagText(head.fromSpeaker) + u')');
-    streamPCM(socket, head.fromSpeaker);
+void SonosProxy::noteRefusedConnection(const QHostAddress &address) {
+    // At most one line every ten seconds: a flood of connections must not become a flood of log lines.
+    const auto now = clock_.elapsed();
+    if (lastRefusalLogAt_ && now - *lastRefusalLogAt_ < 10s) return;
+    lastRefusalLogAt_ = now;
+    logLine(QStringLiteral("[SonosProxy] refused a connection from %1: %2 open, %3 from that address")
+                .arg(address.toString())
+                .arg(connections_->total)
+                .arg(openConnectionsFrom(address)));
 }
 
-QCoro::Task<> SonosProxy::serveCastFile(QString name, QPointer<QTcpSocket> socket) {
+void SonosProxy::readRequest(QTcpSocket *socket) {
+    auto reader = std::make_shared<RequestHeadReader>();
+    // The whole head must arrive in time, so that a client sending a byte now and then can't hold the socket.
+    auto deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] { abortConnection(socket); });
+    deadline->start(limits_.requestTimeout);
+    auto reading = std::make_shared<QMetaObject::Connection>();
+    const auto take = [this, socket, reader, reading, deadline] {
+        const RequestHeadReader::State state = reader->feed(socket->read(reader->room()));
+        if (state == RequestHeadReader::State::Incomplete) return;
+        disconnect(*reading);
+        deadline->stop();
+        // What follows the head (a body, more requests) is read and dropped, so that a client that goes
+        // away is always noticed.
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+        socket->skip(socket->bytesAvailable());
+        if (state == RequestHeadReader::State::TooLarge)
+            refuse(431, QStringLiteral("request head over %1 bytes").arg(kMaxRequestHeadBytes), socket);
+        else if (state == RequestHeadReader::State::Malformed)
+            refuse(400, QStringLiteral("malformed request"), socket);
+        else
+            route(reader->request(), socket);
+    };
+    *reading = connect(socket, &QTcpSocket::readyRead, this, take);
+    if (socket->bytesAvailable() > 0) take();
+}
+
+void SonosProxy::refuse(int status, const QString &what, QTcpSocket *socket) {
+    logLine(QStringLiteral("[SonosProxy] %1 -> %2").arg(what).arg(status));
+    replyAndClose(emptyReply(status), socket);
+}
+
+void SonosProxy::route(const HttpRequest &request, QTcpSocket *socket) {
+    const QString what = loggableText(request.method.toLatin1()) + u' ' + loggableText(request.target);
+    const bool headOnly = request.method == u"HEAD";
+    if (!headOnly && request.method != u"GET") {
+        refuse(405, what, socket);
+        return;
+    }
+    if (request.path == u"/stream") {
+        if (headOnly) {
+            replyAndClose(wavReplyHead(), socket);
+            return;
+        }
+        logLine(QStringLiteral("[SonosProxy] incoming GET /stream (sonos=") + flagText(request.fromSpeaker) +
+                u')');
+        streamPCM(socket, request.fromSpeaker);
+        return;
+    }
+    if (request.path.startsWith(u"/cast/")) {
+        serveCastFile(request.path.mid(6), socket, headOnly);
+        return;
+    }
+    refuse(404, what, socket);
+}
+
+QCoro::Task<> SonosProxy::serveCastFile(QString name, QPointer<QTcpSocket> socket, bool headOnly) {
     if (!hlsDir_) {
-        co_await writeData(castUnavailableReply(), socket);
-        closeConnection(socket);
+        co_await replyAndClose(emptyReply(503), socket);
         co_return;
     }
+    // Checked before anything is opened: a name can reach neither another folder nor Qt's resources.
     const std::optional<QString> fileName = castFileName(name);
     if (!fileName) {
-        co_await writeData(castBadNameReply(), socket);
-        closeConnection(socket);
+        logLine(QStringLiteral("[SonosProxy] cast name %1 -> 400").arg(loggableText(name.toUtf8())));
+        co_await replyAndClose(emptyReply(400), socket);
         co_return;
     }
+    const QString logged = loggableText(fileName->toUtf8());
+    const QString method = headOnly ? QStringLiteral("HEAD") : QStringLiteral("GET");
     QByteArray body;
+    qint64 length = 0;
     if (*fileName == u"master.m3u8") {
         body = castMasterPlaylist();
+        length = body.size();
     } else {
         QFile file(QDir(*hlsDir_).filePath(*fileName));
         if (!file.open(QIODevice::ReadOnly)) {
-            logLine(QStringLiteral("[SonosProxy] cast GET %1 -> 404").arg(*fileName));
-            co_await writeData(castNotFoundReply(), socket);
-            closeConnection(socket);
+            logLine(QStringLiteral("[SonosProxy] cast %1 %2 -> 404").arg(method, logged));
+            co_await replyAndClose(emptyReply(404), socket);
             co_return;
         }
-        body = file.readAll();
+        if (headOnly) {
+            length = file.size();
+        } else {
+            body = file.readAll();
+            length = body.size();
+        }
     }
-    logLine(QStringLiteral("[SonosProxy] cast GET %1 -> 200 (%2 bytes)").arg(*fileName).arg(body.size()));
-    co_await writeData(castFileReplyHead(castContentType(*fileName), body.size()), socket);
-    co_await writeData(body, socket);
+    logLine(QStringLiteral("[SonosProxy] cast %1 %2 -> 200 (%3 bytes)").arg(method, logged).arg(length));
+    co_await writeData(castFileReplyHead(castContentType(*fileName), length), socket);
+    if (!headOnly) co_await writeData(body, socket);
     closeConnection(socket);
 }
 
@@ -220,7 +316,7 @@ QCoro::Task<> SonosProxy::streamPCM(QPointer<QTcpSocket> socket, bool fromSpeake
     auto state = std::make_shared<WriteState>();
     state->lastAdvance = nowSeconds();
     auto watcherCancelled = std::make_shared<bool>(false);
-    if (fromSpeaker) watchWrites(state, watcherCancelled, socket);
+    watchWrites(state, watcherCancelled, socket, fromSpeaker);
 
     QByteArray buffer(kReadBlock, Qt::Uninitialized);
     int silentPolls = 0;
@@ -261,25 +357,33 @@ QCoro::Task<> SonosProxy::streamPCM(QPointer<QTcpSocket> socket, bool fromSpeake
 }
 
 QCoro::Task<> SonosProxy::watchWrites(std::shared_ptr<WriteState> state, std::shared_ptr<bool> cancelled,
-                                      QPointer<QTcpSocket> socket) {
+                                      QPointer<QTcpSocket> socket, bool fromSpeaker) {
     const QPointer<SonosProxy> self(this);
     app::Clock &clock = clock_;
+    const double idleLimit = double(limits_.streamIdleLimit.count()) / 1000.0;
     while (!*cancelled) {
         co_await clock.sleepFor(2s);
         if (*cancelled || state->connClosed) co_return;
         const double now = double(clock.now().toMSecsSinceEpoch()) / 1000.0;
         const double idle = now - state->lastAdvance;
-        const double limit = self ? double(std::max(0, cushionSeconds_) + 5) : 15.0;
-        if (idle > limit) {
-            logLine(
-                QStringLiteral("[SonosProxy] write wedged for %1s - Sonos disconnected. Closing socket and "
-                               "signaling reconnect.")
-                    .arg(QString::number(idle, 'f', 1)));
-            state->connClosed = true;
+        // No client that stopped reading is kept for longer than the idle limit, whatever it calls itself;
+        // a speaker is let go sooner, a cushion and five seconds after it stopped.
+        const double speakerLimit = self ? double(std::max(0, cushionSeconds_) + 5) : 15.0;
+        const double limit = fromSpeaker ? std::min(speakerLimit, idleLimit) : idleLimit;
+        if (idle <= limit) continue;
+        state->connClosed = true;
+        if (!fromSpeaker) {
+            logLine(QStringLiteral("[SonosProxy] stream client took nothing for %1s - closing it.")
+                        .arg(QString::number(idle, 'f', 1)));
             abortConnection(socket);
-            if (self && onStreamWedged_) onStreamWedged_();
             co_return;
         }
+        logLine(QStringLiteral("[SonosProxy] write wedged for %1s - Sonos disconnected. Closing socket and "
+                               "signaling reconnect.")
+                    .arg(QString::number(idle, 'f', 1)));
+        abortConnection(socket);
+        if (self && onStreamWedged_) onStreamWedged_();
+        co_return;
     }
 }
 

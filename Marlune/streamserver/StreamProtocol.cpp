@@ -5,6 +5,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <limits>
 
 namespace marlune::streamserver {
@@ -23,32 +25,148 @@ void appendLE16(QByteArray &out, quint16 value) {
     out.append(bytes, 2);
 }
 
-QString firstNonEmptyLine(const QString &text) {
-    qsizetype start = 0;
-    const qsizetype length = text.size();
-    while (start < length) {
-        qsizetype end = start;
-        while (end < length && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        if (end > start) return text.mid(start, end - start);
-        start = end + 1;
+bool isTokenChar(char c) {
+    const auto u = uchar(c);
+    if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) return true;
+    return c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+bool isToken(const QByteArray &text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
+
+bool isControl(char c) {
+    return uchar(c) < 0x20 || uchar(c) == 0x7f;
+}
+
+bool isValidUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// The path of an origin-form ("/p?q"), absolute-form ("http://host/p?q") or asterisk-form target.
+std::optional<QByteArray> targetPath(const QByteArray &target) {
+    QByteArray rest;
+    if (target.startsWith('/') || target == "*") {
+        rest = target;
+    } else {
+        const qsizetype separator = target.indexOf("://");
+        if (separator <= 0) return std::nullopt;
+        const QByteArray scheme = target.left(separator).toLower();
+        if (scheme != "http" && scheme != "https") return std::nullopt;
+        const QByteArray afterScheme = target.mid(separator + 3);
+        qsizetype authorityEnd = 0;
+        while (authorityEnd < afterScheme.size() && afterScheme[authorityEnd] != '/' &&
+               afterScheme[authorityEnd] != '?')
+            ++authorityEnd;
+        if (authorityEnd == 0) return std::nullopt;
+        rest = afterScheme.mid(authorityEnd);
+        if (!rest.startsWith('/')) rest.prepend('/');
     }
-    return {};
+    const qsizetype query = rest.indexOf('?');
+    return query < 0 ? rest : rest.left(query);
+}
+
+std::optional<QByteArray> percentDecoded(const QByteArray &raw) {
+    QByteArray out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '%') {
+            out += raw[i];
+            continue;
+        }
+        if (i + 2 >= raw.size() || !std::isxdigit(uchar(raw[i + 1])) || !std::isxdigit(uchar(raw[i + 2])))
+            return std::nullopt;
+        out += char(QByteArray::fromHex(raw.mid(i + 1, 2)).at(0));
+        i += 2;
+    }
+    return out;
+}
+
+bool hasVersion(QByteArrayView requestLine) {
+    return QByteArray(requestLine.data(), requestLine.size()).simplified().count(' ') >= 2;
 }
 
 } // namespace
 
-HttpRequestHead parseRequestHead(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) text.clear();
+RequestHeadReader::State RequestHeadReader::feed(QByteArrayView bytes) {
+    if (state_ != State::Incomplete) return state_;
+    buffer_.append(bytes.first(std::min(bytes.size(), room())));
+    for (qsizetype i = scanned_; i < buffer_.size(); ++i) {
+        if (buffer_[i] != '\n') continue;
+        qsizetype end = i;
+        if (end > lineStart_ && buffer_[end - 1] == '\r') --end;
+        const bool empty = end == lineStart_;
+        if (requestLineStart_ < 0) {
+            // Empty lines before the request line are tolerated; a line without a version has no headers.
+            if (!empty) {
+                requestLineStart_ = lineStart_;
+                if (!hasVersion(QByteArrayView(buffer_).sliced(lineStart_, end - lineStart_)))
+                    return state_ = parse(i + 1);
+            }
+        } else if (empty) {
+            return state_ = parse(i + 1);
+        }
+        lineStart_ = i + 1;
+    }
+    scanned_ = buffer_.size();
+    if (buffer_.size() > kMaxRequestHeadBytes) state_ = State::TooLarge;
+    return state_;
+}
 
-    HttpRequestHead head;
-    const QStringList pieces = firstNonEmptyLine(text).split(u' ', Qt::SkipEmptyParts);
-    head.method = pieces.value(0);
-    head.path = pieces.size() > 1 ? pieces[1] : QStringLiteral("/");
-    head.fromSpeaker = text.contains(u"sonos", Qt::CaseInsensitive);
-    return head;
+RequestHeadReader::State RequestHeadReader::parse(qsizetype headEnd) {
+    if (headEnd > kMaxRequestHeadBytes) return State::TooLarge;
+    const QByteArray head = buffer_.left(headEnd);
+    if (!isValidUtf8(head)) return State::Malformed;
+
+    QList<QByteArray> lines = head.mid(requestLineStart_).split('\n');
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r')) line.chop(1);
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty()) return State::Malformed;
+
+    const QByteArray &requestLine = lines.first();
+    if (std::any_of(requestLine.begin(), requestLine.end(), isControl)) return State::Malformed;
+    const QList<QByteArray> pieces = requestLine.split(' ');
+    QList<QByteArray> words;
+    for (const QByteArray &piece : pieces) {
+        if (!piece.isEmpty()) words.append(piece);
+    }
+    if (words.size() < 2 || words.size() > 3 || !isToken(words[0])) return State::Malformed;
+    if (words.size() == 3 && words[2] != "HTTP/1.1" && words[2] != "HTTP/1.0") return State::Malformed;
+    const QByteArray &target = words[1];
+    if (std::any_of(target.begin(), target.end(), [](char c) { return uchar(c) > 0x7e; }))
+        return State::Malformed;
+    const std::optional<QByteArray> rawPath = targetPath(target);
+    if (!rawPath) return State::Malformed;
+    const std::optional<QByteArray> path = percentDecoded(*rawPath);
+    if (!path || path->contains('\0') || !isValidUtf8(*path)) return State::Malformed;
+
+    QByteArray userAgent;
+    bool haveUserAgent = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        // A line folded onto the previous one is refused rather than guessed at.
+        if (line.startsWith(' ') || line.startsWith('\t')) return State::Malformed;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || !isToken(line.left(colon))) return State::Malformed;
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (std::any_of(value.begin(), value.end(), [](char c) { return isControl(c) && c != '\t'; }))
+            return State::Malformed;
+        if (!haveUserAgent && line.left(colon).compare("User-Agent", Qt::CaseInsensitive) == 0) {
+            userAgent = value;
+            haveUserAgent = true;
+        }
+    }
+
+    request_.method = QString::fromLatin1(words[0]);
+    request_.path = QString::fromUtf8(*path);
+    request_.target = target;
+    request_.fromSpeaker = QString::fromUtf8(userAgent).contains(u"sonos", Qt::CaseInsensitive);
+    return State::Complete;
 }
 
 std::optional<QByteArray> wavHeader(quint32 sampleRate, quint16 channelCount) {
@@ -80,17 +198,29 @@ QByteArray wavReplyHead() {
                              "Connection: close\r\n\r\n");
 }
 
-QByteArray castUnavailableReply() {
-    return QByteArrayLiteral(
-        "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
-}
-
-QByteArray castBadNameReply() {
-    return QByteArrayLiteral("HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
-}
-
-QByteArray castNotFoundReply() {
-    return QByteArrayLiteral("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+QByteArray emptyReply(int status) {
+    const char *reason = "Bad Request";
+    switch (status) {
+    case 404:
+        reason = "Not Found";
+        break;
+    case 405:
+        reason = "Method Not Allowed";
+        break;
+    case 431:
+        reason = "Request Header Fields Too Large";
+        break;
+    case 503:
+        reason = "Service Unavailable";
+        break;
+    default:
+        status = 400;
+        break;
+    }
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+    if (status == 405) reply += "Allow: GET, HEAD\r\n";
+    reply += "Connection: close\r\nContent-Length: 0\r\n\r\n";
+    return reply;
 }
 
 QByteArray castFileReplyHead(const QString &contentType, qint64 bodyLength) {
@@ -112,16 +242,37 @@ QString castContentType(const QString &fileName) {
 }
 
 std::optional<QString> castFileName(const QString &nameAfterCast) {
-    QString name = nameAfterCast;
-    qsizetype first = 0;
-    while (first < nameAfterCast.size() && nameAfterCast[first] == u'?')
-        ++first;
-    if (first < nameAfterCast.size()) {
-        const qsizetype next = nameAfterCast.indexOf(u'?', first);
-        name = nameAfterCast.mid(first, next < 0 ? -1 : next - first);
+    const qsizetype dot = nameAfterCast.lastIndexOf(u'.');
+    if (dot <= 0) return std::nullopt;
+    const QStringView extension = QStringView(nameAfterCast).sliced(dot + 1);
+    if (extension != u"ts" && extension != u"m3u8") return std::nullopt;
+    for (qsizetype i = 0; i < dot; ++i) {
+        const char16_t c = nameAfterCast[i].unicode();
+        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                             (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+        if (!allowed) return std::nullopt;
     }
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u"..")) return std::nullopt;
-    return name;
+    return nameAfterCast;
+}
+
+QString loggableText(QByteArrayView raw) {
+    constexpr qsizetype kMaxCharacters = 200;
+    QString text;
+    for (const char c : raw) {
+        QString piece;
+        if (c == '\\')
+            piece = QStringLiteral("\\\\");
+        else if (uchar(c) >= 0x20 && uchar(c) < 0x7f)
+            piece = QChar::fromLatin1(c);
+        else
+            piece = QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+        if (text.size() + piece.size() > kMaxCharacters) {
+            text += QStringLiteral("...");
+            break;
+        }
+        text += piece;
+    }
+    return text;
 }
 
 StreamStart streamStartPosition(qint64 captureSize, int cushionSeconds) {

@@ -14,23 +14,50 @@ inline constexpr int kChannelCount = 2;
 inline constexpr int kBytesPerFrame = 4;
 inline constexpr qint64 kBytesPerSecond = 176400;
 
-struct HttpRequestHead {
-    QString method;           // empty when the request line has none
-    QString path;             // "/" when the request line has none
-    bool fromSpeaker = false; // the whole request mentions "sonos" in any letter case
+// A request head may take this many bytes, its closing empty line included.
+inline constexpr qsizetype kMaxRequestHeadBytes = 16 * 1024;
+
+struct HttpRequest {
+    QString method;           // as sent: methods are case-sensitive
+    QString path;             // the target's path, percent-decoded, without its query
+    QByteArray target;        // the target as sent, for the log
+    bool fromSpeaker = false; // the User-Agent header names "sonos" in any letter case
 };
 
-// Parses what one receive delivered; bytes that are not UTF-8 count as an empty request.
-HttpRequestHead parseRequestHead(const QByteArray &bytes);
+// Collects one request head from the bytes of as many reads as it takes: the request line and the
+// headers up to their empty line (a request line without a version ends the head on its own).
+class RequestHeadReader {
+public:
+    enum class State { Incomplete, Complete, Malformed, TooLarge };
+
+    // Takes the next received bytes; bytes after the head, or past the limit, are ignored.
+    State feed(QByteArrayView bytes);
+    State state() const { return state_; }
+    // How many more bytes are worth reading: one past the limit shows that the head is too large.
+    qsizetype room() const {
+        return state_ == State::Incomplete ? kMaxRequestHeadBytes + 1 - buffer_.size() : 0;
+    }
+    // The parsed request, once the state is Complete.
+    const HttpRequest &request() const { return request_; }
+
+private:
+    State parse(qsizetype headEnd);
+
+    QByteArray buffer_;
+    qsizetype scanned_ = 0;           // bytes already searched for line ends
+    qsizetype lineStart_ = 0;         // where the line being received begins
+    qsizetype requestLineStart_ = -1; // where the request line begins, once a non-empty line was seen
+    State state_ = State::Incomplete;
+    HttpRequest request_;
+};
 
 // The 44-byte header of an endless WAV stream; none when the byte rate or block align overflow.
 std::optional<QByteArray> wavHeader(quint32 sampleRate, quint16 channelCount);
 
 // Reply heads sent byte for byte.
 QByteArray wavReplyHead();
-QByteArray castUnavailableReply();
-QByteArray castBadNameReply();
-QByteArray castNotFoundReply();
+// A reply without a body for 400, 404, 405, 431 or 503.
+QByteArray emptyReply(int status);
 QByteArray castFileReplyHead(const QString &contentType, qint64 bodyLength);
 
 // The fixed master playlist that points a cast receiver at the session's media playlist.
@@ -38,9 +65,13 @@ QByteArray castMasterPlaylist();
 
 QString castContentType(const QString &fileName);
 
-// The file name of a cast request with its query cut off; none when it must be refused (400):
-// empty, or able to leave the cast folder.
+// The name of a cast file (the decoded path after "/cast/"), or none when it must be refused (400):
+// only letters, digits, "_" and "-" followed by ".ts" or ".m3u8", so no name can leave the cast folder
+// or reach anything else a file name can open.
 std::optional<QString> castFileName(const QString &nameAfterCast);
+
+// Request text for the log: bytes outside printable ASCII escaped as \xNN, cut to 200 characters.
+QString loggableText(QByteArrayView raw);
 
 struct StreamStart {
     qint64 position = 0; // where the cushion begins, before frame alignment (as logged)

@@ -1,5 +1,6 @@
 // Figures of the local stream server against a loopback upstream: time from start() to the first audio
-// byte at "/stream", server CPU per streaming client, and resident memory with 32 clients.
+// byte at "/stream", server CPU per streaming client, resident memory with 32 clients, and a speaker's
+// stream while hostile connections come and go.
 #include "Marlune/platform/Clock.h"
 #include "Marlune/streamserver/SonosProxy.h"
 #include "Marlune/streamserver/StreamProtocol.h"
@@ -18,8 +19,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace marlune;
@@ -199,6 +203,84 @@ void BM_MemoryWith32Clients(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_MemoryWith32Clients)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A speaker client reading in this process while waves of N connections from another host (127.0.0.2)
+// come and go: streams that never read, connections that say nothing, half requests and garbage. Reports
+// the speaker's bytes per second and its longest wait between two arrivals over the waves; N = 0 gives
+// the same figures without them (the upstream sends a block every quarter second).
+void BM_SpeakerUnderHostileConnections(benchmark::State &state) {
+    const int perWave = int(state.range(0));
+    for (auto _ : state) {
+        quint16 port = 0;
+        auto proxy = startedProxy(QStringLiteral("/tone.mp3?burst=12&rate=1"), std::nullopt, &port);
+        if (!proxy) {
+            state.SkipWithError("start failed");
+            break;
+        }
+        QTcpSocket speaker;
+        qint64 received = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastArrival = 0;
+        qint64 longestGap = 0;
+        bool measuring = false;
+        QObject::connect(&speaker, &QTcpSocket::readyRead, [&] {
+            received += speaker.readAll().size();
+            const qint64 now = clock.nsecsElapsed();
+            if (measuring) longestGap = std::max(longestGap, now - lastArrival);
+            lastArrival = now;
+        });
+        speaker.connectToHost(QHostAddress::LocalHost, port);
+        speaker.write("GET /stream HTTP/1.1\r\nUser-Agent: Sonos/80.1\r\n\r\n");
+        if (!spinUntil([&] { return received > 10 * kBytesPerSecond; }, 20s)) {
+            state.SkipWithError("no cushion");
+            break;
+        }
+
+        const QByteArray requests[] = {"GET /stream HTTP/1.1\r\nUser-Agent: x\r\n\r\n", "",
+                                       "GET /stream HTTP/1.1\r\n", "\x16\x03\x01\x00\xa5garbage\r\n\r\n"};
+        const qint64 startBytes = received;
+        const qint64 startTime = clock.nsecsElapsed();
+        lastArrival = startTime;
+        measuring = true;
+        int opened = 0;
+        std::vector<int> wave;
+        while (clock.nsecsElapsed() - startTime < 10'000'000'000LL) {
+            for (int i = 0; i < perWave; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const int small = 4096;
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+                sockaddr_in local{};
+                local.sin_family = AF_INET;
+                ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
+                ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+                sockaddr_in remote{};
+                remote.sin_family = AF_INET;
+                remote.sin_port = htons(port);
+                remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) == 0) {
+                    const QByteArray &request = requests[i % 4];
+                    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+                }
+                wave.push_back(fd);
+                ++opened;
+                QCoreApplication::processEvents();
+            }
+            spin(500ms);
+            for (const int fd : std::exchange(wave, {}))
+                ::close(fd);
+            spin(100ms);
+        }
+        const double seconds = double(clock.nsecsElapsed() - startTime) / 1e9;
+        state.counters["speaker_bytes_per_s"] = double(received - startBytes) / seconds;
+        state.counters["speaker_longest_gap_ms"] = double(longestGap) / 1e6;
+        state.counters["hostile_connections"] = opened;
+        speaker.abort();
+        proxy->stop();
+        spin(300ms);
+    }
+}
+BENCHMARK(BM_SpeakerUnderHostileConnections)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
@@ -67,8 +68,9 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
-ReadingClient::ReadingClient(quint16 port, const QByteArray &request)
+ReadingClient::ReadingClient(quint16 port, const QByteArray &request, const char *fromAddress)
     : socket_(std::make_unique<QTcpSocket>()) {
+    if (fromAddress) socket_->bind(QHostAddress(QString::fromLatin1(fromAddress)));
     QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { received_ += socket_->readAll(); });
     QObject::connect(socket_.get(), &QTcpSocket::disconnected, [this] {
         received_ += socket_->readAll();
@@ -95,10 +97,16 @@ bool ReadingClient::waitFor(qsizetype bytes, std::chrono::milliseconds timeout) 
            received_.size() >= bytes;
 }
 
-StalledClient::StalledClient(quint16 port, const QByteArray &request) {
+StalledClient::StalledClient(quint16 port, const QByteArray &request, const char *fromAddress) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int small = 4096;
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    if (fromAddress) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, fromAddress, &local.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -111,6 +119,10 @@ StalledClient::~StalledClient() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void StalledClient::send(const QByteArray &bytes) {
+    ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+}
+
 bool StalledClient::serverClosed() {
     // Reading now drains the buffers; a closed or reset connection ends in 0 or an error.
     char buffer[65536];
@@ -119,6 +131,37 @@ bool StalledClient::serverClosed() {
         if (got == 0) return true;
         if (got < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
     }
+}
+
+QByteArray exchange(quint16 port, const QList<QByteArray> &pieces, std::chrono::milliseconds timeout) {
+    QTcpSocket socket;
+    QByteArray reply;
+    bool closed = false;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, timeout)) return {};
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            waitUntil([] { return false; }, std::chrono::milliseconds(50)); // apart, in their own segments
+        socket.write(pieces[i]);
+        waitUntil([&] { return socket.bytesToWrite() == 0 || closed; }, timeout);
+    }
+    waitUntil([&] { return closed; }, timeout);
+    reply += socket.readAll();
+    return reply;
+}
+
+QByteArray statusLine(const QByteArray &reply) {
+    const qsizetype end = reply.indexOf("\r\n");
+    return end < 0 ? reply.left(40) : reply.left(end);
+}
+
+int openDescriptorCount() {
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                   .size());
 }
 
 QByteArray streamRequest(bool fromSpeaker, const QByteArray &method, const QByteArray &path) {

@@ -35,7 +35,7 @@ quint16 freePort();
 // A client that keeps reading everything the server sends.
 class ReadingClient {
 public:
-    ReadingClient(quint16 port, const QByteArray &request);
+    ReadingClient(quint16 port, const QByteArray &request, const char *fromAddress = nullptr);
     ~ReadingClient();
     QByteArray received() const;
     bool isClosed() const; // the server closed the connection
@@ -48,17 +48,29 @@ private:
     bool closed_ = false;
 };
 
-// A client that sends its request and then never reads: a speaker that has stopped.
+// A client that sends its request and then never reads: a speaker that has stopped. It may connect from
+// another loopback address (such as 127.0.0.2) to stand for another host.
 class StalledClient {
 public:
-    StalledClient(quint16 port, const QByteArray &request);
+    StalledClient(quint16 port, const QByteArray &request, const char *fromAddress = nullptr);
     ~StalledClient();
+    void send(const QByteArray &bytes);
     // True once the server has closed or reset the connection.
     bool serverClosed();
 
 private:
     int fd_ = -1;
 };
+
+// Sends `pieces` as separate writes (a short pause between them) and returns the whole reply, once the
+// server has closed the connection.
+QByteArray exchange(quint16 port, const QList<QByteArray> &pieces,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(15));
+// The status line of a reply ("HTTP/1.1 404 Not Found"), or what came instead.
+QByteArray statusLine(const QByteArray &reply);
+
+// Descriptors this process has open.
+int openDescriptorCount();
 
 QByteArray streamRequest(bool fromSpeaker, const QByteArray &method = "GET",
                          const QByteArray &path = "/stream");

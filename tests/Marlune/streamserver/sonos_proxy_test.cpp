@@ -10,12 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
+#include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 
 using namespace marlune;
@@ -39,6 +45,7 @@ protected:
         proxy_->setLanAddressOverride(u"127.0.0.1"_s);
     }
     void TearDown() override {
+        if (!proxy_) return;
         // Let the helper of this test end before the next test starts.
         const qint64 pid = proxy_->ffmpegProcessId();
         proxy_->stop();
@@ -138,16 +145,15 @@ TEST_F(SonosProxyTest, ServesTheCastLadderAndRefusesNamesOutsideIt) {
     EXPECT_TRUE(probe.output.startsWith("aac,44100,2")) << probe.output.toStdString();
 }
 
-TEST_F(SonosProxyTest, HeadGetsOnlyTheWavReplyHeadForAnyPath) {
+TEST_F(SonosProxyTest, HeadGetsTheHeadOfWhatGetWouldSend) {
     ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
-    for (const QString &path : {u"/stream"_s, u"/cast/master.m3u8"_s}) {
-        const ToolResult head = runTool(u"curl"_s, {u"-s"_s, u"-I"_s, local(path)});
-        EXPECT_EQ(head.output, wavReplyHead()) << path.toStdString();
-    }
-    // Lower-case "head" is no HEAD request: it gets the stream.
-    ReadingClient lower(port_, streamRequest(false, "head"));
-    ASSERT_TRUE(lower.waitFor(wavReplyHead().size() + 44));
-    EXPECT_EQ(lower.received().mid(wavReplyHead().size(), 4), "RIFF");
+    EXPECT_EQ(runTool(u"curl"_s, {u"-s"_s, u"-I"_s, local(u"/stream"_s)}).output, wavReplyHead());
+
+    const QStringList segments = QDir(*proxy_->hlsDir()).entryList({u"seg_*.ts"_s}, QDir::Files);
+    ASSERT_FALSE(segments.isEmpty());
+    const qint64 size = QFileInfo(QDir(*proxy_->hlsDir()).filePath(segments.first())).size();
+    const ToolResult head = runTool(u"curl"_s, {u"-s"_s, u"-I"_s, local(u"/cast/"_s + segments.first())});
+    EXPECT_EQ(head.output, castFileReplyHead(u"video/mp2t"_s, size));
 }
 
 TEST_F(SonosProxyTest, StopLeavesNoHelperAndNoTemporaryFiles) {
@@ -237,6 +243,126 @@ TEST_F(SonosProxyTest, StopOnAnIdleServerOnlyAdvancesTheSession) {
     EXPECT_EQ(proxy_->cushionSeconds(), 25);
     EXPECT_EQ(proxy_->lastUpstreamTroubleAt(), 0);
     EXPECT_FALSE(proxy_->isListening());
+}
+
+TEST_F(SonosProxyTest, ADestroyedServerLeavesNoFilesAndNoHelper) {
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
+    const qint64 pid = proxy_->ffmpegProcessId();
+    ASSERT_TRUE(processExists(pid));
+    ASSERT_FALSE(QDir(*proxy_->hlsDir()).isEmpty());
+    proxy_.reset();
+    // At once, with no event loop in between: the app may exit right after.
+    EXPECT_TRUE(tempEntries().isEmpty()) << tempEntries().join(u' ').toStdString();
+    EXPECT_FALSE(processExists(pid));
+}
+
+TEST_F(SonosProxyTest, TheFirstStartSweepsWhatAnEarlierRunLeftBehind) {
+    const auto leave = [&](const QString &name) {
+        const QString path = QDir(tempDir_).filePath(name);
+        if (name.startsWith(u"cast-")) {
+            QDir().mkpath(path);
+            QFile segment(path + u"/seg_000.ts"_s);
+            ASSERT_TRUE(segment.open(QIODevice::WriteOnly));
+        } else {
+            QFile capture(path);
+            ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+        }
+    };
+    QDir().mkpath(tempDir_);
+    leave(u"cast-LEFT"_s); // just now, by a run that crashed
+    leave(u"sonos-LEFT.pcm"_s);
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
+    QStringList live = {QFileInfo(*proxy_->hlsDir()).fileName(), QFileInfo(*proxy_->pcmFile()).fileName()};
+    live.sort();
+    EXPECT_EQ(tempEntries(), live);
+
+    // While this instance runs, another one's first start takes nothing that is still fresh.
+    leave(u"cast-RECENT"_s);
+    SonosProxy other(freePort(), clock(), SonosProxy::Options{{}, tempDir_});
+    other.setLanAddressOverride(u"127.0.0.1"_s);
+    ASSERT_TRUE(runTask(other.start(upstream_->url(u"/tone.mp3?burst=12"_s).toString(), std::nullopt)).ok());
+    EXPECT_TRUE(QDir(QDir(tempDir_).filePath(u"cast-RECENT"_s)).exists());
+    EXPECT_TRUE(QFile::exists(*proxy_->pcmFile()));
+    EXPECT_TRUE(QDir(*proxy_->hlsDir()).exists());
+    const qint64 otherPid = other.ffmpegProcessId();
+    other.stop();
+    waitUntil([&] { return !processExists(otherPid); }, 10s);
+}
+
+TEST_F(SonosProxyTest, EverythingTheServerWritesIsOwnerOnlyWhateverTheUmask) {
+    const mode_t previous = ::umask(0);
+    const auto result = start(u"/tone.mp3?burst=12"_s);
+    ::umask(previous);
+    ASSERT_TRUE(result.ok());
+    const QDir cast(*proxy_->hlsDir());
+    ASSERT_TRUE(waitUntil([&] { return !cast.entryList({u"seg_*.ts"_s}, QDir::Files).isEmpty(); }, 10s));
+    EXPECT_EQ(unixMode(tempDir_), 0700);
+    EXPECT_EQ(unixMode(*proxy_->pcmFile()), 0600);
+    EXPECT_EQ(unixMode(cast.path()), 0700);
+    for (const QString &name : cast.entryList(QDir::Files))
+        EXPECT_EQ(unixMode(cast.filePath(name)), 0600) << name.toStdString();
+}
+
+TEST_F(SonosProxyTest, HostileConnectionsFromOneHostLeaveTheSpeakerPlaying) {
+    SonosProxy::Limits limits = proxy_->limits();
+    limits.streamIdleLimit = 3s; // stand-ins for 30 s and 10 s
+    limits.requestTimeout = 3s;
+    proxy_->setLimits(limits);
+    proxy_->setCushionSeconds(10);
+    ASSERT_TRUE(start(u"/tone.mp3?burst=12&rate=1"_s).ok());
+    runTask(proxy_->waitForCushion(11, 15));
+
+    // The speaker starts playing once its cushion has arrived, and plays in real time from then on.
+    ReadingClient speaker(port_, streamRequest(true));
+    const qsizetype cushionEnd = wavReplyHead().size() + 44 + 10 * kBytesPerSecond;
+    ASSERT_TRUE(speaker.waitFor(cushionEnd));
+    QElapsedTimer playing;
+    playing.start();
+    qint64 leastBuffered = std::numeric_limits<qint64>::max();
+    int mostOpen = 0;
+    int mostFromHost = 0;
+    const QHostAddress host(u"127.0.0.2"_s);
+    const auto observe = [&] {
+        const qint64 played = playing.elapsed() * kBytesPerSecond / 1000;
+        leastBuffered =
+            std::min(leastBuffered, speaker.received().size() - (cushionEnd - 10 * kBytesPerSecond) - played);
+        mostOpen = std::max(mostOpen, proxy_->openConnections());
+        mostFromHost = std::max(mostFromHost, proxy_->openConnectionsFrom(host));
+    };
+    const int baseline = openDescriptorCount();
+
+    // A hundred connections from one host that never read: streams, silent ones and half requests.
+    std::vector<std::unique_ptr<StalledClient>> hostile;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray request = i % 3 == 0   ? streamRequest(false)
+                                   : i % 3 == 1 ? QByteArray()
+                                                : QByteArray("GET /stream HTTP/1.1\r\nHost: x\r\n");
+        hostile.push_back(std::make_unique<StalledClient>(port_, request, "127.0.0.2"));
+        QCoreApplication::processEvents();
+        observe();
+    }
+    const qsizetype waveEnd = speaker.received().size();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            observe();
+            return speaker.received().size() >= waveEnd + 6 * kBytesPerSecond;
+        },
+        30s));
+    EXPECT_EQ(mostFromHost, 8);
+    EXPECT_LE(mostOpen, 9);
+    EXPECT_GT(leastBuffered, 0) << "the speaker ran dry";
+    const qint64 received = speaker.received().size() - cushionEnd;
+    EXPECT_GE(double(received) * 1000.0 / double(playing.elapsed()), 176000.0);
+    int closedByServer = 0;
+    for (const auto &client : hostile)
+        closedByServer += client->serverClosed() ? 1 : 0;
+    EXPECT_GE(closedByServer, 92);
+
+    hostile.clear();
+    EXPECT_TRUE(waitUntil(
+        [&] { return proxy_->openConnectionsFrom(host) == 0 && openDescriptorCount() == baseline; }, 20s))
+        << openDescriptorCount() << " descriptors, " << baseline << " before";
+    EXPECT_FALSE(speaker.isClosed());
 }
 
 TEST_F(SonosProxyTest, SweepsOnlyStaleItemsOfEarlierSessions) {
@@ -376,4 +502,98 @@ TEST_F(UpstreamReconnectTest, KeepsTheUpstreamAddressOutOfTheLog) {
         << log_.lines().join(u'\n').toStdString();
     for (const QString &line : log_.lines())
         EXPECT_FALSE(line.contains(u"hunter2"_s)) << line.toStdString();
+}
+
+namespace {
+
+// Fake time that never runs ahead of real time, for a real helper whose output the server judges.
+bool driveInRealTime(app::FakeClock &clock, const std::function<bool()> &done, int maxSteps) {
+    for (int i = 0; i < maxSteps; ++i) {
+        if (waitUntil(done, 100ms)) return true;
+        clock.advance(100ms);
+    }
+    return done();
+}
+
+char processState(qint64 pid) {
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && close + 2 < text.size() ? text[close + 2] : 0;
+}
+
+} // namespace
+
+TEST_F(UpstreamReconnectTest, AHelperThatCannotStartIsTriedAgain) {
+    const QString helper = xdg_.root() + u"/bin/ffmpeg"_s; // not there yet
+    proxy_ = std::make_unique<SonosProxy>(port_, fake_, SonosProxy::Options{helper, tempDir_});
+    proxy_->setLanAddressOverride(u"127.0.0.1"_s);
+    auto task = proxy_->start(upstream_->url(u"/tone.mp3?burst=12"_s).toString(), std::nullopt);
+    ASSERT_TRUE(driveClock(
+        fake_, [&] { return task.isReady(); }, 100ms, 200));
+    ASSERT_TRUE(runTask(std::move(task)).ok());
+    EXPECT_FALSE(proxy_->hasFFmpegRun());
+    EXPECT_TRUE(log_.contains(u"[SonosProxy] reconnect (attempt 1, in 0.5s) - ffmpeg is not running"_s));
+    EXPECT_TRUE(log_.contains(u"[SonosProxy] reconnect (attempt 3, in 1.5s) - ffmpeg is not running"_s));
+    EXPECT_GE(log_.count(u"the bundled ffmpeg helper is missing or won't start"_s), 3);
+
+    // The helper can start again (as when descriptors are free once more): a later try starts it.
+    QDir().mkpath(QFileInfo(helper).path());
+    ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(u"ffmpeg"_s), helper));
+    ASSERT_TRUE(driveClock(
+        fake_, [&] { return proxy_->hasFFmpegRun(); }, 500ms, 20));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(*proxy_->pcmFile()).size() >= kBytesPerSecond; }, 15s));
+}
+
+TEST_F(UpstreamReconnectTest, AFrozenHelperIsRestartedWithinTheCushionWhileOnlyACastClientListens) {
+    SonosProxy::Limits limits = proxy_->limits();
+    limits.healthyReset = 5s; // stand-in for a minute
+    proxy_->setLimits(limits);
+    proxy_->setCushionSeconds(10);
+    auto task = proxy_->start(upstream_->url(u"/tone.mp3?burst=12&rate=1"_s).toString(), std::nullopt);
+    ASSERT_TRUE(driveInRealTime(
+        fake_, [&] { return task.isReady(); }, 200));
+    ASSERT_TRUE(runTask(std::move(task)).ok());
+    // A couple of seconds of healthy output, seen by the server's own checks.
+    for (int second = 0; second < 2; ++second) {
+        const qint64 size = QFileInfo(*proxy_->pcmFile()).size();
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(*proxy_->pcmFile()).size() > size; }, 10s));
+        fake_.advance(1s);
+    }
+    ReadingClient cast(port_, "GET /cast/playlist.m3u8 HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return cast.isClosed(); }, 10s));
+    ASSERT_TRUE(cast.received().startsWith("HTTP/1.1 200 OK")) << cast.received().toStdString();
+
+    const qint64 frozen = proxy_->ffmpegProcessId();
+    ASSERT_EQ(::kill(pid_t(frozen), SIGSTOP), 0);
+    ASSERT_TRUE(waitUntil([&] { return processState(frozen) == 'T'; }, 10s));
+    const QString stalled = u"[SonosProxy] reconnect (attempt 1, in 0.5s) - capture stalled for 5.0s"_s;
+    int seconds = 0;
+    while (seconds < 10 && !log_.contains(stalled)) {
+        fake_.advance(1s);
+        ++seconds;
+    }
+    // Five seconds after the last growth the server saw, which was at most a second before the freeze.
+    EXPECT_GE(seconds, 5);
+    EXPECT_LE(seconds, 6);
+    EXPECT_TRUE(waitUntil([&] { return !processExists(frozen); }, 10s)); // killed, though stopped
+    fake_.advance(500ms);
+    const qint64 restarted = proxy_->ffmpegProcessId();
+    EXPECT_TRUE(processExists(restarted));
+    EXPECT_NE(restarted, frozen);
+    EXPECT_LE(seconds + 0.5, proxy_->cushionSeconds()); // before the speaker's cushion runs out
+    EXPECT_GT(proxy_->lastUpstreamTroubleAt(), 0);
+
+    // The new run writes the capture and the cast folder anew; the cast client gets it.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(*proxy_->pcmFile()).size() >= kBytesPerSecond; }, 15s));
+    ReadingClient again(port_, "GET /cast/playlist.m3u8 HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return again.isClosed(); }, 10s));
+    EXPECT_TRUE(again.received().startsWith("HTTP/1.1 200 OK"));
+
+    // Healthy output for the healthy span resets the back-off: the next trouble waits half a second again.
+    EXPECT_EQ(proxy_->reconnectAttempts(), 1);
+    ASSERT_TRUE(driveInRealTime(
+        fake_, [&] { return proxy_->reconnectAttempts() == 0; }, 150));
+    EXPECT_EQ(log_.count(u"capture stalled"_s), 1);
 }

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 using namespace marlune;
 using namespace marlune::streamserver;
@@ -36,7 +39,7 @@ protected:
         port_ = freePort();
         proxy_ = std::make_unique<SonosProxy>(
             port_, clock_,
-            SonosProxy::Options{u"/nonexistent/ffmpeg"_s, xdg_.cacheHome() + u"/stream-server"_s});
+            SonosProxy::Options{u"/nonexistent/ffmpeg"_s, xdg_.cacheHome() + u"/stream-server"_s, limits()});
         proxy_->setLanAddressOverride(u"127.0.0.1"_s);
         // No helper: the test writes the capture itself.
         auto task = proxy_->start(u"http://127.0.0.1:9/channel.mp3"_s, std::nullopt);
@@ -48,6 +51,12 @@ protected:
         ASSERT_TRUE(capture_.open(QIODevice::WriteOnly | QIODevice::Append));
     }
     void TearDown() override { proxy_->stop(); }
+    // No helper runs, so the server does not watch one: the test writes the capture itself.
+    virtual SonosProxy::Limits limits() const {
+        SonosProxy::Limits limits;
+        limits.healthInterval = 0ms;
+        return limits;
+    }
 
     void appendFrames(qint64 frames, quint8 marker = 0) {
         capture_.write(framesFrom(written_, frames, marker));
@@ -118,10 +127,13 @@ TEST_F(SpeakerStreamTest, AStreamWhoseClientLeftStopsBeingPumped) {
     {
         ReadingClient client(port_, streamRequest(false));
         ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
-        ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s)); // polling the end of the file
+        // The pump polls the end of the file; its watcher sleeps beside it.
+        ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; }, 5s));
     }
     settle(100ms);
     clock_.advance(25ms);
+    EXPECT_EQ(clock_.pendingCount(), 1); // the watcher ends at its next wake
+    clock_.advance(2s);
     EXPECT_EQ(clock_.pendingCount(), 0);
 }
 
@@ -142,7 +154,7 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
     ReadingClient client(port_, streamRequest(false));
     ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
     ASSERT_TRUE(
-        waitUntil([&] { return clock_.pendingCount() == 1; }, 5s)); // the pump sleeps at the end of file
+        waitUntil([&] { return clock_.pendingCount() == 2; }, 5s)); // the pump sleeps at the end of file
     const QString request = u"30s silent EOF in serve()"_s;
 
     for (int i = 0; i < 1198; ++i)
@@ -159,7 +171,7 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
     appendFrames(kFramesPerSecond);
     clock_.advance(25ms);
     ASSERT_TRUE(client.waitFor(headBytes() + 7 * kBytesPerSecond));
-    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; }, 5s));
     for (int i = 0; i < 1199; ++i)
         clock_.advance(25ms);
     EXPECT_EQ(log_.count(request), 2);
@@ -176,7 +188,7 @@ TEST_F(SpeakerStreamTest, ARestartedCaptureIsFollowedFromACushionBehindItsNewEnd
     ReadingClient client(port_, streamRequest(false));
     const qsizetype before = headBytes() + 10 * kBytesPerSecond; // the stream began 10 s behind the end
     ASSERT_TRUE(client.waitFor(before));
-    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; }, 5s));
 
     // A restarted ffmpeg writes the capture anew from zero length; it is now shorter than the read position.
     capture_.resize(0);
@@ -187,53 +199,72 @@ TEST_F(SpeakerStreamTest, ARestartedCaptureIsFollowedFromACushionBehindItsNewEnd
     EXPECT_EQ(client.received().mid(before, 8), framesFrom(2 * kFramesPerSecond + 1, 2, 0x7F));
 }
 
-TEST_F(SpeakerStreamTest, ASpeakerThatStopsReadingIsClosedAndReported) {
-    proxy_->setCushionSeconds(0);
-    int wedged = 0;
-    proxy_->setOnStreamWedged([&] { ++wedged; });
-    appendFrames(11 * kFramesPerSecond);
-    StalledClient speaker(port_, streamRequest(true));
-    driveClock(
-        clock_, [] { return false; }, 100ms, 2);
-
-    // Keep the capture growing until the pump is stuck in a send: then only the watcher sleeps.
-    int quietRounds = 0;
-    for (int round = 0; round < 300 && quietRounds < 5; ++round) {
-        appendFrames(kFramesPerSecond);
-        settle(30ms);
-        if (clock_.pendingCount() == 2) {
-            clock_.advance(25ms); // the pump idles at the end of the file: let it read on
-            quietRounds = 0;
-        } else {
-            ++quietRounds;
+TEST_F(SpeakerStreamTest, AClientThatStopsReadingIsClosedAndOnlyASpeakerIsReported) {
+    struct Case {
+        const char *name;
+        QList<QByteArray> request; // sent in separate writes
+        int cushion;
+        int openAfter; // seconds without progress that are still within the limit
+        bool reported; // the speaker manager hears of it
+    };
+    const QByteArray player = streamRequest(false);
+    const Case cases[] = {
+        {"speaker", {streamRequest(true)}, 0, 4, true}, // a cushion and five seconds
+        {"speaker whose User-Agent comes later",
+         {"GET /stream HTTP/1.1\r\n", "User-Agent: Sonos/80.1\r\n\r\n"},
+         0,
+         4,
+         true},
+        {"speaker with a long cushion", {streamRequest(true)}, 30, 30, true}, // at most the idle limit
+        {"player", {player}, 0, 30, false},
+        {"player naming sonos elsewhere",
+         {"GET /stream?sonos=1 HTTP/1.1\r\nX-Note: Sonos\r\n\r\n"},
+         0,
+         30,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy_->setCushionSeconds(c.cushion);
+        int wedged = 0;
+        proxy_->setOnStreamWedged([&] { ++wedged; });
+        const int streamsBefore = log_.count(u"client connected, stream from"_s);
+        if (written_ < 11 * kFramesPerSecond) appendFrames(11 * kFramesPerSecond - written_);
+        StalledClient client(port_, c.request.first());
+        for (qsizetype i = 1; i < c.request.size(); ++i) {
+            settle(50ms);
+            client.send(c.request[i]);
         }
-    }
-    ASSERT_EQ(quietRounds, 5);
-    clock_.advance(4s);
-    EXPECT_EQ(wedged, 0); // at most 4 s without progress: within the 5 s limit
-    for (int i = 0; i < 2 && wedged == 0; ++i)
-        clock_.advance(2s);
-    EXPECT_EQ(wedged, 1);
-    EXPECT_TRUE(log_.contains(u"s - Sonos disconnected. Closing socket and signaling reconnect."_s));
-    EXPECT_TRUE(waitUntil([&] { return speaker.serverClosed(); }, 5s));
-    clock_.advance(10s);
-    EXPECT_EQ(wedged, 1);
-}
+        ASSERT_TRUE(
+            waitUntil([&] { return log_.count(u"client connected, stream from"_s) > streamsBefore; }, 5s));
 
-TEST_F(SpeakerStreamTest, AStalledPlayerThatIsNoSpeakerIsLeftOpen) {
-    int wedged = 0;
-    proxy_->setOnStreamWedged([&] { ++wedged; });
-    appendFrames(11 * kFramesPerSecond);
-    StalledClient player(port_, streamRequest(false));
-    driveClock(
-        clock_, [] { return false; }, 100ms, 2);
-    for (int round = 0; round < 60; ++round) {
-        appendFrames(kFramesPerSecond);
-        settle(20ms);
-        clock_.advance(1s);
+        // Keep the capture growing until the pump is stuck in a send: then only the watcher sleeps.
+        int quietRounds = 0;
+        for (int round = 0; round < 300 && quietRounds < 5; ++round) {
+            appendFrames(kFramesPerSecond);
+            settle(30ms);
+            if (clock_.pendingCount() == 2) {
+                clock_.advance(25ms); // the pump idles at the end of the file: let it read on
+                quietRounds = 0;
+            } else {
+                ++quietRounds;
+            }
+        }
+        ASSERT_EQ(quietRounds, 5);
+        clock_.advance(std::chrono::seconds(c.openAfter));
+        EXPECT_FALSE(client.serverClosed());
+        for (int i = 0; i < 2 && !client.serverClosed(); ++i) {
+            clock_.advance(2s);
+            settle(50ms);
+        }
+        EXPECT_TRUE(waitUntil([&] { return client.serverClosed(); }, 5s));
+        EXPECT_EQ(wedged, c.reported ? 1 : 0);
+        clock_.advance(10s);
+        EXPECT_EQ(wedged, c.reported ? 1 : 0);
+        proxy_->setOnStreamWedged({});
     }
-    EXPECT_EQ(wedged, 0);
-    EXPECT_FALSE(player.serverClosed());
+    EXPECT_EQ(log_.count(u"s - Sonos disconnected. Closing socket and signaling reconnect."_s), 3);
+    EXPECT_EQ(log_.count(u"[SonosProxy] stream client took nothing for "_s), 2);
 }
 
 TEST_F(SpeakerStreamTest, StopClosesAStalledPlayerThatIsNoSpeaker) {
@@ -264,24 +295,149 @@ TEST_F(SpeakerStreamTest, AConnectionWithoutARequestIsDroppedAfterTheTimeout) {
     EXPECT_FALSE(asking.isClosed());
 }
 
-TEST_F(SpeakerStreamTest, RoutesRequestsByMethodAndPath) {
-    // HEAD of any path: the reply head only, then the server closes.
-    ReadingClient head(port_, streamRequest(false, "HEAD", "/cast/master.m3u8"));
-    ASSERT_TRUE(waitUntil([&] { return head.isClosed(); }, 5s));
-    EXPECT_EQ(head.received(), wavReplyHead());
+TEST_F(SpeakerStreamTest, AnswersByMethodAndPathAndOpensNoStreamForAnythingElse) {
+    struct Case {
+        const char *name;
+        QList<QByteArray> pieces;
+        QByteArray status;
+        QByteArray reply; // the whole reply, when it matters
+    };
+    const QByteArray ok = "HTTP/1.1 200 OK";
+    const QByteArray master =
+        castFileReplyHead(u"application/vnd.apple.mpegurl"_s, 121) + castMasterPlaylist();
+    const Case cases[] = {
+        {"split request line", {"GET /cast/mas", "ter.m3u8 HTTP/1.1\r\n\r\n"}, ok, master},
+        {"split before the empty line",
+         {"GET /cast/master.m3u8 HTTP/1.1\r\nHost: h\r\n", "\r\n"},
+         ok,
+         master},
+        {"absolute-form", {"GET http://192.168.1.9:8765/cast/master.m3u8 HTTP/1.1\r\n\r\n"}, ok, master},
+        {"no version", {"GET /cast/master.m3u8\n"}, ok, master},
+        {"HEAD of the stream", {"HEAD /stream HTTP/1.1\r\n\r\n"}, ok, wavReplyHead()},
+        {"HEAD of the master playlist",
+         {"HEAD /cast/master.m3u8 HTTP/1.1\r\n\r\n"},
+         ok,
+         castFileReplyHead(u"application/vnd.apple.mpegurl"_s, 121)},
+        {"HEAD of a missing segment",
+         {"HEAD /cast/seg_000.ts HTTP/1.1\r\n\r\n"},
+         "HTTP/1.1 404 Not Found",
+         {}},
+        {"missing segment", {"GET /cast/seg_000.ts HTTP/1.1\r\n\r\n"}, "HTTP/1.1 404 Not Found", {}},
+        {"HEAD of an unknown path", {"HEAD /x HTTP/1.1\r\n\r\n"}, "HTTP/1.1 404 Not Found", {}},
+        {"unknown path", {"GET /anything HTTP/1.1\r\n\r\n"}, "HTTP/1.1 404 Not Found", {}},
+        {"root", {"GET / HTTP/1.1\r\n\r\n"}, "HTTP/1.1 404 Not Found", {}},
+        {"long path", {"GET /" + QByteArray(8000, 'a') + " HTTP/1.1\r\n\r\n"}, "HTTP/1.1 404 Not Found", {}},
+        {"lower-case method",
+         {"get /stream HTTP/1.1\r\n\r\n"},
+         "HTTP/1.1 405 Method Not Allowed",
+         emptyReply(405)},
+        {"lower-case head", {"head /stream HTTP/1.1\r\n\r\n"}, "HTTP/1.1 405 Method Not Allowed", {}},
+        {"POST with a body",
+         {"POST /stream HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"},
+         "HTTP/1.1 405 Method Not Allowed",
+         {}},
+        {"DELETE of a cast file",
+         {"DELETE /cast/playlist.m3u8 HTTP/1.1\r\n\r\n"},
+         "HTTP/1.1 405 Method Not Allowed",
+         {}},
+        {"OPTIONS", {"OPTIONS * HTTP/1.1\r\n\r\n"}, "HTTP/1.1 405 Method Not Allowed", {}},
+        {"binary garbage",
+         {QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 15)},
+         "HTTP/1.1 400 Bad Request",
+         {}},
+        {"text garbage", {"hello\r\n\r\n"}, "HTTP/1.1 400 Bad Request", emptyReply(400)},
+        {"1 MB header",
+         {"GET /stream HTTP/1.1\r\nX-Big: " + QByteArray(1'000'000, 'a') + "\r\n\r\n"},
+         "HTTP/1.1 431 Request Header Fields Too Large",
+         emptyReply(431)},
+        {"non-UTF-8 header",
+         {"GET /cast/master.m3u8 HTTP/1.1\r\nUser-Agent: Sonos \xff\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request",
+         {}},
+        {"non-UTF-8 path", {"GET /cast/\xff.ts HTTP/1.1\r\n\r\n"}, "HTTP/1.1 400 Bad Request", {}},
+        {"resource name", {"GET /cast/:sxm_channels.json HTTP/1.1\r\n\r\n"}, "HTTP/1.1 400 Bad Request", {}},
+        {"resource-like segment", {"GET /cast/:seg.ts HTTP/1.1\r\n\r\n"}, "HTTP/1.1 400 Bad Request", {}},
+        {"dot-dot", {"GET /cast/../etc/passwd HTTP/1.1\r\n\r\n"}, "HTTP/1.1 400 Bad Request", {}},
+        {"encoded dot-dot",
+         {"GET /cast/%2e%2e%2fetc%2fpasswd HTTP/1.1\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request",
+         {}},
+        {"upper-case encoded dot-dot",
+         {"GET /cast/%2E%2E/playlist.m3u8 HTTP/1.1\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request",
+         {}},
+        {"half-encoded dot-dot",
+         {"GET /cast/.%2e/playlist.m3u8 HTTP/1.1\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request",
+         {}},
+        {"double-encoded dot-dot",
+         {"GET /cast/%252e%252e%252fplaylist.m3u8 HTTP/1.1\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request",
+         {}},
+        {"overlong dot-dot",
+         {"GET /cast/%c0%ae%c0%ae/playlist.m3u8 HTTP/1.1\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request",
+         {}},
+        {"backslash dot-dot",
+         {"GET /cast/..\\playlist.m3u8 HTTP/1.1\r\n\r\n"},
+         "HTTP/1.1 400 Bad Request",
+         {}},
+        {"encoded slash", {"GET /cast/a%2fb.ts HTTP/1.1\r\n\r\n"}, "HTTP/1.1 400 Bad Request", {}},
+        {"temporary segment", {"GET /cast/seg_000.ts.tmp HTTP/1.1\r\n\r\n"}, "HTTP/1.1 400 Bad Request", {}},
+        {"cast folder itself", {"GET /cast/ HTTP/1.1\r\n\r\n"}, "HTTP/1.1 400 Bad Request", {}},
+    };
+    const qsizetype linesBefore = log_.lines().size();
+    for (const Case &c : cases) {
+        const QByteArray reply = exchange(port_, c.pieces);
+        EXPECT_EQ(statusLine(reply), c.status) << c.name;
+        if (!c.reply.isEmpty()) {
+            EXPECT_EQ(reply, c.reply) << c.name;
+        }
+        EXPECT_FALSE(reply.contains("RIFF")) << c.name;
+    }
+    EXPECT_FALSE(log_.contains(u"incoming GET /stream"_s));
+    EXPECT_EQ(proxy_->openConnections(), 0);
+    // What clients sent reaches the log escaped and cut short.
+    for (const QString &line : log_.lines().mid(linesBefore)) {
+        EXPECT_LE(line.size(), 260) << line.left(80).toStdString();
+        EXPECT_FALSE(std::any_of(line.begin(), line.end(), [](QChar ch) { return ch.unicode() < 0x20; }))
+            << line.left(80).toStdString();
+    }
+}
 
-    // Any other method outside "/cast/" gets the stream, logged as a stream request.
-    ReadingClient post(port_, streamRequest(false, "POST", "/anything"));
-    ASSERT_TRUE(post.waitFor(headBytes()));
-    EXPECT_EQ(post.received().mid(wavReplyHead().size(), 4), "RIFF");
-    EXPECT_TRUE(log_.contains(u"[SonosProxy] incoming GET /stream (sonos=false)"_s));
+TEST_F(SpeakerStreamTest, LimitsConnectionsPerAddressAndInAll) {
+    SonosProxy::Limits limits = proxy_->limits();
+    limits.maxConnections = 5;
+    limits.maxConnectionsPerAddress = 3;
+    proxy_->setLimits(limits);
+    const QHostAddress second(u"127.0.0.2"_s);
+    const QHostAddress third(u"127.0.0.3"_s);
 
-    // A request line without a protocol version is routed like any other.
-    ReadingClient bare(port_, "GET /cast/master.m3u8\n");
-    ASSERT_TRUE(waitUntil([&] { return bare.isClosed(); }, 5s));
+    // Connections that never send a request hold their place until the request timeout.
+    std::vector<std::unique_ptr<StalledClient>> fromSecond;
+    for (int i = 0; i < 3; ++i)
+        fromSecond.push_back(std::make_unique<StalledClient>(port_, QByteArray(), "127.0.0.2"));
+    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnectionsFrom(second) == 3; }, 5s));
+    StalledClient fourth(port_, QByteArray(), "127.0.0.2");
+    EXPECT_TRUE(waitUntil([&] { return fourth.serverClosed(); }, 5s)); // closed at once
+    EXPECT_EQ(proxy_->openConnectionsFrom(second), 3);
+
+    std::vector<std::unique_ptr<StalledClient>> fromThird;
+    for (int i = 0; i < 2; ++i)
+        fromThird.push_back(std::make_unique<StalledClient>(port_, QByteArray(), "127.0.0.3"));
+    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnections() == 5; }, 5s));
+    StalledClient sixth(port_, QByteArray(), "127.0.0.3");
+    EXPECT_TRUE(waitUntil([&] { return sixth.serverClosed(); }, 5s)); // five in all
     EXPECT_TRUE(
-        bare.received().startsWith("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"));
-    EXPECT_TRUE(bare.received().endsWith(castMasterPlaylist()));
+        log_.contains(u"[SonosProxy] refused a connection from 127.0.0.2: 3 open, 3 from that address"_s));
+
+    fromSecond.clear();
+    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnections() == 2; }, 5s));
+    ReadingClient player(port_, "GET /cast/master.m3u8 HTTP/1.1\r\n\r\n", "127.0.0.3");
+    ASSERT_TRUE(waitUntil([&] { return player.isClosed(); }, 5s));
+    EXPECT_TRUE(player.received().endsWith(castMasterPlaylist()));
+    for (const auto &client : fromThird)
+        EXPECT_FALSE(client->serverClosed());
 }
 
 TEST_F(SpeakerStreamTest, CastRequestsAfterStopGetServiceUnavailable) {
@@ -296,5 +452,54 @@ TEST_F(SpeakerStreamTest, CastRequestsAfterStopGetServiceUnavailable) {
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply += socket.readAll(); });
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5s));
     reply += socket.readAll();
-    EXPECT_EQ(reply, castUnavailableReply());
+    EXPECT_EQ(reply, emptyReply(503));
+}
+
+namespace {
+
+// The server watches the capture once a second and keeps only its newest twelve seconds on disk.
+class CaptureDiskUseTest : public SpeakerStreamTest {
+protected:
+    SonosProxy::Limits limits() const override {
+        SonosProxy::Limits limits;
+        limits.captureKeepBytes = 12 * kBytesPerSecond;
+        return limits;
+    }
+    qint64 allocatedBytes() const {
+        struct stat info {};
+        if (::stat(QFile::encodeName(capture_.fileName()).constData(), &info) != 0) return -1;
+        return qint64(info.st_blocks) * 512;
+    }
+};
+
+} // namespace
+
+TEST_F(CaptureDiskUseTest, KeepsOnlyTheNewestAudioOnDiskWhileReadersGoOn) {
+    appendFrames(6 * kFramesPerSecond);
+    ReadingClient speaker(port_, streamRequest(true));
+    ASSERT_TRUE(speaker.waitFor(headBytes() + 6 * kBytesPerSecond));
+
+    // A long session: more than five times what is kept.
+    qint64 mostAllocated = 0;
+    for (int second = 0; second < 60; ++second) {
+        appendFrames(kFramesPerSecond);
+        clock_.advance(25ms); // the pump polls the end of the file
+        ASSERT_TRUE(speaker.waitFor(headBytes() + written_ * 4)) << second;
+        clock_.advance(975ms);
+        mostAllocated = std::max(mostAllocated, allocatedBytes());
+    }
+    EXPECT_EQ(QFileInfo(capture_.fileName()).size(), written_ * 4); // every offset stays where it was
+    EXPECT_GT(mostAllocated, 0);
+    EXPECT_LE(mostAllocated, 12 * kBytesPerSecond + 2 * kBytesPerSecond + 128 * 1024);
+
+    // Without holes the file system makes the capture start afresh instead, and readers jump with it.
+    if (!log_.contains(u"capture reached its size limit and starts afresh"_s)) {
+        // The speaker heard every frame in order, on both sides of the trimmed part.
+        EXPECT_TRUE(speaker.received().mid(headBytes()) == framesFrom(0, written_));
+        // A new client still gets its ten seconds of cushion, all of it real audio.
+        ReadingClient late(port_, streamRequest(false));
+        ASSERT_TRUE(late.waitFor(headBytes() + 10 * kBytesPerSecond));
+        EXPECT_TRUE(late.received().mid(headBytes(), 10 * kBytesPerSecond) ==
+                    framesFrom(written_ - 10 * kFramesPerSecond, 10 * kFramesPerSecond));
+    }
 }

@@ -45,50 +45,165 @@ TEST(StreamProtocol, WavHeaderRefusesRatesThatOverflowItsFields) {
     EXPECT_TRUE(wavHeader(48000, 1));
 }
 
-TEST(StreamProtocol, ParsesRequestHeads) {
+TEST(StreamProtocol, ReadsRequestHeadsAcrossReads) {
+    using State = RequestHeadReader::State;
     struct Case {
-        QByteArray bytes;
+        QList<QByteArray> reads;
+        State state;
         QString method;
         QString path;
         bool speaker;
     };
     const Case cases[] = {
-        {"GET /stream HTTP/1.1\r\nUser-Agent: Linux UPnP/1.0 Sonos/70.3\r\n\r\n", u"GET"_s, u"/stream"_s,
+        {{"GET /stream HTTP/1.1\r\nUser-Agent: Linux UPnP/1.0 Sonos/70.3\r\n\r\n"},
+         State::Complete,
+         u"GET"_s,
+         u"/stream"_s,
          true},
-        {"GET /stream HTTP/1.1\r\nUser-Agent: curl/7.88\r\n\r\n", u"GET"_s, u"/stream"_s, false},
-        {"GET /stream HTTP/1.1\r\nUser-Agent: my-sonos-bridge\r\n\r\n", u"GET"_s, u"/stream"_s, true},
-        {"head /stream HTTP/1.1\r\n\r\n", u"head"_s, u"/stream"_s, false},
-        {"GET /stream\n", u"GET"_s, u"/stream"_s, false},
-        {"\r\n\r\nPOST   /cast/a.ts   HTTP/1.1\r\n", u"POST"_s, u"/cast/a.ts"_s, false},
-        {"GET\r\n", u"GET"_s, u"/"_s, false},
-        {"", QString(), u"/"_s, false},
-        {"GET /stream \xff\xfe HTTP/1.1\r\n", QString(), u"/"_s, false}, // not UTF-8: an empty request
+        // A request line split over two reads is put back together.
+        {{"GET /cast/mas", "ter.m3u8 HTTP/1.1\r\nHost: h\r", "\n\r\n"},
+         State::Complete,
+         u"GET"_s,
+         u"/cast/master.m3u8"_s,
+         false},
+        // The User-Agent may arrive in a later read than the request line.
+        {{"GET /stream HTTP/1.1\r\n", "User-Agent: Sonos/80.1\r\n\r\n"},
+         State::Complete,
+         u"GET"_s,
+         u"/stream"_s,
+         true},
+        // Only the User-Agent header counts as the speaker's word.
+        {{"GET /stream?sonos=1 HTTP/1.1\r\nX-Note: Sonos\r\nUser-Agent: curl/7.88\r\n\r\n"},
+         State::Complete,
+         u"GET"_s,
+         u"/stream"_s,
+         false},
+        {{"GET /stream HTTP/1.1\r\nuser-agent: my-sonos-bridge\r\nUser-Agent: curl\r\n\r\n"},
+         State::Complete,
+         u"GET"_s,
+         u"/stream"_s,
+         true},
+        {{"head /stream HTTP/1.1\r\n\r\n"}, State::Complete, u"head"_s, u"/stream"_s, false},
+        {{"GET /stream\n"}, State::Complete, u"GET"_s, u"/stream"_s, false}, // no version, no headers
+        {{"\r\n\r\nGET   /cast/a.ts   HTTP/1.0\r\n\r\n"}, State::Complete, u"GET"_s, u"/cast/a.ts"_s, false},
+        {{"GET /stream HTTP/1.1\nUser-Agent: sonos\n\n"}, State::Complete, u"GET"_s, u"/stream"_s, true},
+        {{"GET http://192.168.1.5:8765/cast/master.m3u8?x=1 HTTP/1.1\r\n\r\n"},
+         State::Complete,
+         u"GET"_s,
+         u"/cast/master.m3u8"_s,
+         false},
+        {{"GET HTTP://h HTTP/1.1\r\n\r\n"}, State::Complete, u"GET"_s, u"/"_s, false},
+        {{"GET /cast/%2e%2E%2fx?y HTTP/1.1\r\n\r\n"}, State::Complete, u"GET"_s, u"/cast/../x"_s, false},
+        {{"GET /stream HTTP/1.1\r\n"}, State::Incomplete, {}, {}, false},
+        {{"GET\r\n"}, State::Malformed, {}, {}, false},
+        {{"one two three four\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /stream HTTP/2.0\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET stream HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET ftp://h/x HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET http:///x HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"G(T / HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /a%zz HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /a%00 HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /%ff.ts HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /\xc3\xa9 HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /a\rb HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /stream HTTP/1.1\r\nUser-Agent: \xff\xfe\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /stream HTTP/1.1\r\nNoColon\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /stream HTTP/1.1\r\nBad Name: x\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /stream HTTP/1.1\r\nA: b\r\n folded\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /stream HTTP/1.1\r\nA: b\x01\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n\n", 13)},
+         State::Malformed,
+         {},
+         {},
+         false},
     };
     for (const Case &c : cases) {
-        const HttpRequestHead head = parseRequestHead(c.bytes);
-        EXPECT_EQ(head.method, c.method) << c.bytes.toStdString();
-        EXPECT_EQ(head.path, c.path) << c.bytes.toStdString();
-        EXPECT_EQ(head.fromSpeaker, c.speaker) << c.bytes.toStdString();
+        RequestHeadReader reader;
+        State state = State::Incomplete;
+        for (const QByteArray &read : c.reads)
+            state = reader.feed(read);
+        const std::string name = c.reads.join("|").toStdString();
+        ASSERT_EQ(state, c.state) << name;
+        if (state != State::Complete) continue;
+        EXPECT_EQ(reader.request().method, c.method) << name;
+        EXPECT_EQ(reader.request().path, c.path) << name;
+        EXPECT_EQ(reader.request().fromSpeaker, c.speaker) << name;
     }
 }
 
-TEST(StreamProtocol, CastNamesLoseTheirQueryAndCannotLeaveTheFolder) {
-    const std::pair<QString, std::optional<QString>> cases[] = {
-        {u"master.m3u8?x=1"_s, u"master.m3u8"_s},
-        {u"seg_001.ts"_s, u"seg_001.ts"_s},
-        {u"??seg_002.ts?a?b"_s, u"seg_002.ts"_s},
-        {u"???"_s, u"???"_s}, // only question marks: taken unchanged (then no such file)
-        {QString(), std::nullopt},
-        {u"../other"_s, std::nullopt},
-        {u"a/b.ts"_s, std::nullopt},
-        {u"..?x"_s, std::nullopt},
-        {u"playlist.m3u8?../../x"_s, u"playlist.m3u8"_s},
+TEST(StreamProtocol, RequestHeadsAreLimitedTo16KB) {
+    using State = RequestHeadReader::State;
+    const QByteArray line = "GET /stream HTTP/1.1\r\n";
+    const auto headOfSize = [&](qsizetype total) -> QByteArray {
+        const QByteArray filler = "X-Fill: ";
+        return line + filler + QByteArray(total - line.size() - filler.size() - 4, 'a') + "\r\n\r\n";
     };
-    for (const auto &[raw, expected] : cases)
-        EXPECT_EQ(castFileName(raw), expected) << raw.toStdString();
+    {
+        RequestHeadReader reader;
+        EXPECT_EQ(reader.feed(headOfSize(kMaxRequestHeadBytes)), State::Complete);
+    }
+    {
+        RequestHeadReader reader;
+        EXPECT_EQ(reader.feed(headOfSize(kMaxRequestHeadBytes + 1)), State::TooLarge);
+    }
+    {
+        // A megabyte of header, a byte at a time or at once: refused once the limit is passed, taking no
+        // more.
+        RequestHeadReader reader;
+        EXPECT_EQ(reader.feed(line), State::Incomplete);
+        State state = State::Incomplete;
+        qsizetype fed = 0;
+        while (state == State::Incomplete && fed < 1'000'000) {
+            state = reader.feed("a");
+            ++fed;
+        }
+        EXPECT_EQ(state, State::TooLarge);
+        EXPECT_EQ(fed, kMaxRequestHeadBytes + 1 - line.size());
+        EXPECT_EQ(reader.room(), 0);
+        RequestHeadReader atOnce;
+        EXPECT_EQ(atOnce.feed(QByteArray(line + QByteArray(1'000'000, 'a'))), State::TooLarge);
+    }
+    {
+        // Bytes after the head (a body, a second request) are not part of it.
+        RequestHeadReader reader;
+        EXPECT_EQ(reader.feed(QByteArray("GET /stream HTTP/1.1\r\n\r\n" + QByteArray(40'000, 'b'))),
+                  State::Complete);
+        EXPECT_EQ(reader.request().path, u"/stream"_s);
+    }
+}
+
+TEST(StreamProtocol, CastNamesMustBePlainSegmentOrPlaylistNames) {
+    const std::pair<QString, bool> cases[] = {
+        {u"master.m3u8"_s, true}, {u"playlist.m3u8"_s, true},
+        {u"seg_001.ts"_s, true},  {u"Seg-1.ts"_s, true},
+        {QString(), false},       {u".ts"_s, false},
+        {u"../other"_s, false},   {u"../seg_001.ts"_s, false},
+        {u"a/b.ts"_s, false},     {u":sxm_channels.json"_s, false},
+        {u":seg.ts"_s, false},    {u"seg_001.ts.tmp"_s, false},
+        {u"seg_001.TS"_s, false}, {u"seg 001.ts"_s, false},
+        {u"seg%2f.ts"_s, false},  {u"s\u00e9g.ts"_s, false},
+        {u"seg..ts"_s, false},
+    };
+    for (const auto &[name, accepted] : cases)
+        EXPECT_EQ(castFileName(name).has_value(), accepted) << name.toStdString();
+}
+
+TEST(StreamProtocol, LoggedRequestTextIsEscapedAndCut) {
+    EXPECT_EQ(loggableText("/cast/seg_001.ts"), u"/cast/seg_001.ts"_s);
+    EXPECT_EQ(loggableText("/x\x1b[31m\\\xff"), u"/x\\x1b[31m\\\\\\xff"_s);
+    const QString cut = loggableText(QByteArray(8192, '\x07'));
+    EXPECT_LE(cut.size(), 203);
+    EXPECT_TRUE(cut.endsWith(u"..."_s));
+    EXPECT_TRUE(cut.startsWith(u"\\x07\\x07"_s));
 }
 
 TEST(StreamProtocol, CastRepliesAndContentTypes) {
+    EXPECT_EQ(emptyReply(404), "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(emptyReply(405), "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, HEAD\r\nConnection: "
+                               "close\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_TRUE(emptyReply(431).startsWith("HTTP/1.1 431 Request Header Fields Too Large\r\n"));
+    EXPECT_TRUE(emptyReply(503).startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
     EXPECT_EQ(castMasterPlaylist().size(), 121);
     EXPECT_TRUE(castMasterPlaylist().endsWith("\nplaylist.m3u8\n"));
     EXPECT_EQ(castContentType(u"playlist.m3u8"_s), u"application/vnd.apple.mpegurl"_s);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -54,6 +56,45 @@ int unixMode(const QString &path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return int(st.st_mode & 07777);
+}
+
+namespace {
+
+QMutex captureMutex;
+QByteArray capturedCategory;
+QStringList capturedLines;
+QtMessageHandler handlerBeforeCapture = nullptr;
+
+void captureCategory(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    {
+        const QMutexLocker lock(&captureMutex);
+        if (context.category && capturedCategory == context.category) {
+            capturedLines.append(message);
+            return;
+        }
+    }
+    if (handlerBeforeCapture) handlerBeforeCapture(type, context, message);
+}
+
+} // namespace
+
+LogCapture::LogCapture(const char *category) {
+    {
+        const QMutexLocker lock(&captureMutex);
+        capturedCategory = category;
+        capturedLines.clear();
+    }
+    QLoggingCategory::setFilterRules(QString::fromLatin1(category) + QStringLiteral(".info=true"));
+    handlerBeforeCapture = qInstallMessageHandler(captureCategory);
+}
+
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(handlerBeforeCapture);
+}
+
+QStringList LogCapture::lines() const {
+    const QMutexLocker lock(&captureMutex);
+    return capturedLines;
 }
 
 } // namespace marlune::test

@@ -6,6 +6,7 @@
 // - runTask(task): runs a QCoro task to its end on the event loop and returns its value.
 // - gtest prints QString, QByteArray and QUrl as text in failure messages (PrintTo below).
 // - unixMode(path): the permission bits of a file (0600 ...), -1 when it does not exist.
+// - LogCapture: collects the lines logged under one category (info level on) while it lives.
 // The gtest main of marlune_test_support (Marlune::TestMain) creates a QGuiApplication and sets
 // QT_QPA_PLATFORM=offscreen when unset; link it with marlune_add_test(... CUSTOM_MAIN ...).
 
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -54,6 +56,18 @@ bool waitUntil(const std::function<bool()> &pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 int unixMode(const QString &path);
+
+// Collects the messages of the logging category `category`, info level included, from any thread;
+// other messages go on to the handler installed before. One capture at a time.
+class LogCapture {
+public:
+    explicit LogCapture(const char *category);
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+    QStringList lines() const;
+    bool contains(const QString &line) const { return lines().contains(line); }
+};
 
 template <class T> T runTask(QCoro::Task<T> &&task) {
     return QCoro::waitFor(std::move(task));
