@@ -91,6 +91,10 @@ ScrubberGeometry scrubberGeometry(double fraction, double width) {
     return {fill, std::max(fill - 7, 0.0)};
 }
 
+bool resumeTileIsWordmark(const QString &channelId) {
+    return !channelId.startsWith(u"rb-");
+}
+
 QString footerDiagnostic(double contentBottomInset) {
     if (contentBottomInset > 0)
         return QStringLiteral("[FavList] chrome-reserve footer height=") +

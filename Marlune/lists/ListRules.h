@@ -67,6 +67,10 @@ struct ScrubberGeometry {
 };
 ScrubberGeometry scrubberGeometry(double fraction, double width);
 
+// Whether the paper resume bar keeps a logo margin: radio-directory ("rb-") logos are pictures and fill
+// the tile, other channel logos are wordmarks.
+bool resumeTileIsWordmark(const QString &channelId);
+
 // The diagnostic line printed when the reorderable list's footer comes on screen.
 QString footerDiagnostic(double contentBottomInset);
 
@@ -89,6 +93,9 @@ public:
     Q_INVOKABLE QString miniPlayerButton(bool hasPlayPause, const QVariant &songIsPlaying) const;
     Q_INVOKABLE double progressFillWidth(const QVariant &fraction, double width) const;
     Q_INVOKABLE QVariantMap scrubberGeometry(double fraction, double width) const;
+    Q_INVOKABLE bool resumeTileIsWordmark(const QString &channelId) const {
+        return lists::resumeTileIsWordmark(channelId);
+    }
     Q_INVOKABLE QStringList availableGenres(const QStringList &order, const QVariantMap &genresById) const;
     // Prints the footer's diagnostic line to standard output.
     Q_INVOKABLE void printFooterDiagnostic(double contentBottomInset) const;

@@ -33,7 +33,7 @@ Item {
             url: root.logo
             size: 46
             radius: 8
-            isWordmark: !root.channelId.startsWith("rb-")
+            isWordmark: ListRules.resumeTileIsWordmark(root.channelId)
         }
         Column {
             anchors.left: tile.right

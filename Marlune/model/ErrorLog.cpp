@@ -33,9 +33,21 @@ void RedactionSecretsBox::setSecrets(QStringList secrets) {
     secrets_.swap(secrets);
 }
 
+void RedactionSecretsBox::setOwnedSecrets(const QString &owner, QStringList secrets) {
+    QMutexLocker locker(&lock_);
+    if (secrets.isEmpty())
+        owned_.remove(owner);
+    else
+        owned_.insert(owner, std::move(secrets));
+}
+
 QStringList RedactionSecretsBox::secrets() const {
     QMutexLocker locker(&lock_);
-    return secrets_;
+    if (owned_.isEmpty()) return secrets_;
+    QStringList all = secrets_;
+    for (const QStringList &list : owned_)
+        all += list;
+    return all;
 }
 
 ErrorLog::ErrorLog(QObject *parent) : QObject(parent) {}

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -23,11 +24,16 @@ class RedactionSecretsBox {
 public:
     static RedactionSecretsBox &shared();
     void setSecrets(QStringList secrets);
+    // Secrets a store derives itself (a login token in media addresses), kept beside the settings'
+    // list and replaced whole per owner; an empty list removes the owner's.
+    void setOwnedSecrets(const QString &owner, QStringList secrets);
+    // The settings' list followed by every owner's.
     QStringList secrets() const;
 
 private:
     mutable QMutex lock_;
     QStringList secrets_;
+    QMap<QString, QStringList> owned_;
 };
 
 class ErrorLog : public QObject {

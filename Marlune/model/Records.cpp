@@ -220,9 +220,6 @@ QString channelFavoriteKey(const Channel &channel) {
     return key;
 }
 
-namespace {
-
-// Tab and the Unicode space separators; line breaks stay.
 QString trimSpaces(const QString &text) {
     auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0, end = text.size();
@@ -232,6 +229,8 @@ QString trimSpaces(const QString &text) {
         --end;
     return text.mid(begin, end - begin);
 }
+
+namespace {
 
 QString firstNonEmptyPiece(const QString &text, QChar separator) {
     const auto at = text.indexOf(separator);

@@ -201,6 +201,8 @@ void from_json(const Json &j, SXMNowPlayingEntry &v);
 void from_json(const Json &j, ResolvedTrack &v);
 void to_json(Json &j, const ResolvedTrack &v);
 
+// The text without tabs and Unicode space separators at either end (line breaks stay).
+QString trimSpaces(const QString &text);
 // The favourites key: the id for "mrl-" ids, else the name lower-cased keeping letters and numbers.
 QString channelFavoriteKey(const Channel &channel);
 // `first` + `separator` + `second` unless `second` is blank or equals `first` ignoring case and

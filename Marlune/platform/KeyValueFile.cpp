@@ -157,6 +157,20 @@ void KeyValueFile::remove(const QString &key) {
     });
 }
 
+std::optional<nlohmann::json>
+KeyValueFile::takeValue(const QString &key, const std::function<bool(const nlohmann::json &)> &accept) {
+    finishWrite(); // so the change below is applied to the file, not queued behind a write
+    std::optional<nlohmann::json> taken;
+    mutate(key, [&](Entries &entries) {
+        const auto it = entries.values.find(key.toStdString());
+        if (it == entries.values.end() || !accept(*it)) return false;
+        taken = std::move(*it);
+        entries.values.erase(it);
+        return true;
+    });
+    return taken;
+}
+
 bool KeyValueFile::contains(const QString &key) const {
     return entries_.bytes.contains(key) || entries_.values.contains(key.toStdString());
 }

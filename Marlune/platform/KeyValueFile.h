@@ -38,6 +38,10 @@ public:
     std::optional<nlohmann::json> value(const QString &key) const;
     void setValue(const QString &key, const nlohmann::json &value);
     void remove(const QString &key);
+    // Removes the JSON value under `key` when `accept` takes it, and returns it; decided under the
+    // lock on the newest file, so a value another process writes meanwhile is never lost.
+    std::optional<nlohmann::json> takeValue(const QString &key,
+                                            const std::function<bool(const nlohmann::json &)> &accept);
     bool contains(const QString &key) const;
     QStringList keys() const;
 

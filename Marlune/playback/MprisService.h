@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Marlune/platform/AppIdentity.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -59,7 +61,8 @@ public:
     bool canRaise() const { return false; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Marlune"); }
-    QString desktopEntry() const { return QStringLiteral("marlune"); }
+    // The base name of the app's desktop file, so the desktop shows its name and icon.
+    QString desktopEntry() const { return QLatin1String(::marlune::app::identity::kApplicationId); }
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 public Q_SLOTS:

@@ -2,7 +2,8 @@
 // Frame costs of a real window, for the view benchmarks under Xvfb (xvfb-run -a <program>). A frame's
 // cost is the time from the end of the animation step to the frame being swapped: polish (list
 // layout, delegate creation), sync and render, everything the frame needs beyond waiting for the
-// next tick. Also the time from show() to the first swapped frame.
+// next tick (wall time: on a busy machine it includes waiting for a core). Also the time from show()
+// to the first swapped frame.
 //
 //   FrameTimer timer(window);  window.show();  ...;  timer.report("channel list scroll");
 
@@ -44,16 +45,14 @@ public:
     void stopRecording() { recording_ = false; }
     const std::vector<double> &costs() const { return costsMs_; }
 
-    double percentile(double p) const {
-        if (costsMs_.empty()) return 0;
-        std::vector<double> sorted = costsMs_;
+    static double percentileOf(std::vector<double> sorted, double p) {
+        if (sorted.empty()) return 0;
         std::sort(sorted.begin(), sorted.end());
         const auto index = std::min(sorted.size() - 1, std::size_t(p / 100.0 * double(sorted.size())));
         return sorted[index];
     }
-    double worst() const {
-        return costsMs_.empty() ? 0 : *std::max_element(costsMs_.begin(), costsMs_.end());
-    }
+    double percentile(double p) const { return percentileOf(costsMs_, p); }
+    double worst() const { return percentileOf(costsMs_, 100); }
 
     void report(const char *what) const {
         std::printf("%s: %zu frames, median %.2f ms, p99 %.2f ms, worst %.2f ms\n", what, costsMs_.size(),

@@ -93,7 +93,9 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 50000; ++i)
         channels.append({QString::number(i), u"Channel %1 with a name of some length"_s.arg(i), QString(),
                          u"Category %1"_s.arg(i % 40), u"http://host/live/%1.m3u8"_s.arg(i)});
-    bool ok = run(app::AppTheme::light, "Daylight", channels);
+    // The first run in a process also loads the QML types and fonts: reported as the cold start.
+    bool ok = run(app::AppTheme::light, "Daylight (cold process)", channels);
+    ok = run(app::AppTheme::light, "Daylight", channels) && ok;
     ok = run(app::AppTheme::classic, "classic", channels) && ok;
     ok = run(app::AppTheme::paper, "paper", channels) && ok;
     return ok ? 0 : 1;

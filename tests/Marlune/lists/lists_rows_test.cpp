@@ -380,6 +380,8 @@ TEST(ListRules, BarsSearchBarAndPlayerMath) {
         EXPECT_DOUBLE_EQ(g.fill, s.fill) << s.fraction;
         EXPECT_DOUBLE_EQ(g.knobX, s.knob) << s.fraction;
     }
+    EXPECT_FALSE(resumeTileIsWordmark(u"rb-12"_s));
+    EXPECT_TRUE(resumeTileIsWordmark(u"m3u-12"_s));
     EXPECT_EQ(footerDiagnostic(84), u"[FavList] chrome-reserve footer height=84.0"_s);
     EXPECT_EQ(footerDiagnostic(0), u"[FavList] WARNING: contentBottomInset=0 - chrome measurement broken"_s);
 }

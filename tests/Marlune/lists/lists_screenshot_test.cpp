@@ -58,7 +58,14 @@ protected:
         QImage art(120, 120, QImage::Format_RGB32);
         art.fill(QColor(0xE0, 0x90, 0x20));
         art.save(dir_->filePath(u"art.png"_s));
-        server_ = new FixtureServer(FixtureServer::recordedServerScript(), {u"--root"_s, dir_->path()});
+        QImage huge(5000, 5000, QImage::Format_RGB32);
+        huge.fill(Qt::darkGreen);
+        huge.save(dir_->filePath(u"huge.png"_s));
+        server_ = new FixtureServer(FixtureServer::recordedServerScript(),
+                                    FixtureServer::recordedServerArgs(dir_->path(), R"({
+                                        "/slow.png": {"file": "logo.png", "delay": 1.0},
+                                        "/text.png": {"body": "not a picture"}
+                                    })"));
         ASSERT_TRUE(server_->start());
     }
     static void TearDownTestSuite() {
@@ -131,7 +138,7 @@ TEST_F(ListScreenshots, EveryListInEveryLook) {
                     return true;
                 },
                 std::chrono::seconds(30)));
-            view.settle(900);
+            view.settle(300);
             const QImage shot = view.screenshot(QLatin1String(list.name), QLatin1String(look));
             const auto &palette = app::currentPalette();
 
@@ -174,4 +181,45 @@ TEST_F(ListScreenshots, EveryListInEveryLook) {
     // Names are shown as text: the markup row's <img> was never fetched.
     EXPECT_FALSE(server_->requests().contains(u"GET /markup.png"_s));
     EXPECT_TRUE(server_->requests().contains(u"GET /logo.png"_s));
+}
+
+// Rows whose logos are slow, missing, huge or not pictures: the list scrolls through all of them, every
+// picture ends loaded or failed, and no answer lands on a row that shows another channel by then.
+TEST_F(ListScreenshots, ScrollsThroughSlowMissingHugeAndBrokenLogos) {
+    ViewHarness view({420, 560});
+    view.setTheme(u"classic"_s);
+    const QStringList logos{u"/slow.png"_s, u"/missing.png"_s, u"/huge.png"_s, u"/text.png"_s,
+                            u"/logo.png"_s};
+    QList<app::Channel> channels;
+    for (int i = 0; i < 120; ++i)
+        channels.append({QString::number(i), u"Station %1"_s.arg(i),
+                         server_->url(logos[i % logos.size()]).toString(), QString(), QString()});
+    ChannelListModel model;
+    model.setChannels(channels);
+    model.setXmStoreLoaded(true);
+    ASSERT_TRUE(
+        view.load(u"qrc:/Marlune/Lists/ChannelListView.qml"_s, {{u"model"_s, QVariant::fromValue(&model)}}));
+    auto *list = view.root()->property("listView").value<QQuickItem *>();
+    for (int row = 0; row < channels.size(); row += 7) {
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row),
+                                  Q_ARG(int, 1 /* ListView.Beginning */));
+        view.grab();
+    }
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            view.grab();
+            for (auto *image : images(view.root()))
+                if (image->status() == ui::RemoteImageItem::Status::Loading) return false;
+            return true;
+        },
+        std::chrono::seconds(60)));
+    for (auto *image : images(view.root())) {
+        const bool good = image->url().endsWith(u"/logo.png"_s) || image->url().endsWith(u"/slow.png"_s) ||
+                          image->url().endsWith(u"/huge.png"_s);
+        EXPECT_EQ(image->hasImage(), good) << image->url().toStdString();
+    }
+    QQuickItem *last = rowItem(view.root(), int(channels.size()) - 1);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->property("channelId").toString(), u"119"_s);
 }

@@ -131,6 +131,18 @@ TEST_F(ErrorLogTest, SecretsAreReplacedAsAWhole) {
     EXPECT_EQ(ErrorLog::shared().entries().at(0).message, s("one ***"));
 }
 
+TEST_F(ErrorLogTest, OwnedSecretsOutliveTheSettingsListUntilTheirOwnerDropsThem) {
+    FakeCore core(&scrub);
+    RedactionSecretsBox::shared().setOwnedSecrets(s("server"), {s("token")});
+    ErrorLog::setRedactionSecrets({s("one")}); // the settings store replaces its own list only
+    EXPECT_EQ(RedactionSecretsBox::shared().secrets(), (QStringList{s("one"), s("token")}));
+    ErrorLog::shared().log(s("t"), s("error"), s("one token"));
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(ErrorLog::shared().entries().at(0).message, s("*** ***"));
+    RedactionSecretsBox::shared().setOwnedSecrets(s("server"), {});
+    EXPECT_EQ(RedactionSecretsBox::shared().secrets(), QStringList{s("one")});
+}
+
 // Uses the real core's scrubber; passes once its router answers "redact.scrubLog".
 TEST_F(ErrorLogTest, ConfiguredPasswordIsMaskedByTheCore) {
     ErrorLog::setRedactionSecrets({s("hunter2"), s("tv.example.test")});

@@ -120,6 +120,28 @@ TEST_F(KeyValueStoreTest, TwoStoresOnOneFileKeepEachOthersKeys) {
     EXPECT_EQ(first.data(QStringLiteral("b")), QByteArray("two"));
 }
 
+TEST_F(KeyValueStoreTest, TakeValueDecidesOnTheNewestFileAndRemovesOnlyWhatItTakes) {
+    UserDefaults ours(path("group.json"));
+    UserDefaults other(path("group.json")); // another process
+    const auto nonEmptyText = [](const nlohmann::json &v) {
+        return v.is_string() && !v.get<std::string>().empty();
+    };
+    other.setValue(QStringLiteral("pending"), "");
+    EXPECT_FALSE(ours.takeValue(QStringLiteral("pending"), nonEmptyText));
+    EXPECT_EQ(UserDefaults(path("group.json")).value(QStringLiteral("pending")), nlohmann::json(""));
+
+    other.setValue(QStringLiteral("pending"), "42"); // after ours last read the file
+    EXPECT_EQ(ours.takeValue(QStringLiteral("pending"), nonEmptyText), nlohmann::json("42"));
+    EXPECT_FALSE(UserDefaults(path("group.json")).contains(QStringLiteral("pending")));
+    EXPECT_FALSE(ours.takeValue(QStringLiteral("pending"), nonEmptyText));
+
+    // A key the other writer added meanwhile survives our removal.
+    other.setValue(QStringLiteral("pending"), "7");
+    other.setValue(QStringLiteral("kept"), 1);
+    EXPECT_EQ(ours.takeValue(QStringLiteral("pending"), nonEmptyText), nlohmann::json("7"));
+    EXPECT_EQ(UserDefaults(path("group.json")).value(QStringLiteral("kept")), nlohmann::json(1));
+}
+
 TEST_F(KeyValueStoreTest, LargeFilesWrittenInTheBackgroundStillKeepEveryWritersKeys) {
     // Past a megabyte the file is written by a background thread under the lock: a second store
     // writing meanwhile waits for it, and nothing of either is lost.

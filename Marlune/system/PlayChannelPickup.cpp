@@ -1,0 +1,19 @@
+#include "Marlune/system/PlayChannelPickup.h"
+
+#include "Marlune/system/WidgetBridge.h"
+
+namespace marlune::app {
+
+std::optional<Channel> PlayChannelPickup::pickUp(const QList<Channel> &allChannels) {
+    if (!held_) held_ = bridge_.takePendingPlay();
+    if (!held_) return std::nullopt;
+    for (const Channel &channel : allChannels) {
+        if (channel.id == *held_) {
+            held_.reset();
+            return channel;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace marlune::app

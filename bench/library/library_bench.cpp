@@ -1,0 +1,175 @@
+// Personal-library figures: strict decoding and mapping of a 20,000-artist reply (and of 20,000
+// songs, which also build two addresses each), how long the main thread is held when such a reply
+// arrives at the store (the work moves to a worker), and merging 10 and 100 pages of albums with
+// repeats dropped (linear: the time per page stays flat).
+#include "Marlune/library/MarluneServerStore.h"
+#include "Marlune/library/MrlRowsModel.h"
+#include "Marlune/platform/FakeHttpClient.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+using namespace marlune::app;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kArtists = 20000;
+constexpr int kPageSize = 100;
+
+QByteArray envelopeOf(nlohmann::json member) {
+    member["status"] = "ok";
+    member["version"] = "1.16.1";
+    return QByteArray::fromStdString(nlohmann::json{{"subsonic-response", member}}.dump());
+}
+
+const QByteArray &artistsBody() {
+    static const QByteArray body = [] {
+        nlohmann::json index = nlohmann::json::array();
+        for (int letter = 0; letter < 26; ++letter) {
+            nlohmann::json artists = nlohmann::json::array();
+            for (int i = letter; i < kArtists; i += 26)
+                artists.push_back(
+                    {{"id", "ar-" + std::to_string(i)},
+                     {"name", std::string(1, char('A' + letter)) + "rtist number " + std::to_string(i)},
+                     {"albumCount", i % 17},
+                     {"coverArt", "ar-" + std::to_string(i)},
+                     {"artistImageUrl", "https://images.example.com/a/" + std::to_string(i) + ".jpg"}});
+            index.push_back({{"name", std::string(1, char('A' + letter))}, {"artist", artists}});
+        }
+        return envelopeOf({{"artists", {{"ignoredArticles", "The El La"}, {"index", index}}}});
+    }();
+    return body;
+}
+
+const QByteArray &songsBody() {
+    static const QByteArray body = [] {
+        nlohmann::json songs = nlohmann::json::array();
+        for (int i = 0; i < kArtists; ++i)
+            songs.push_back({{"id", "so-" + std::to_string(i)},
+                             {"title", "0" + std::to_string(i % 9 + 1) + " - Song " + std::to_string(i)},
+                             {"artist", "Artist " + std::to_string(i % 500)},
+                             {"album", "Album " + std::to_string(i % 2000)},
+                             {"albumId", "al-" + std::to_string(i % 2000)},
+                             {"coverArt", "al-" + std::to_string(i % 2000)},
+                             {"track", i % 12},
+                             {"year", 1990 + i % 30},
+                             {"duration", 180 + i % 120},
+                             {"suffix", "flac"},
+                             {"bitRate", 900},
+                             {"genre", "Rock"}});
+        return envelopeOf({{"randomSongs", {{"song", songs}}}});
+    }();
+    return body;
+}
+
+const MrlServerAccess &access() {
+    static const MrlServerAccess a(u"https://music.example.com"_s, u"alice"_s, u"secret"_s, {});
+    return a;
+}
+
+void decodeAndMap(benchmark::State &state, const QByteArray &body, MrlReplyPart part) {
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const auto envelope = decodeSubEnvelope(body);
+        if (!envelope) {
+            state.SkipWithError("reply not decoded");
+            return;
+        }
+        const MrlRows mapped = rowsFromResponse(envelope->subsonicResponse, part, access(), true);
+        rows = rowsCount(mapped);
+        benchmark::DoNotOptimize(mapped);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["MB"] = double(body.size()) / 1e6;
+}
+
+void BM_DecodeAndMapArtists_20k(benchmark::State &state) {
+    decodeAndMap(state, artistsBody(), MrlReplyPart::artistIndex);
+}
+BENCHMARK(BM_DecodeAndMapArtists_20k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_DecodeAndMapSongs_20k(benchmark::State &state) {
+    decodeAndMap(state, songsBody(), MrlReplyPart::randomSongs);
+}
+BENCHMARK(BM_DecodeAndMapSongs_20k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The store's load of the artists page: the time the main thread spends when the reply arrives
+// (until the decoding is handed to a worker), and the whole time until the rows are there.
+void BM_StoreLoadArtists_20k_MainThread(benchmark::State &state) {
+    FakeHttpClient http;
+    MarluneServerStore store(http, MrlFallbackLogin{});
+    store.configure(u"music.example.com"_s, u"alice"_s, u"secret"_s);
+    double worstMainMs = 0;
+    double totalMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        auto task = store.load(MrlDest::list(MrlDest::Kind::artists));
+        QElapsedTimer clock;
+        clock.start();
+        http.respond(0, HttpResponse{200, {}, artistsBody()});
+        const double mainMs = double(clock.nsecsElapsed()) / 1e6;
+        const auto rows = QCoro::waitFor(std::move(task));
+        totalMs += double(clock.nsecsElapsed()) / 1e6;
+        if (!rows || rowsCount(*rows) != kArtists) {
+            state.SkipWithError("artists not loaded");
+            return;
+        }
+        worstMainMs = std::max(worstMainMs, mainMs);
+        state.SetIterationTime(mainMs / 1e3);
+        ++runs;
+    }
+    state.counters["main_thread_worst_ms"] = worstMainMs;
+    state.counters["until_rows_ms"] = runs ? totalMs / runs : 0;
+}
+BENCHMARK(BM_StoreLoadArtists_20k_MainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// Pages of 100 albums, each repeating 3 albums of the page before it (a server whose order shifted).
+std::vector<QList<MrlAlbum>> albumPages(int pages) {
+    std::vector<QList<MrlAlbum>> out;
+    int next = 0;
+    for (int p = 0; p < pages; ++p) {
+        QList<MrlAlbum> page;
+        const int first = std::max(0, next - 3);
+        for (int i = first; i < first + kPageSize; ++i)
+            page.append({u"al-%1"_s.arg(i), u"Album %1"_s.arg(i), u"Artist"_s,
+                         access().coverArtURL(u"al-%1"_s.arg(i))});
+        next = first + kPageSize;
+        out.push_back(std::move(page));
+    }
+    return out;
+}
+
+// What a list page does as the user scrolls: the first page becomes the rows, each next page is
+// merged into the rows model with the albums already shown dropped. Freeing the list afterwards is
+// not timed.
+void BM_MergeAlbumPages(benchmark::State &state) {
+    const int pages = int(state.range(0));
+    const std::vector<QList<MrlAlbum>> input = albumPages(pages);
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        auto model = std::make_unique<MrlRowsModel>();
+        model->setRows(MrlRows(input.front()));
+        QSet<QString> ids;
+        for (const MrlAlbum &a : input.front())
+            ids.insert(a.id);
+        for (int p = 1; p < pages; ++p)
+            model->appendAlbums(unseenAlbums(input[size_t(p)], ids));
+        shown = model->count();
+        state.PauseTiming();
+        model.reset();
+        ids = {};
+        state.ResumeTiming();
+    }
+    state.counters["albums"] = double(shown);
+    // Seconds per merged page ("1.5u" = 1.5 microseconds).
+    state.counters["per_page"] = benchmark::Counter(
+        double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MergeAlbumPages)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+} // namespace

@@ -1,0 +1,424 @@
+// The personal library against a real Subsonic-compatible server (the packaged supysonic), started
+// once for this program on 127.0.0.1 with its configuration, database and a generated library of
+// tagged silent songs in a temporary folder: browsing, search, genres, paging, stream addresses
+// that serve the stored file and play through the song queue, covers, and logins.
+#include "Marlune/library/MarluneServerStore.h"
+#include "Marlune/library/MrlListPageModel.h"
+#include "Marlune/library/MrlSearch.h"
+#include "Marlune/platform/Clock.h"
+#include "Marlune/playback/QueuePlayer.h"
+#include "Marlune/playback/VlcEngine.h"
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+
+using namespace marlune::app;
+using namespace marlune::test;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kBulkAlbums = 160;
+// libVLC's file output keeps the song's format: 22050 Hz, mono, 16-bit.
+constexpr qint64 kOneSecondOfSong = 22050 * 2;
+
+// The port a process listens on, read from /proc: the server is started on port 0 and prints nothing.
+int listeningPort(qint64 pid) {
+    QSet<QByteArray> inodes;
+    const QDir fds(u"/proc/%1/fd"_s.arg(pid));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[128] = {};
+        const QByteArray path = fds.filePath(fd).toLocal8Bit();
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        const QByteArray link(target, n > 0 ? n : 0);
+        if (link.startsWith("socket:[")) inodes.insert(link.mid(8, link.size() - 9));
+    }
+    QFile tcp(u"/proc/%1/net/tcp"_s.arg(pid));
+    if (!tcp.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 9 && f[3] == "0A" && inodes.contains(f[9]))
+            return f[1].split(':').value(1).toInt(nullptr, 16);
+    }
+    return 0;
+}
+
+// The server and its library, made once per run of this program and stopped with it.
+class Supysonic {
+public:
+    static Supysonic &shared() {
+        static Supysonic *instance = [] {
+            auto *made = new Supysonic;
+            qAddPostRoutine([] { delete shared_(); });
+            return shared_() = made;
+        }();
+        return *instance;
+    }
+    const QString &failure() const { return failure_; }
+    QString baseURL() const { return u"http://127.0.0.1:%1"_s.arg(port_); }
+    QString music(const QString &relative) const { return dir_.filePath(u"music/"_s + relative); }
+    MrlFallbackLogin login() const { return {u"dj"_s, u"s3cret & more"_s}; }
+
+private:
+    static Supysonic *&shared_() {
+        static Supysonic *p = nullptr;
+        return p;
+    }
+    Supysonic() {
+        if (!dir_.isValid()) failure_ = u"no temporary folder"_s;
+        if (failure_.isEmpty()) writeConfig();
+        if (failure_.isEmpty()) generateMusic();
+        if (failure_.isEmpty())
+            run(u"supysonic-cli"_s, {u"user"_s, u"add"_s, login().user, u"-p"_s, login().pass});
+        if (failure_.isEmpty())
+            run(u"supysonic-cli"_s, {u"folder"_s, u"add"_s, u"library"_s, dir_.filePath(u"music"_s)});
+        if (failure_.isEmpty()) run(u"supysonic-cli"_s, {u"folder"_s, u"scan"_s, u"-f"_s, u"library"_s});
+        if (failure_.isEmpty()) startServer();
+    }
+    ~Supysonic() {
+        server_.kill();
+        server_.waitForFinished(10000);
+    }
+
+    void writeConfig() {
+        QFile conf(dir_.filePath(u"supysonic.conf"_s));
+        if (!conf.open(QIODevice::WriteOnly)) {
+            failure_ = u"cannot write the configuration"_s;
+            return;
+        }
+        conf.write(u"[base]\ndatabase_uri = sqlite:///%1\n"
+                   "[webapp]\ncache_dir = %2\nmount_webui = no\nlog_level = ERROR\n"
+                   "[daemon]\nsocket = %3\n"_s
+                       .arg(dir_.filePath(u"library.db"_s), dir_.filePath(u"cache"_s),
+                            dir_.filePath(u"daemon.sock"_s))
+                       .toUtf8());
+    }
+
+    // Three base files (a one-second and a short silent song, a cover), then every song copied
+    // from them with its own tags by one ffmpeg run.
+    void generateMusic() {
+        const QString base = dir_.filePath(u"base"_s);
+        QDir().mkpath(base);
+        if (!run(u"ffmpeg"_s, {u"-v"_s,
+                               u"error"_s,
+                               u"-y"_s,
+                               u"-f"_s,
+                               u"lavfi"_s,
+                               u"-t"_s,
+                               u"1"_s,
+                               u"-i"_s,
+                               u"anullsrc=r=22050:cl=mono"_s,
+                               u"-f"_s,
+                               u"lavfi"_s,
+                               u"-i"_s,
+                               u"color=c=red:s=16x16:d=0.1"_s,
+                               u"-map"_s,
+                               u"0:a"_s,
+                               u"-c:a"_s,
+                               u"libmp3lame"_s,
+                               u"-b:a"_s,
+                               u"32k"_s,
+                               base + u"/long.mp3"_s,
+                               u"-map"_s,
+                               u"0:a"_s,
+                               u"-t"_s,
+                               u"0.2"_s,
+                               u"-c:a"_s,
+                               u"libmp3lame"_s,
+                               u"-b:a"_s,
+                               u"32k"_s,
+                               base + u"/short.mp3"_s,
+                               u"-map"_s,
+                               u"1:v"_s,
+                               u"-frames:v"_s,
+                               u"1"_s,
+                               base + u"/cover.jpg"_s}))
+            return;
+        QStringList args{
+            u"-v"_s, u"error"_s, u"-y"_s, u"-i"_s, base + u"/long.mp3"_s, u"-i"_s, base + u"/short.mp3"_s};
+        const auto song = [&](bool isLong, const QString &folder, const QString &file, const QString &title,
+                              const QString &artist, const QString &album, const QString &genre, int track) {
+            QDir().mkpath(music(folder));
+            args << u"-map"_s << (isLong ? u"0:a"_s : u"1:a"_s) << u"-c"_s << u"copy"_s << u"-metadata"_s
+                 << u"title="_s + title << u"-metadata"_s << u"artist="_s + artist << u"-metadata"_s
+                 << u"album="_s + album << u"-metadata"_s << u"genre="_s + genre << u"-metadata"_s
+                 << u"track="_s + QString::number(track) << music(folder + u'/' + file);
+        };
+        for (int t = 1; t <= 3; ++t)
+            song(t == 1, u"Artist A/Album One"_s, u"0%1.mp3"_s.arg(t), u"0%1 - Song %1"_s.arg(t),
+                 u"Artist A"_s, u"Album One"_s, u"Rock & Roll"_s, t);
+        song(false, u"Cafe Society/Cafe Album"_s, u"01.mp3"_s, u"Caf\u00E9 Song"_s, u"Caf\u00E9 Society"_s,
+             u"Caf\u00E9 Album \u00E9"_s, u"Jazz"_s, 1);
+        for (int i = 1; i <= kBulkAlbums; ++i) {
+            const QString n = u"%1"_s.arg(i, 3, 10, QLatin1Char('0'));
+            song(false, u"Bulk/Album "_s + n, u"01.mp3"_s, u"01 - Bulk "_s + n, u"Bulk Artist"_s,
+                 u"Bulk Album "_s + n, u"Ambient"_s, 1);
+        }
+        if (!run(u"ffmpeg"_s, args)) return;
+        if (!QFile::copy(base + u"/cover.jpg"_s, music(u"Artist A/Album One/cover.jpg"_s)))
+            failure_ = u"cannot place the cover"_s;
+    }
+
+    QProcessEnvironment environment() const {
+        // Its own home: no configuration of the machine's user is read.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, dir_.path());
+        return env;
+    }
+
+    bool run(const QString &program, const QStringList &args) {
+        QProcess process;
+        process.setWorkingDirectory(dir_.path()); // supysonic reads ./supysonic.conf
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, args);
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            failure_ = program + u' ' + args.mid(0, 3).join(u' ') + u"... failed: "_s +
+                       QString::fromUtf8(process.readAll());
+            return false;
+        }
+        return true;
+    }
+
+    void startServer() {
+        server_.setWorkingDirectory(dir_.path());
+        server_.setProcessEnvironment(environment());
+        server_.setProcessChannelMode(QProcess::ForwardedChannels);
+        server_.start(u"supysonic-server"_s,
+                      {u"-S"_s, u"waitress"_s, u"-h"_s, u"127.0.0.1"_s, u"-p"_s, u"0"_s});
+        if (!server_.waitForStarted(30000)) {
+            failure_ = u"supysonic-server did not start"_s;
+            return;
+        }
+        if (!waitUntil(
+                [this] {
+                    return (port_ = listeningPort(server_.processId())) > 0 ||
+                           server_.state() != QProcess::Running;
+                },
+                120s) ||
+            port_ == 0)
+            failure_ = u"supysonic-server is not listening"_s;
+    }
+
+    QTemporaryDir dir_;
+    QProcess server_;
+    int port_ = 0;
+    QString failure_;
+};
+
+class AgainstSupysonic : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server().failure().isEmpty()) << server().failure().toStdString();
+        // The packaged server knows only the plain password login: the fallback login drives it.
+        store.configure(server().baseURL(), {}, {});
+    }
+    static Supysonic &server() { return Supysonic::shared(); }
+
+    template <class Row> QList<Row> load(const MrlDest &dest) {
+        const auto rows = runTask(store.load(dest));
+        EXPECT_TRUE(rows) << serverErrorText(rows.error()).toStdString();
+        return rows ? std::get<QList<Row>>(*rows) : QList<Row>{};
+    }
+    // Loads a page and waits for it to settle.
+    static void settle(MrlListPageModel &page) {
+        page.load();
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }, 60s));
+        ASSERT_FALSE(page.hasError()) << page.error().toStdString();
+    }
+    static QString rowText(MrlListPageModel &page, int row, int role = MrlRowsModel::NameRole) {
+        return page.rows()->data(page.rows()->index(row), role).toString();
+    }
+    static int rowNamed(MrlListPageModel &page, const QString &name) {
+        for (int i = 0; i < page.rows()->count(); ++i)
+            if (rowText(page, i) == name) return i;
+        return -1;
+    }
+
+    HttpClient http;
+    MarluneServerStore store{http, server().login()};
+};
+
+TEST_F(AgainstSupysonic, BrowsesFromArtistToAlbumToSongs) {
+    MrlListPageModel artists(store, Clock::system(), MrlDest::list(MrlDest::Kind::artists));
+    settle(artists);
+    EXPECT_EQ(artists.rows()->count(), 3);
+    const int bulk = rowNamed(artists, u"Bulk Artist"_s);
+    ASSERT_GE(bulk, 0);
+    EXPECT_EQ(artists.rows()->data(artists.rows()->index(bulk), MrlRowsModel::AlbumCountRole).toInt(),
+              kBulkAlbums);
+
+    std::unique_ptr<MrlListPageModel> artist(artists.childPage(rowNamed(artists, u"Artist A"_s)));
+    ASSERT_TRUE(artist);
+    EXPECT_EQ(artist->title(), u"Artist A"_s);
+    settle(*artist);
+    ASSERT_EQ(artist->rows()->count(), 1);
+    EXPECT_EQ(rowText(*artist, 0), u"Album One"_s);
+    EXPECT_FALSE(artist->canLoadMore());
+
+    std::unique_ptr<MrlListPageModel> album(artist->childPage(0));
+    settle(*album);
+    const QList<Channel> songs = album->songs();
+    ASSERT_EQ(songs.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(songs[i].name, u"Song %1"_s.arg(i + 1));
+        EXPECT_EQ(songs[i].catName, u"Artist A  \u00B7  Album One"_s);
+        EXPECT_TRUE(songs[i].id.startsWith(u"mrl-"_s));
+        EXPECT_EQ(store.refreshedChannel(songs[i]), songs[i]);
+    }
+    store.applyLibraryFlags(false, true); // the album reloads by itself with the numbers kept
+    ASSERT_TRUE(waitUntil(
+        [&] { return !album->isLoading() && album->songs().value(0).name == u"01 - Song 1"_s; }, 60s));
+}
+
+TEST_F(AgainstSupysonic, SearchFindsAccentedNamesFromTheirStart) {
+    EXPECT_EQ(load<MrlAlbum>(MrlDest::list(MrlDest::Kind::albums)).size(), 100);
+    const auto albums = runTask(store.search(u"Caf"_s, MrlSearchKind::albums));
+    ASSERT_TRUE(albums);
+    ASSERT_EQ(rowsCount(*albums), 1);
+    EXPECT_EQ(std::get<QList<MrlAlbum>>(*albums)[0].name, u"Caf\u00E9 Album \u00E9"_s);
+    const auto artists = runTask(store.search(u"Caf\u00E9"_s, MrlSearchKind::artists));
+    ASSERT_TRUE(artists);
+    ASSERT_EQ(rowsCount(*artists), 1);
+    EXPECT_EQ(std::get<QList<MrlArtist>>(*artists)[0].name, u"Caf\u00E9 Society"_s);
+    EXPECT_EQ(std::get<QList<MrlArtist>>(*artists)[0].albumCount, 1);
+
+    MrlSearch songs(store, Clock::system(), MrlSearchKind::songs);
+    songs.run(u" Caf "_s);
+    ASSERT_TRUE(waitUntil([&] { return !songs.isLoading(); }, 60s));
+    ASSERT_EQ(songs.rows()->count(), 1);
+    EXPECT_EQ(songs.rows()->songs()[0].name, u"Caf\u00E9 Song"_s);
+    EXPECT_EQ(songs.rows()->songs()[0].catName, u"Caf\u00E9 Society  \u00B7  Caf\u00E9 Album \u00E9"_s);
+}
+
+TEST_F(AgainstSupysonic, GenresWithAnAmpersandOpenTheirSongs) {
+    const auto genres = load<MrlGenre>(MrlDest::list(MrlDest::Kind::genres));
+    QStringList names;
+    for (const MrlGenre &g : genres)
+        names << g.name;
+    EXPECT_EQ(names, (QStringList{u"Ambient"_s, u"Jazz"_s, u"Rock & Roll"_s}));
+    const auto songs = load<Channel>(MrlDest::genre(u"Rock & Roll"_s));
+    ASSERT_EQ(songs.size(), 3);
+    for (const Channel &song : songs)
+        EXPECT_TRUE(song.catName.startsWith(u"Artist A"_s));
+}
+
+TEST_F(AgainstSupysonic, AlbumListPagesOnWithoutRepeats) {
+    MrlListPageModel albums(store, Clock::system(), MrlDest::list(MrlDest::Kind::albums));
+    settle(albums);
+    ASSERT_EQ(albums.rows()->count(), 100);
+    ASSERT_TRUE(albums.canLoadMore());
+    albums.rowShown(95);
+    ASSERT_TRUE(albums.loadingMore());
+    ASSERT_TRUE(waitUntil([&] { return !albums.loadingMore(); }, 60s));
+    EXPECT_EQ(albums.rows()->count(), kBulkAlbums + 2);
+    EXPECT_FALSE(albums.canLoadMore());
+    QSet<QString> ids;
+    for (int i = 0; i < albums.rows()->count(); ++i)
+        ids.insert(rowText(albums, i, MrlRowsModel::RowIdRole));
+    EXPECT_EQ(ids.size(), kBulkAlbums + 2);
+    EXPECT_EQ(rowText(albums, 0), u"Album One"_s);
+    EXPECT_EQ(rowText(albums, albums.rows()->count() - 1), u"Caf\u00E9 Album \u00E9"_s);
+}
+
+TEST_F(AgainstSupysonic, StreamAddressServesTheStoredFileAndItsFacts) {
+    const auto songs = load<Channel>(MrlDest::genre(u"Jazz"_s));
+    ASSERT_EQ(songs.size(), 1);
+    const HttpResult reply = runTask(http.get(QUrl(songs[0].url)));
+    ASSERT_TRUE(reply) << reply.error().message().toStdString();
+    QFile file(server().music(u"Cafe Society/Cafe Album/01.mp3"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reply->body, file.readAll());
+
+    const auto audio = runTask(store.trackAudio(songs[0].id));
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->codec, u"mp3"_s);
+    EXPECT_TRUE(audio->formatLine().startsWith(u"MP3"_s)) << audio->formatLine().toStdString();
+}
+
+TEST_F(AgainstSupysonic, SongPlaysThroughTheQueuePlayer) {
+    const auto songs = load<Channel>(MrlDest::genre(u"Rock & Roll"_s));
+    const auto first =
+        std::find_if(songs.cbegin(), songs.cend(), [](const Channel &c) { return c.name == u"Song 1"_s; });
+    ASSERT_NE(first, songs.cend());
+    const QString audioFile = qEnvironmentVariable("MARLUNE_TEST_AUDIO_FILE");
+    QFile::remove(audioFile);
+    QueuePlayer player(VlcEngine::shared());
+    player.append(QUrl(first->url));
+    player.play();
+    // The one-second song is decoded to the end, then leaves the queue.
+    EXPECT_TRUE(waitUntil([&] { return player.items().isEmpty(); }, 60s));
+    EXPECT_GT(QFileInfo(audioFile).size(), kOneSecondOfSong * 9 / 10);
+    player.removeAll();
+    VlcEngine::shared().waitForReleases();
+}
+
+// Read as the image loader reads them (any status, the body decoded), asked over plain http: the
+// loader's first try over https would wait on this server until its timeout.
+TEST_F(AgainstSupysonic, CoversLoadWhereTheServerHasOne) {
+    const auto image = [this](const QString &url) {
+        HttpRequest request{QUrl(url)};
+        request.acceptAnyStatus = true;
+        const HttpResult reply = runTask(http.send(request));
+        return reply ? QImage::fromData(reply->body) : QImage();
+    };
+    const auto albums = load<MrlAlbum>(MrlDest::list(MrlDest::Kind::albums));
+    const auto withCover = std::find_if(albums.cbegin(), albums.cend(),
+                                        [](const MrlAlbum &a) { return a.name == u"Album One"_s; });
+    ASSERT_NE(withCover, albums.cend());
+    const QImage cover = image(withCover->coverURL);
+    EXPECT_EQ(cover.size(), QSize(16, 16));
+    EXPECT_GT(cover.pixelColor(8, 8).red(), 200);
+
+    const auto cafe = runTask(store.search(u"Caf"_s, MrlSearchKind::albums));
+    ASSERT_TRUE(cafe);
+    const MrlAlbum missing = std::get<QList<MrlAlbum>>(*cafe).value(0);
+    ASSERT_FALSE(missing.coverURL.isEmpty()); // the album's own id stands in for its cover
+    EXPECT_TRUE(image(missing.coverURL).isNull());
+}
+
+TEST_F(AgainstSupysonic, LoginTestAndRequestsReportAWrongPassword) {
+    EXPECT_EQ(runTask(MarluneServerStore::testLogin(http, server().baseURL(), {}, {}, server().login())),
+              (MrlLoginResult{std::nullopt, false}));
+    const MrlFallbackLogin wrong{u"dj"_s, u"s3cret "_s}; // what the server would read of an unencoded "&"
+    const MrlLoginResult failed =
+        runTask(MarluneServerStore::testLogin(http, server().baseURL(), {}, {}, wrong));
+    EXPECT_TRUE(failed.failed);
+    EXPECT_EQ(failed.text, u"Wrong username or password."_s);
+
+    MarluneServerStore refused(http, wrong);
+    refused.configure(server().baseURL(), {}, {});
+    const auto rows = runTask(refused.load(MrlDest::list(MrlDest::Kind::genres)));
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(serverErrorText(rows.error()), u"Wrong username or password."_s);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // libVLC writes what it decodes to a file: only written bytes prove that a song played.
+    QTemporaryDir audioDir;
+    const QString audioFile = audioDir.filePath(u"audio.wav"_s);
+    qputenv("MARLUNE_TEST_AUDIO_FILE", audioFile.toLocal8Bit());
+    VlcEngine::setArguments({u"--aout=afile"_s, u"--audiofile-file="_s + audioFile, u"--quiet"_s});
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
