@@ -182,7 +182,17 @@ void NowPlayingDetailPresenter::setSonosManager(QObject *manager) {
     Q_EMIT changed();
 }
 
+NowPlayingDetailPresenter::Batch::~Batch() {
+    if (--presenter_.batchDepth_ > 0 || !presenter_.batchDirty_) return;
+    presenter_.batchDirty_ = false;
+    presenter_.recompute();
+}
+
 void NowPlayingDetailPresenter::recompute() {
+    if (batchDepth_ > 0) {
+        batchDirty_ = true;
+        return;
+    }
     app::TrackInfoResolver::Inputs inputs;
     inputs.match = shazamMatch_;
     if (in_.channel) inputs.channelId = in_.channel->id;

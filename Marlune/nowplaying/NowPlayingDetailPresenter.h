@@ -109,6 +109,20 @@ public:
     // invokable commitVolume(double); none while Sonos output is off.
     void setSonosManager(QObject *manager);
 
+    // Holds back the track resolution while several inputs change at once: one core call at the end.
+    class Batch {
+    public:
+        explicit Batch(NowPlayingDetailPresenter &presenter) : presenter_(presenter) {
+            ++presenter_.batchDepth_;
+        }
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        NowPlayingDetailPresenter &presenter_;
+    };
+
     // --- outputs ---
     bool showsContent() const { return in_.channel.has_value() || in_.plexTrack.has_value(); }
     bool showsLastPlayed() const { return !showsContent() && lastChannel_.has_value(); }
@@ -171,6 +185,8 @@ private:
     std::optional<app::ResolvedTrack> resolved_;
     DetailRules::Lines lines_;
     QString artworkURL_;
+    int batchDepth_ = 0;
+    bool batchDirty_ = false;
 };
 
 } // namespace marlune::nowplaying

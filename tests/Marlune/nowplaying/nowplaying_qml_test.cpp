@@ -2,6 +2,7 @@
 // fake clock, a real playback engine over fake media players, and a speaker manager stand-in.
 #include "NowPlayingFakes.h"
 
+#include "Marlune/nowplaying/NowPlayingColumn.h"
 #include "Marlune/nowplaying/NowPlayingDetailPresenter.h"
 #include "Marlune/nowplaying/NowPlayingSheetPresenter.h"
 #include "Marlune/ui/Engine.h"
@@ -59,6 +60,17 @@ public:
         p->setChannel(app::Channel{u"7"_s, u"Hits One"_s, {}, u"Pop"_s, u"http://stream/7"_s});
         presenters_.append(p);
         return kept(p);
+    }
+    // The column bound to this engine (no stores).
+    Q_INVOKABLE NowPlayingColumn *column() {
+        auto *c = new NowPlayingColumn({&rig_->engine}, {nullptr, nullptr, &rig_->clock, {}}, this);
+        presenters_.append(c);
+        return kept(c);
+    }
+    Q_INVOKABLE void setActive(NowPlayingColumn *c, const QString &id, const QString &name) {
+        c->setActiveChannel(
+            id.isEmpty() ? std::nullopt
+                         : std::optional(app::Channel{id, name, {}, u"Pop"_s, u"http://stream/"_s + id}));
     }
     Q_INVOKABLE void setDetailSonos(NowPlayingDetailPresenter *p) { p->setSonosManager(sonos_.get()); }
     Q_INVOKABLE void setSheetSonos(NowPlayingSheetPresenter *p) { p->setSonosManager(sonos_.get()); }

@@ -264,8 +264,11 @@ TEST_F(NowPlayingScreenshots, SheetInEveryLook) {
                 auto *fill = find(view, "scrubFill");
                 ASSERT_TRUE(fill);
                 EXPECT_NEAR(fill->width() / find(view, "scrubBar")->width(), 0.25, 0.01);
-                for (const QString &live : {u"liveLine"_s, u"liveBadge"_s})
-                    if (auto *item = view.find(live)) EXPECT_FALSE(item->isVisible()) << live.toStdString();
+                for (const QString &live : {u"liveLine"_s, u"liveBadge"_s}) {
+                    if (auto *item = view.find(live)) {
+                        EXPECT_FALSE(item->isVisible()) << live.toStdString();
+                    }
+                }
             }
             if (state == WithLyrics) {
                 EXPECT_TRUE(find(view, "lyricsText")->isVisible());
