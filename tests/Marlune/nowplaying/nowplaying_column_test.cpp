@@ -4,8 +4,13 @@
 #include "NowPlayingFakes.h"
 
 #include "Marlune/metadata/SongRecognizer.h"
+#include "Marlune/metadata/XMPlaylistStore.h"
+#include "Marlune/metadata/XMRealtime.h"
+#include "Marlune/model/LogoCache.h"
 #include "Marlune/nowplaying/NowPlayingColumn.h"
 #include "Marlune/platform/CloudKeyValueStore.h"
+#include "Marlune/platform/HttpClient.h"
+#include "Marlune/platform/RuntimeConfig.h"
 #include "Marlune/sources/FavoritesStore.h"
 
 #include "FakeCore.h"
@@ -36,6 +41,9 @@ Channel station(const QString &id, const QString &name) {
 
 class NowPlayingColumnTest : public ::testing::Test {
 protected:
+    NowPlayingColumnTest() {
+        recognizer.setDiagnosticSink([](const QString &) {});
+    }
     TempXdgDirs xdg;
     PlayerRig rig{xdg.configHome()};
     app::UserDefaults defaults{xdg.configHome() + u"/defaults.json"_s};
@@ -88,17 +96,37 @@ TEST_F(NowPlayingColumnTest, ThePanelShowsUntilAChannelIsActiveThenTheSheetWithW
 
 TEST_F(NowPlayingColumnTest, OneTrackResolutionPerChangeOfTheInputs) {
     int resolves = 0;
-    FakeCore core([&](const std::string &method, const std::string &) {
+    FakeCore core([&](const std::string &method, const std::string &params) {
+        if (method == "channel.xmSlug") // a slug of its own for each name
+            return FakeAnswer{
+                false, 0, app::Json(app::Json::parse(params)["name"].get<std::string>() + "-slug").dump()};
         if (method != "track.resolve") return FakeAnswer{false, 0, R"("")"};
         ++resolves;
         return FakeAnswer{false, 0, R"({"title":"Core Song","artist":"Core Artist"})"};
     });
-    column.setActiveChannel(station(u"7"_s, u"Hits One"_s));
-    EXPECT_EQ(resolves, 1) << "channel, guide, feeds, match and Plex track change together";
-    EXPECT_EQ(column.sheet()->trackTitle(), u"Core Song"_s) << "the sheet reuses the panel's answer";
-    EXPECT_EQ(column.detail()->titleLine(), u"Core Song"_s);
-    column.setActiveChannel(station(u"7"_s, u"Hits One"_s));
-    EXPECT_EQ(resolves, 1) << "nothing changed";
+    // A now-playing feed with an entry for each of two channels: switching channels changes the
+    // channel and its feed entry together.
+    app::HttpClient http;
+    const app::RuntimeConfig config;
+    app::XMRealtime realtime(http, rig.clock, config, [] { return 0.5; });
+    app::XMPlaylistStore feed(http, rig.clock, config, realtime, [] { return 0.5; });
+    const auto entry = [](const QString &title) {
+        return app::XMFeedEntry{u"x"_s, {title, {u"Feed Artist"_s}}, std::nullopt};
+    };
+    ASSERT_NE(app::LogoCache::xmSlug(u"Hits One"_s), app::LogoCache::xmSlug(u"Jazz Club"_s));
+    feed.apply({{app::LogoCache::xmSlug(u"Hits One"_s), entry(u"Feed One"_s)},
+                {app::LogoCache::xmSlug(u"Jazz Club"_s), entry(u"Feed Two"_s)}},
+               true);
+    NowPlayingColumn withFeed{{&rig.engine, nullptr, &feed}, {nullptr, nullptr, &rig.clock, {}}};
+
+    withFeed.setActiveChannel(station(u"7"_s, u"Hits One"_s));
+    EXPECT_EQ(resolves, 1);
+    EXPECT_EQ(withFeed.sheet()->trackTitle(), u"Core Song"_s) << "the sheet reuses the panel's answer";
+    EXPECT_EQ(withFeed.detail()->titleLine(), u"Core Song"_s);
+    withFeed.setActiveChannel(station(u"3"_s, u"Jazz Club"_s));
+    EXPECT_EQ(resolves, 2) << "channel and feed entry changed together: one call";
+    withFeed.setActiveChannel(station(u"3"_s, u"Jazz Club"_s));
+    EXPECT_EQ(resolves, 2) << "nothing changed";
 }
 
 TEST_F(NowPlayingColumnTest, SleepStopAndResumeRequestsReachThePlayerOrTheWindow) {
@@ -111,6 +139,21 @@ TEST_F(NowPlayingColumnTest, SleepStopAndResumeRequestsReachThePlayerOrTheWindow
     column.detail()->chooseSleepOption(u"off"_s);
     EXPECT_FALSE(rig.engine.sleepUntil().has_value());
     EXPECT_FALSE(column.sheet()->sleepSet());
+
+    // The shortest choice of the panel's dialog stops playback when its time comes.
+    rig.engine.play(station(u"7"_s, u"Hits One"_s));
+    rig.players.last()->report(app::MediaPlayer::State::Playing);
+    rig.settle();
+    ASSERT_TRUE(rig.engine.isPlaying());
+    const auto shortest = column.detail()->sleepOptions().at(0).toMap().value(u"key"_s).toString();
+    EXPECT_EQ(shortest, u"15"_s);
+    column.detail()->chooseSleepOption(shortest);
+    rig.clock.advance(std::chrono::minutes(14));
+    EXPECT_TRUE(rig.engine.isPlaying());
+    EXPECT_EQ(column.detail()->sleepCountdownText(), u"Sleeping in 1:00"_s);
+    rig.clock.advance(std::chrono::minutes(1));
+    EXPECT_TRUE(waitUntil([&] { return !rig.engine.isPlaying(); }));
+    EXPECT_FALSE(column.detail()->sleepSet());
 
     QSignalSpy stop(&column, &NowPlayingColumn::stopRequested);
     QSignalSpy resume(&column, &NowPlayingColumn::resumeRequested);
