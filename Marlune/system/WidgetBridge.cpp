@@ -71,7 +71,9 @@ WidgetNowPlaying makeWidgetNowPlaying(const Channel &channel, const std::optiona
     return record;
 }
 
-QList<WidgetFavorite> makeWidgetFavorites(const QList<Channel> &favoriteChannels) {
+QList<WidgetFavorite> makeWidgetFavorites(
+    const QList<Channel> &favoriteChannels,
+    const std::function<std::optional<SXMNowPlayingEntry>(const Channel &)> &lookaround) {
     // A web address some providers append to the name ("Jazz FM - www.jazz.example").
     static const QRegularExpression trailingAddress(QStringLiteral("\\s*[-|•– - ]\\s*(https?://|www\\.).*$"),
                                                     QRegularExpression::CaseInsensitiveOption |
@@ -81,7 +83,11 @@ QList<WidgetFavorite> makeWidgetFavorites(const QList<Channel> &favoriteChannels
         if (out.size() == WidgetBridge::kMaxFavorites) break;
         QString name = LogoCache::mcDisplayName(channel.name);
         if (name.isEmpty()) name = QString(channel.name).remove(trailingAddress).trimmed();
-        out.append(WidgetFavorite{channel.id, name, LogoCache::bestLogoUrl(channel.name, channel.logo)});
+        const auto entry = lookaround ? lookaround(channel) : std::nullopt;
+        out.append(WidgetFavorite{channel.id, name,
+                                  LogoCache::bestLogoUrl(channel.name, channel.logo,
+                                                         entry ? entry->showName.value_or(QString()) : QString(),
+                                                         entry ? entry->imageURL.value_or(QString()) : QString())});
     }
     return out;
 }
@@ -115,6 +121,15 @@ void WidgetBridge::setPendingPlay(const QString &channelId) {
 void WidgetBridge::clearWidgetNowPlaying() {
     if (!lastNowPlaying_.isActive) return;
     lastNowPlaying_ = WidgetNowPlaying::empty();
+    appGroup_.remove(QLatin1String(kNowPlayingKey));
+    Q_EMIT timelinesReloadRequested(QLatin1String(kNowPlayingKind));
+}
+
+void WidgetBridge::clearStaleNowPlaying() {
+    const auto stored = appGroup_.data(QLatin1String(kNowPlayingKey));
+    if (!stored) return;
+    const auto record = decode<WidgetNowPlaying>(*stored);
+    if (!record || !record->isActive) return;
     appGroup_.remove(QLatin1String(kNowPlayingKey));
     Q_EMIT timelinesReloadRequested(QLatin1String(kNowPlayingKind));
 }

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace marlune::app {
@@ -46,8 +47,11 @@ void from_json(const Json &j, WidgetNowPlaying &v);
 // display name; the song fields from the resolved track, empty without one.
 WidgetNowPlaying makeWidgetNowPlaying(const Channel &channel, const std::optional<ResolvedTrack> &track,
                                       const QDateTime &now);
-// The first eight favourite channels, in the given order, as the widget shows them.
-QList<WidgetFavorite> makeWidgetFavorites(const QList<Channel> &favoriteChannels);
+// The first eight favourite channels, in the given order, as the widget shows them. `lookaround`
+// (may be empty) gives a satellite channel's look-around entry, whose show picks the logo.
+QList<WidgetFavorite> makeWidgetFavorites(
+    const QList<Channel> &favoriteChannels,
+    const std::function<std::optional<SXMNowPlayingEntry>(const Channel &)> &lookaround = {});
 
 class WidgetBridge : public QObject {
     Q_OBJECT
@@ -71,6 +75,9 @@ public:
     void setPendingPlay(const QString &channelId);
     // Withdraws the now-playing record, once: only after something was published in this run.
     void clearWidgetNowPlaying();
+    // At start: an active record an earlier run left (it ended without withdrawing it) is removed
+    // and its widgets reloaded, so they do not show a channel that no longer plays.
+    void clearStaleNowPlaying();
 
     // What the main window runs when its channel changes or playback is refreshed: no channel
     // clears the record; a record whose content changed is remembered, written and reloaded.

@@ -110,6 +110,34 @@ TEST_F(WidgetBridgeTest, StoppingWithdrawsThePublishedRecordOnce) {
     EXPECT_EQ(reloads().size(), 3);
 }
 
+TEST_F(WidgetBridgeTest, AnActiveRecordLeftByAnEarlierRunIsClearedAtStart) {
+    bridge.clearStaleNowPlaying(); // nothing stored
+    WidgetNowPlaying inactive = makeWidgetNowPlaying(channel(u"1"_s, u"Old"_s), std::nullopt, at(0));
+    inactive.isActive = false;
+    bridge.writeWidgetNowPlaying(inactive);
+    bridge.clearStaleNowPlaying();
+    EXPECT_TRUE(widgetView().contains(kNowPlaying));
+    group.setData(kNowPlaying, "not a record");
+    bridge.clearStaleNowPlaying();
+    EXPECT_TRUE(widgetView().contains(kNowPlaying));
+    EXPECT_TRUE(reloads().isEmpty());
+
+    bridge.writeWidgetNowPlaying(makeWidgetNowPlaying(channel(u"1"_s, u"Old"_s), std::nullopt, at(0)));
+    bridge.clearStaleNowPlaying();
+    EXPECT_FALSE(widgetView().contains(kNowPlaying));
+    EXPECT_EQ(reloads(), QStringList{u"MarluneNowPlaying"_s});
+}
+
+TEST_F(WidgetBridgeTest, AFavouritesLogoFollowsTheShowOnAir) {
+    const Channel talk = channel(u"1"_s, u"Talk One"_s, u"http://img.test/talk.png"_s);
+    const auto onAir = [](const Channel &) {
+        return std::optional(
+            SXMNowPlayingEntry{u"t"_s, u"a"_s, u"http://img.test/show.png"_s, u"Morning Show"_s});
+    };
+    EXPECT_EQ(makeWidgetFavorites({talk}, onAir).first().logoURL, u"http://img.test/show.png");
+    EXPECT_EQ(makeWidgetFavorites({talk}).first().logoURL, u"http://img.test/talk.png");
+}
+
 TEST_F(WidgetBridgeTest, FavoritesAreWrittenWhenTheFirstEightChange) {
     bridge.publishFavorites({});
     EXPECT_FALSE(widgetView().contains(kFavorites)) << "an empty first list is not written";
