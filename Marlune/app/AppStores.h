@@ -61,13 +61,13 @@ struct AppEnvironment {
     RandomSource random;
     QString radioBaseURL = QLatin1String(RadioBrowserStore::kDefaultBaseURL);
     // The look-around slug map; none: the app's process-wide map.
-    std::optional<QHash<QString, QString>> lookaroundChannelIds;
+    std::optional<QHash<QString, QString>> lookaroundChannelIds = std::nullopt;
     // The personal media server's fallback login (a build setting).
     MrlFallbackLogin personalServerFallback = MrlFallbackLogin::configured();
     quint16 streamServerPort = 8765;
     streamserver::SonosProxy::Options streamServerOptions;
     // The speaker output over the stores made before it; none: no speaker output.
-    std::function<std::unique_ptr<SpeakerOutput>(AppStores &stores)> makeSpeakers;
+    std::function<std::unique_ptr<SpeakerOutput>(AppStores &stores)> makeSpeakers = nullptr;
 };
 
 class AppStores {
