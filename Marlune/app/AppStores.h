@@ -65,7 +65,7 @@ struct AppEnvironment {
     // The personal media server's fallback login (a build setting).
     MrlFallbackLogin personalServerFallback = MrlFallbackLogin::configured();
     quint16 streamServerPort = 8765;
-    streamserver::SonosProxy::Options streamServerOptions;
+    streamserver::SonosProxy::Options streamServerOptions = {};
     // The speaker output over the stores made before it; none: no speaker output.
     std::function<std::unique_ptr<SpeakerOutput>(AppStores &stores)> makeSpeakers = nullptr;
 };
