@@ -34,7 +34,8 @@ def main():
             pass
 
         def answer(self):
-            print(f"REQ {self.command} {self.path}", flush=True)
+            # One write per line: print's separate newline can interleave between handler threads.
+            print(f"REQ {self.command} {self.path}" + "\n", end="", flush=True)
             length = int(self.headers.get("Content-Length") or 0)
             request_body = self.rfile.read(length) if length else b""
             route = routes.get(self.path) or routes.get(self.path.split("?")[0])
