@@ -105,7 +105,10 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: button.label
                 textFormat: Text.PlainText
-                font: Theme.isPaper ? Theme.paperSans(10, "medium") : Theme.systemFont(10, "medium")
+                readonly property font face: Theme.isPaper ? Theme.paperSans(10, "medium") : Theme.systemFont(10, "medium")
+                font.family: face.family
+                font.pointSize: face.pointSize
+                font.weight: face.weight
                 font.letterSpacing: 0.5
                 color: button.tint
             }

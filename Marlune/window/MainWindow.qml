@@ -169,26 +169,27 @@ Item {
     Component {
         id: threeColumn
         SplitView {
+            id: threeSplit
             objectName: "threeColumnLayout"
             readonly property var sidebarWidth: WindowRules.sidebarWidth("threeColumn")
-            readonly property var contentWidth: WindowRules.contentWidth("threeColumn")
+            readonly property var contentColumnWidth: WindowRules.contentWidth("threeColumn")
             readonly property alias searchBar: listColumn.searchBar
             orientation: Qt.Horizontal
             handle: Rectangle { implicitWidth: 1; color: Theme.line }
             TabSidebar {
                 objectName: "sidebar"
-                SplitView.minimumWidth: parent.sidebarWidth.min
-                SplitView.preferredWidth: parent.sidebarWidth.ideal
-                SplitView.maximumWidth: parent.sidebarWidth.max
+                SplitView.minimumWidth: threeSplit.sidebarWidth.min
+                SplitView.preferredWidth: threeSplit.sidebarWidth.ideal
+                SplitView.maximumWidth: threeSplit.sidebarWidth.max
                 tabs: root.tabs ? root.tabs.tabIcons : []
                 activeTab: root.activeTab
                 onSelect: (tag) => root.windowState.activeTab = tag
             }
             Item {
                 objectName: "contentColumn"
-                SplitView.minimumWidth: parent.contentWidth.min
-                SplitView.preferredWidth: parent.contentWidth.ideal
-                SplitView.maximumWidth: parent.contentWidth.max
+                SplitView.minimumWidth: threeSplit.contentColumnWidth.min
+                SplitView.preferredWidth: threeSplit.contentColumnWidth.ideal
+                SplitView.maximumWidth: threeSplit.contentColumnWidth.max
                 ColumnHeader {
                     id: contentHeader
                     anchors.left: parent.left
@@ -213,6 +214,7 @@ Item {
     Component {
         id: twoColumn
         SplitView {
+            id: twoSplit
             objectName: "twoColumnLayout"
             readonly property var sidebarWidth: WindowRules.sidebarWidth("twoColumn")
             readonly property alias searchBar: listColumn.searchBar
@@ -220,9 +222,9 @@ Item {
             handle: Rectangle { implicitWidth: 1; color: Theme.line }
             Item {
                 objectName: "sidebar"
-                SplitView.minimumWidth: parent.sidebarWidth.min
-                SplitView.preferredWidth: parent.sidebarWidth.ideal
-                SplitView.maximumWidth: parent.sidebarWidth.max
+                SplitView.minimumWidth: twoSplit.sidebarWidth.min
+                SplitView.preferredWidth: twoSplit.sidebarWidth.ideal
+                SplitView.maximumWidth: twoSplit.sidebarWidth.max
                 Rectangle { anchors.fill: parent; color: Theme.ground }
                 TopTabBar {
                     id: topTabs

@@ -40,7 +40,6 @@ Item {
             id: row
             x: strip.gap
             spacing: strip.gap
-            height: parent.height
             Repeater {
                 id: titles
                 model: root.tabs
@@ -52,13 +51,12 @@ Item {
                     implicitWidth: label.implicitWidth + 8
                     implicitHeight: label.implicitHeight + 6 + 3
                     width: implicitWidth
-                    height: parent.height
+                    height: implicitHeight
                     Accessible.role: Accessible.PageTab
                     Accessible.name: modelData.label
                     Text {
                         id: label
                         anchors.horizontalCenter: parent.horizontalCenter
-                        y: (parent.height - implicitHeight - 9) / 2
                         text: title.modelData.label
                         textFormat: Text.PlainText
                         font: Theme.themedFont("subheadline", title.selected ? "bold" : "regular")
@@ -81,7 +79,7 @@ Item {
             }
             visible: target !== null
             height: 3
-            y: target ? target.y + (target.height - target.implicitHeight) / 2 + target.implicitHeight - 3 : 0
+            y: target ? target.y + target.height - 3 : 0
             x: target ? row.x + target.x : 0
             width: target ? target.width : 0
             Behavior on x { SpringNumberAnimation { response: 0.32; damping: 0.82 } }

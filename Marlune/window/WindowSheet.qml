@@ -16,6 +16,7 @@ Popup {
     width: Math.min(560, parent ? parent.width - 80 : 560)
     height: Math.min(420, parent ? parent.height - 80 : 420)
     modal: true
+    focus: true
     visible: shown
     closePolicy: closable ? Popup.CloseOnEscape : Popup.NoAutoClose
     onClosed: if (shown) dismissed()

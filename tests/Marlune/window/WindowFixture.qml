@@ -36,7 +36,7 @@ Item {
     property QtObject tabs: QtObject {
         readonly property var titles: ({0: "Satellite", 1: "Music", 2: "Favorites", 4: "Radio", 5: "Custom"})
         readonly property var symbols: ({0: "antenna.radiowaves.left.and.right", 1: "music.note", 2: "star", 4: "radio", 5: "square.grid.2x2"})
-        readonly property var order: [0, 1, 4, 5, 2]
+        property var order: [0, 1, 4, 5, 2]
         property var tabIcons: order.map(tag => ({tag: tag, shortTitle: titles[tag], systemImage: symbols[tag]}))
         property var tabItems: order.map(tag => ({tag: tag, label: titles[tag]}))
         function tabShortTitle(tab) { return titles[tab] !== undefined ? titles[tab] : "" }

@@ -49,6 +49,13 @@ protected:
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
+QQuickItem *eventRow(QQuickItem *item, const QString &name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = eventRow(child, name)) return found;
+    return nullptr;
+}
+
 // 14:05 local time on 3 March 2026, whatever the machine's zone.
 double localTs(int hour, int minute) {
     return QDateTime(QDate(2026, 3, 3), QTime(hour, minute), Qt::LocalTime).toMSecsSinceEpoch() / 1000.0;
@@ -86,7 +93,9 @@ TEST_F(DisconnectLogView, PageWithEventsAndEmptyInEveryLookAndClearEmptiesIt) {
         view.grab();
         view.screenshot(u"disconnect-log"_s, QLatin1String(look));
         EXPECT_EQ(view.find(u"countLine"_s)->property("text").toString(), u"2 events"_s);
-        EXPECT_TRUE(view.find(u"event0"_s));
+        EXPECT_TRUE(eventRow(view.window().contentItem(), u"event0"_s));
+        EXPECT_TRUE(eventRow(view.window().contentItem(), u"event1"_s));
+        EXPECT_FALSE(eventRow(view.window().contentItem(), u"event2"_s));
         EXPECT_FALSE(view.find(u"emptyText"_s)->isVisible());
         QQuickItem *clear = view.find(u"clearButton"_s);
         ASSERT_TRUE(clear && clear->isVisible());

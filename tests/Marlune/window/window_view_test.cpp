@@ -89,10 +89,27 @@ protected:
         QTest::mouseClick(&view.window(), Qt::LeftButton, {}, item->mapToScene(local).toPoint());
         view.grab();
     }
-    // The first visible item with this object name that shows `text` (or any, when empty).
+    // Items by object name through the visual tree (delegates and loaded items included).
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out) {
+        if (item->objectName() == name) out.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out);
+    }
+    static QQuickItem *any(ViewHarness &view, const QString &name) {
+        QList<QQuickItem *> found;
+        collect(view.window().contentItem(), name, found);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // The first item with this object name that is on screen (visible, not transparent).
     static QQuickItem *shown(ViewHarness &view, const QString &name) {
-        for (auto *item : view.root()->findChildren<QQuickItem *>(name))
-            if (item->isVisible() && item->opacity() > 0) return item;
+        QList<QQuickItem *> found;
+        collect(view.window().contentItem(), name, found);
+        for (QQuickItem *item : found) {
+            bool onScreen = true;
+            for (QQuickItem *up = item; up && onScreen; up = up->parentItem())
+                onScreen = up->isVisible() && up->opacity() > 0;
+            if (onScreen) return item;
+        }
         return nullptr;
     }
     static QQuickItem *rowItem(QQuickItem *list, int row) {
@@ -137,24 +154,21 @@ TEST_F(MainWindowView, EveryLookAtItsMinimumSizeAndLarge) {
             const auto &palette = app::currentPalette();
 
             // Columns at their ideal widths, the detail column taking the rest.
-            QQuickItem *sidebar = view->find(u"sidebar"_s);
-            QQuickItem *detail = view->find(u"detailColumn"_s);
+            QQuickItem *sidebar = any(*view, u"sidebar"_s);
+            QQuickItem *detail = any(*view, u"detailColumn"_s);
             ASSERT_TRUE(sidebar && detail);
             const bool three = QLatin1String(c.layout) == u"threeColumnLayout";
             EXPECT_DOUBLE_EQ(sidebar->width(), three ? 200 : 320);
-            if (three) EXPECT_DOUBLE_EQ(view->find(u"contentColumn"_s)->width(), 340);
+            if (three) EXPECT_DOUBLE_EQ(any(*view, u"contentColumn"_s)->width(), 340);
             EXPECT_NEAR(sceneRect(detail).right(), size.width(), 1);
             EXPECT_GE(detail->width(), 300);
 
-            // The error banner: red at 0.9 over the window, its text white.
+            // The error banner: red at 0.9 over the column header.
             QQuickItem *banner = shown(*view, u"banner-player"_s);
             ASSERT_TRUE(banner);
             const QPointF inBanner = banner->mapToScene(QPointF(6, banner->height() / 2));
-            EXPECT_TRUE(
-                ViewHarness::near(shot.pixelColor(inBanner.toPoint()),
-                                  ViewHarness::blend(shot.pixelColor(inBanner.toPoint() - QPoint(0, 200)),
-                                                     QColor(255, 59, 48), 0.9),
-                                  12))
+            EXPECT_TRUE(ViewHarness::near(shot.pixelColor(inBanner.toPoint()),
+                                          ViewHarness::blend(palette.ground, QColor(255, 59, 48), 0.9), 8))
                 << shot.pixelColor(inBanner.toPoint()).name().toStdString();
 
             // The playing row's highlight in the satellite list (the second row).
@@ -254,7 +268,8 @@ TEST_F(MainWindowView, ClicksAndKeysReachTheWindow) {
             return search->property("focused").toBool();
         },
         std::chrono::seconds(10)));
-    QTest::keyClicks(&view->window(), u"hits"_s);
+    for (char key : std::string("hits"))
+        QTest::keyClick(&view->window(), key);
     EXPECT_EQ(state(*view)->property("searchText").toString(), u"hits"_s);
     // A search text set elsewhere shows in the field.
     state(*view)->setProperty("searchText", u"jazz"_s);
