@@ -3,6 +3,8 @@
 #include "Marlune/lists/ListRules.h"
 #include "Marlune/model/LogoCache.h"
 
+#include <algorithm>
+
 namespace marlune::lists {
 
 namespace {
@@ -168,19 +170,80 @@ void ChannelListModel::setReorderable(bool reorderable) {
 }
 
 void ChannelListModel::setChannels(QList<Channel> channels) {
+    const int currentBefore = currentRow();
+    if (moveOneRow(channels)) {
+        if (currentRow() != currentBefore) Q_EMIT currentRowChanged();
+        return;
+    }
     const qsizetype before = channels_.size();
     beginResetModel();
     channels_ = std::move(channels);
+    indexRows();
+    looks_.assign(std::size_t(channels_.size()), std::nullopt);
+    favoriteKeys_.clear();
+    endResetModel();
+    if (before != channels_.size()) Q_EMIT countChanged();
+    if (currentRow() != currentBefore) Q_EMIT currentRowChanged();
+}
+
+// When `channels` is the current list with one row taken out and put back elsewhere, moves that row
+// (rows keep their worked-out looks) and answers true.
+bool ChannelListModel::moveOneRow(QList<Channel> &channels) {
+    const qsizetype count = channels_.size();
+    if (channels.size() != count || count < 2) return false;
+    qsizetype first = 0;
+    while (first < count && channels_[first] == channels[first])
+        ++first;
+    if (first == count) return false; // the same list: a reset, as before
+    qsizetype last = count - 1;
+    while (channels_[last] == channels[last])
+        --last;
+    const auto same = [&](qsizetype from, qsizetype to, qsizetype offset) {
+        for (qsizetype row = from; row <= to; ++row)
+            if (!(channels_[row] == channels[row + offset])) return false;
+        return true;
+    };
+    int source = -1, destination = -1; // destination: an insertion index counted before the move
+    if (channels[last] == channels_[first] && same(first + 1, last, -1)) {
+        source = int(first);
+        destination = int(last) + 1;
+    } else if (channels[first] == channels_[last] && same(first, last - 1, 1)) {
+        source = int(last);
+        destination = int(first);
+    } else {
+        return false;
+    }
+    beginMoveRows({}, source, source, {}, destination);
+    const auto rotate = [&](auto &rows) {
+        if (source < destination)
+            std::rotate(rows.begin() + first, rows.begin() + first + 1, rows.begin() + last + 1);
+        else
+            std::rotate(rows.begin() + first, rows.begin() + last, rows.begin() + last + 1);
+    };
+    rotate(looks_);
+    if (favoriteKeys_.size() == std::size_t(count)) rotate(favoriteKeys_);
+    channels_ = std::move(channels);
+    indexRows();
+    endMoveRows();
+    // Which rows may move up or down follows their places, and a repeated id's rows follow its first.
+    const QList<int> roles{CanMoveUpRole, CanMoveDownRole};
+    Q_EMIT dataChanged(index(int(first)), index(int(last)), roles);
+    QSet<QString> ids;
+    for (qsizetype row = first; row <= last; ++row)
+        ids.insert(channels_[row].id);
+    for (const QString &id : ids)
+        for (int row : rowsOf(id))
+            if (row < first || row > last) Q_EMIT dataChanged(index(row), index(row), roles);
+    return true;
+}
+
+void ChannelListModel::indexRows() {
     rowsById_.clear();
     rowsById_.reserve(channels_.size());
     for (int row = 0; row < channels_.size(); ++row)
         rowsById_[channels_[row].id].append(row);
-    looks_.assign(std::size_t(channels_.size()), std::nullopt);
     rowsBySlug_.clear();
     slugIndexBuilt_ = false;
-    favoriteKeys_.clear();
-    endResetModel();
-    if (before != channels_.size()) Q_EMIT countChanged();
 }
 
 const QList<int> &ChannelListModel::rowsOf(const QString &channelId) const {
@@ -278,6 +341,7 @@ void ChannelListModel::lookaroundChanged() {
 
 void ChannelListModel::setCurrentChannelId(std::optional<QString> id) {
     if (id == currentChannelId_) return;
+    const int rowBefore = currentRow();
     const auto old = std::exchange(currentChannelId_, std::move(id));
     for (const auto &changed : {old, currentChannelId_}) {
         if (!changed) continue;
@@ -289,6 +353,7 @@ void ChannelListModel::setCurrentChannelId(std::optional<QString> id) {
                 Q_EMIT dataChanged(index(row), index(row), {IsPlayingRole});
     }
     Q_EMIT currentChannelChanged();
+    if (currentRow() != rowBefore) Q_EMIT currentRowChanged();
 }
 
 void ChannelListModel::setFavorites(QSet<QString> keys) {
@@ -322,6 +387,16 @@ int ChannelListModel::rowOf(const QString &channelId) const {
 
 QString ChannelListModel::channelIdAt(int row) const {
     return row >= 0 && row < channels_.size() ? channels_[row].id : QString();
+}
+
+QVariantMap ChannelListModel::rowValues(int row) const {
+    QVariantMap values;
+    if (row < 0 || row >= channels_.size()) return values;
+    const QModelIndex at = index(row);
+    const auto names = roleNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        values.insert(QString::fromUtf8(it.value()), data(at, it.key()));
+    return values;
 }
 
 QVariantList ChannelListModel::moveUp(const QString &channelId) const {

@@ -3,7 +3,9 @@
 // directory list), one role per value a row draws. A row's look is worked out when a view first
 // asks for it and kept until one of its inputs changes; each input change announces dataChanged for
 // exactly the rows it touches (a feed tick for the channels whose entry changed, a favourite for its
-// rows), and only a new channel list resets the model. Rows are found by channel id.
+// rows). A channel list that is the old one with one row moved (the caller applied a drag or Move
+// Up / Move Down) moves that row, so the view keeps its place; any other new list resets the model.
+// Rows are found by channel id.
 //
 //   model.setChannels(store.channels());         // reset
 //   model.setNowPlaying(feed);                   // dataChanged for the changed channels only
@@ -31,6 +33,8 @@ class ChannelListModel : public QAbstractListModel {
     Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY kindChanged FINAL)
     Q_PROPERTY(bool reorderable READ reorderable WRITE setReorderable NOTIFY reorderableChanged FINAL)
     Q_PROPERTY(QString currentChannelId READ currentChannelIdText NOTIFY currentChannelChanged FINAL)
+    // The row of the current channel (its first), -1 without one; follows moves and new lists.
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY currentRowChanged FINAL)
 public:
     enum class Kind { Channels, MusicChoice, Radio };
     Q_ENUM(Kind)
@@ -84,7 +88,11 @@ public:
 
     // The row of the first channel with this id, or -1.
     Q_INVOKABLE int rowOf(const QString &channelId) const;
+    int currentRow() const { return currentChannelId_ ? rowOf(*currentChannelId_) : -1; }
     Q_INVOKABLE QString channelIdAt(int row) const;
+    // Every role of a row by its role name; empty outside the rows. A view draws a copy of the row
+    // from these (the lifted row of a drag) when the row's own item may be recycled.
+    Q_INVOKABLE QVariantMap rowValues(int row) const;
     // [index, destination] of "Move Up" / "Move Down", or an empty list when the action does not exist.
     Q_INVOKABLE QVariantList moveUp(const QString &channelId) const;
     Q_INVOKABLE QVariantList moveDown(const QString &channelId) const;
@@ -96,9 +104,12 @@ Q_SIGNALS:
     void kindChanged();
     void reorderableChanged();
     void currentChannelChanged();
+    void currentRowChanged();
 
 private:
     QString currentChannelIdText() const { return currentChannelId_.value_or(QString()); }
+    bool moveOneRow(QList<Channel> &channels);
+    void indexRows();
     void invalidateRows(const QList<int> &rows, const QList<int> &roles = {});
     void invalidateAll();
     const QList<int> &rowsOf(const QString &channelId) const;

@@ -30,6 +30,7 @@ Item {
     readonly property string rowMenu: reorderable ? "full" : ""
     readonly property bool classicListStyle: true
     readonly property alias listView: list
+    readonly property alias rowDrag: dragArea
     property DeferredToggle deferred: DeferredToggle { onFire: (channelId) => root.toggleFavorite(channelId) }
 
     Rectangle {
@@ -38,37 +39,140 @@ Item {
         visible: !(root.reorderable && root.transparentBackground)
     }
 
-    ListView {
-        id: list
-        objectName: "channelList"
+    // A press and a vertical drag on a row of the reorderable form moves it (see RowDragArea).
+    RowDragArea {
+        id: dragArea
+        objectName: "rowDragArea"
         anchors.fill: parent
-        model: root.model
-        reuseItems: true
-        cacheBuffer: 0 // no asynchronous incubation: Qt 6.4 can crash releasing a half-made row to the reuse pool
-        boundsBehavior: Flickable.StopAtBounds
-        topMargin: 10
-        bottomMargin: root.reorderable ? 0 : root.contentBottomInset
-        readonly property real rowHeight: root.rowHeight
-        keyNavigationEnabled: true
-        focus: true
-        ScrollBar.vertical: ScrollBar { policy: root.reorderable ? ScrollBar.AsNeeded : ScrollBar.AlwaysOn }
-        delegate: ChannelRowDelegate { list: root }
-        footer: root.reorderable ? footerComponent : null
-        Keys.onReturnPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
-        Keys.onEnterPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
-        onMovementStarted: root.forceActiveFocus() // scrolling takes the focus from a search field
+        view: list
+        armed: root.reorderable
+        rowHeight: root.rowHeight
+        bottomInset: root.contentBottomInset
+        onMoveRequested: (indexes, destination) => root.move(indexes, destination)
 
-        // The footer's line is printed each time it comes on screen.
-        readonly property bool footerOnScreen: footerItem !== null && footerItem.y + footerItem.height > contentY
-                                               && footerItem.y < contentY + height
-        onFooterOnScreenChanged: if (footerOnScreen) ListRules.printFooterDiagnostic(root.contentBottomInset)
+        ListView {
+            id: list
+            objectName: "channelList"
+            anchors.fill: parent
+            model: root.model
+            reuseItems: true
+            cacheBuffer: 0 // no asynchronous incubation: Qt 6.4 can crash releasing a half-made row to the reuse pool
+            boundsBehavior: Flickable.StopAtBounds
+            topMargin: 10
+            bottomMargin: root.reorderable ? 0 : root.contentBottomInset
+            readonly property real rowHeight: root.rowHeight
+            keyNavigationEnabled: true
+            focus: true
+            ScrollBar.vertical: ScrollBar { policy: root.reorderable ? ScrollBar.AsNeeded : ScrollBar.AlwaysOn }
+            delegate: ChannelRowDelegate { list: root }
+            footer: root.reorderable ? footerComponent : null
+            Keys.onReturnPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
+            Keys.onEnterPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
+            onMovementStarted: root.forceActiveFocus() // scrolling takes the focus from a search field
 
-        PlayingHighlight {
-            view: list
-            row: root.model ? (root.model.count, root.model.rowOf(root.model.currentChannelId)) : -1
-            fill: Theme.isPaper ? Theme.card : Theme.cyan
-            fillOpacity: Theme.isPaper ? 1 : 0.14
+            // The footer's line is printed each time it comes on screen.
+            readonly property bool footerOnScreen: footerItem !== null && footerItem.y + footerItem.height > contentY
+                                                   && footerItem.y < contentY + height
+            onFooterOnScreenChanged: if (footerOnScreen) ListRules.printFooterDiagnostic(root.contentBottomInset)
+
+            PlayingHighlight {
+                id: highlight
+                objectName: "playingHighlight"
+                view: list
+                row: root.model ? root.model.currentRow : -1
+                fill: Theme.isPaper ? Theme.card : Theme.cyan
+                fillOpacity: Theme.isPaper ? 1 : 0.14
+                // It makes room with the rows; a lifted playing row carries its own.
+                shift: ListRules.rowDragShift(row, dragArea.sourceRow, dragArea.slot)
+                shiftAnimated: dragArea.animatesRoom
+                lifted: row >= 0 && row === dragArea.sourceRow
+            }
         }
+    }
+
+    // The lifted row of a drag floats over the list on a card. It is drawn from the model, not taken
+    // from the list: the row's own item is recycled when the list scrolls it away.
+    Item {
+        id: liftLayer
+        anchors.fill: parent
+        clip: true
+        visible: dragArea.dragging
+        property Item liftedRow: null
+
+        Item {
+            id: liftedCard
+            y: dragArea.liftedY
+            width: parent.width
+            height: root.rowHeight
+            Rectangle {
+                anchors.bottom: parent.top
+                width: parent.width
+                height: 6
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.08) }
+                }
+            }
+            Rectangle {
+                anchors.top: parent.bottom
+                width: parent.width
+                height: 10
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.18) }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.card
+                border.color: Theme.line
+                border.width: 0.5
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: highlight.lifted && !Theme.isDaylightLook
+                color: highlight.color
+            }
+        }
+    }
+    Component {
+        id: liftedRowComponent
+        ChannelRowDelegate {
+            objectName: "liftedRow"
+            list: root
+            lifted: true
+            enabled: false
+            width: liftLayer.width
+            y: dragArea.liftedY
+        }
+    }
+    Connections {
+        target: dragArea
+        function onDraggingChanged() {
+            if (liftLayer.liftedRow) {
+                liftLayer.liftedRow.destroy()
+                liftLayer.liftedRow = null
+            }
+            if (dragArea.dragging)
+                liftLayer.liftedRow = liftedRowComponent.createObject(liftLayer, root.liftedValues())
+        }
+    }
+    Connections {
+        target: root.model
+        enabled: liftLayer.liftedRow !== null
+        // The lifted copy keeps up with its row (a new song on the feed, the playing state).
+        function onDataChanged(topLeft, bottomRight) {
+            const row = dragArea.sourceRow
+            if (row < topLeft.row || row > bottomRight.row) return
+            const values = root.liftedValues()
+            for (const name in values)
+                liftLayer.liftedRow[name] = values[name]
+        }
+    }
+    function liftedValues() {
+        const values = root.model.rowValues(dragArea.sourceRow)
+        values.index = dragArea.sourceRow
+        return values
     }
 
     Component {

@@ -4,7 +4,8 @@ import Marlune.Lists
 
 // One row of a channel list in the active look, reading the roles of ChannelListModel. `list` is the
 // list view that owns it (its flags, its DeferredToggle and its intent signals). Rows are recycled;
-// everything they report carries the channel id of the moment.
+// everything they report carries the channel id of the moment. While the list's `rowDrag` drags a row,
+// that row's item hides and the others step aside; `lifted` is the dragged copy drawn over the list.
 Item {
     id: row
     required property int index
@@ -29,10 +30,25 @@ Item {
     required property bool canMoveDown
     required property string feedTitle
     property Item list
+    property bool lifted: false
+
+    // Lists without row dragging have no `rowDrag`.
+    readonly property var rowDrag: list && !lifted && list.rowDrag ? list.rowDrag : null
+    readonly property int roomShift: rowDrag ? ListRules.rowDragShift(index, rowDrag.sourceRow, rowDrag.slot) : 0
+    property bool roomAnimates: true // a recycled item takes its new row's place at once
 
     width: ListView.view ? ListView.view.width : 0
     height: list ? list.rowHeight : 64
-    ListView.onReused: content.x = 0
+    visible: !rowDrag || rowDrag.sourceRow !== index
+    transform: Translate {
+        y: row.roomShift * row.height
+        Behavior on y {
+            enabled: row.roomAnimates && row.rowDrag !== null && row.rowDrag.animatesRoom
+            NumberAnimation { duration: 160; easing.type: Easing.OutCubic }
+        }
+    }
+    ListView.onPooled: roomAnimates = false
+    ListView.onReused: { content.x = 0; roomAnimates = true }
 
     function select() { list.select(channelId) }
     function toggle() { list.toggleFavorite(channelId) }

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace marlune::lists {
@@ -24,6 +25,39 @@ MoveActions moveActions(const QList<app::Channel> &channels, const QString &chan
     if (i > 0) out.upDestination = i - 1;
     if (i < channels.size() - 1) out.downDestination = i + 2;
     return out;
+}
+
+namespace {
+// The bands along the edges where a dragged row scrolls the list, and the speed at the very edge.
+constexpr double kDragScrollBand = 48;
+constexpr double kDragScrollMaxSpeed = 900;
+} // namespace
+
+RowDragPlacement rowDragPlacement(double top, double rowHeight, int count) {
+    if (count <= 0 || rowHeight <= 0) return {};
+    const double clamped = std::clamp(top, 0.0, (count - 1) * rowHeight);
+    return {clamped, int(std::floor(clamped / rowHeight + 0.5))};
+}
+
+std::optional<int> rowDragDestination(int source, int slot) {
+    if (source < 0 || slot == source) return std::nullopt;
+    return slot > source ? slot + 1 : slot;
+}
+
+int rowDragShift(int row, int source, int slot) {
+    if (source < 0 || row == source) return 0;
+    if (source < row && row <= slot) return -1;
+    if (slot <= row && row < source) return 1;
+    return 0;
+}
+
+double rowDragScrollSpeed(double y, double top, double bottom) {
+    // A short list keeps a middle third where nothing scrolls.
+    const double band = std::min(kDragScrollBand, (bottom - top) / 3);
+    if (band <= 0) return 0;
+    if (y < top + band) return -kDragScrollMaxSpeed * std::min(1.0, (top + band - y) / band);
+    if (y > bottom - band) return kDragScrollMaxSpeed * std::min(1.0, (y - (bottom - band)) / band);
+    return 0;
 }
 
 QColor logoPlateColor(bool logoLoaded, bool darkInk, bool paletteIsLight, const QColor &tile) {

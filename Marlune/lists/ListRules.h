@@ -30,6 +30,27 @@ struct MoveActions {
 };
 MoveActions moveActions(const QList<app::Channel> &channels, const QString &channelId, bool reorderable);
 
+// Dragging a row of a list the user may reorder (rows of equal height; positions count from the first
+// row's top). The lifted row follows the pointer but stays between the first and the last row; it
+// would land in `slot`, the row nearest to it.
+struct RowDragPlacement {
+    double top = 0;
+    int slot = 0;
+    bool operator==(const RowDragPlacement &) const = default;
+};
+RowDragPlacement rowDragPlacement(double top, double rowHeight, int count);
+// What a drop reports: the insertion index counted before the move (as the move actions use), or none
+// when the row lands where it started.
+std::optional<int> rowDragDestination(int source, int slot);
+// How far a row steps aside while row `source` hovers over `slot`: -1 (one row up) for the rows it
+// passed going down, +1 for those it passed going up, else 0. No drag (source -1): 0.
+int rowDragShift(int row, int source, int slot);
+// Scrolling while a row is dragged, in points per second, for a pointer at `y` over a list whose rows
+// show between `top` and `bottom` (floating controls may cover the list below `bottom`): negative in
+// the band along the top, positive in the band along the bottom and below it, faster nearer the edge,
+// 0 elsewhere.
+double rowDragScrollSpeed(double y, double top, double bottom);
+
 // The plate behind a station logo.
 QColor logoPlateColor(bool logoLoaded, bool darkInk, bool paletteIsLight, const QColor &tile);
 
@@ -95,6 +116,9 @@ public:
     Q_INVOKABLE QVariantMap scrubberGeometry(double fraction, double width) const;
     Q_INVOKABLE bool resumeTileIsWordmark(const QString &channelId) const {
         return lists::resumeTileIsWordmark(channelId);
+    }
+    Q_INVOKABLE int rowDragShift(int row, int source, int slot) const {
+        return lists::rowDragShift(row, source, slot);
     }
     Q_INVOKABLE QStringList availableGenres(const QStringList &order, const QVariantMap &genresById) const;
     // Prints the footer's diagnostic line to standard output.

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <vector>
+
 using namespace marlune;
 using namespace marlune::lists;
 using namespace Qt::StringLiterals;
@@ -298,6 +301,100 @@ TEST(ListRules, MoveActionsUseTheFirstOccurrence) {
               (MoveActions{0, std::nullopt, std::nullopt}));
 }
 
+TEST(ListRules, ADraggedRowLandsInTheNearestPlaceAndReportsOneMove) {
+    constexpr double h = 64;
+    struct Case {
+        const char *what;
+        int source;
+        double top; // the pointer's row top, counted from the first row's top
+        RowDragPlacement placement;
+        std::optional<int> destination;
+    };
+    const Case cases[] = {
+        {"not moved", 2, 2 * h, {2 * h, 2}, std::nullopt},
+        {"under half a row down stays", 0, h / 2 - 0.1, {h / 2 - 0.1, 0}, std::nullopt},
+        {"half a row down is the next place", 0, h / 2, {h / 2, 1}, 2},
+        {"under half a row up stays", 3, 3 * h - h / 2 + 0.1, {3 * h - h / 2 + 0.1, 3}, std::nullopt},
+        {"two places down", 1, 3 * h + 10, {3 * h + 10, 3}, 4},
+        {"two places up", 4, 2 * h - 20, {2 * h - 20, 2}, 2},
+        {"above the first row: kept at the top, lands first", 3, -200, {0, 0}, 0},
+        {"below the last row: kept at the bottom, lands last", 1, 40 * h, {4 * h, 4}, 5},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const RowDragPlacement placement = rowDragPlacement(k.top, h, 5);
+        EXPECT_DOUBLE_EQ(placement.top, k.placement.top);
+        EXPECT_EQ(placement.slot, k.placement.slot);
+        EXPECT_EQ(rowDragDestination(k.source, placement.slot), k.destination);
+    }
+    EXPECT_EQ(rowDragPlacement(100, h, 0), RowDragPlacement{});
+    EXPECT_EQ(rowDragDestination(-1, 3), std::nullopt);
+
+    // One place down or up reports what Move Down and Move Up report for that row.
+    QList<Channel> list;
+    for (int i = 0; i < 5; ++i)
+        list.append(channel(QString::number(i), QString::number(i)));
+    const MoveActions actions = moveActions(list, u"2"_s, true);
+    EXPECT_EQ(rowDragDestination(2, 3), actions.downDestination);
+    EXPECT_EQ(rowDragDestination(2, 1), actions.upDestination);
+}
+
+// While a row hovers over a place, the rows that stepped aside show exactly the order the reported
+// move makes, for every row and place of a short list.
+TEST(ListRules, RowsMakingRoomShowTheOrderTheDropReports) {
+    constexpr int count = 6;
+    for (int row = 0; row < count; ++row)
+        EXPECT_EQ(rowDragShift(row, -1, 3), 0) << "no drag";
+    for (int source = 0; source < count; ++source) {
+        for (int slot = 0; slot < count; ++slot) {
+            SCOPED_TRACE(testing::Message() << "source " << source << " slot " << slot);
+            std::vector<int> shown(count, -1);
+            shown[std::size_t(slot)] = source;
+            for (int row = 0; row < count; ++row) {
+                if (row == source) continue;
+                const int place = row + rowDragShift(row, source, slot);
+                ASSERT_TRUE(place >= 0 && place < count && shown[std::size_t(place)] == -1) << "row " << row;
+                shown[std::size_t(place)] = row;
+            }
+            std::vector<int> moved(count);
+            std::iota(moved.begin(), moved.end(), 0);
+            if (const auto destination = rowDragDestination(source, slot)) {
+                // An insertion index counted before the move.
+                moved.erase(moved.begin() + source);
+                moved.insert(moved.begin() + (*destination > source ? *destination - 1 : *destination),
+                             source);
+            }
+            EXPECT_EQ(moved, shown);
+        }
+    }
+}
+
+TEST(ListRules, ADraggedRowScrollsTheListNearItsEdges) {
+    struct Case {
+        const char *what;
+        double y, top, bottom, speed;
+    };
+    const Case cases[] = {
+        {"middle", 300, 0, 600, 0},
+        {"edge of the top band", 48, 0, 600, 0},
+        {"halfway into the top band", 24, 0, 600, -450},
+        {"at the top edge", 0, 0, 600, -900},
+        {"halfway into the bottom band", 576, 0, 600, 450},
+        {"at the bottom edge", 600, 0, 600, 900},
+        // Floating controls cover the list below 516: their top edge is the list's bottom edge.
+        {"above the floating controls", 500, 0, 516, 600},
+        {"over the floating controls", 560, 0, 516, 900},
+        {"a list under its toolbar", 60, 40, 600, -525},
+        {"a short list keeps a still middle third", 45, 0, 90, 0},
+        {"a short list's top band", 15, 0, 90, -450},
+        {"no room at all", 10, 0, 0, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_DOUBLE_EQ(rowDragScrollSpeed(k.y, k.top, k.bottom), k.speed);
+    }
+}
+
 TEST(ListRules, LogoPlateAndDaylightLayers) {
     const QColor tile(0x1C, 0x1C, 0x1E);
     EXPECT_EQ(logoPlateColor(true, true, true, tile), QColor::fromRgbF(0.93f, 0.93f, 0.93f));
@@ -492,6 +589,81 @@ TEST_F(ModelTest, MoveRolesAndRowLookup) {
     model_.setChannels({});
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(model_.count(), 0);
+}
+
+// The caller applies a drag or Move Up / Move Down by sending its reordered list: that is announced as
+// the move of one row (a view keeps its place), anything else as a reset.
+TEST_F(ModelTest, ANewListWithOneRowMovedMovesThatRow) {
+    model_.setReorderable(true);
+    model_.setXmStoreLoaded(true);
+    const QList<Channel> original = model_.channels();
+    struct Case {
+        const char *what;
+        std::vector<int> order;  // the new list, by rows of the original
+        int source, destination; // the announced move; -1: a reset
+    };
+    const Case cases[] = {
+        {"down", {0, 2, 3, 4, 1, 5}, 1, 5},
+        {"up", {0, 4, 1, 2, 3, 5}, 4, 1},
+        {"neighbours", {0, 1, 3, 2, 4, 5}, 2, 4},
+        {"first to last", {1, 2, 3, 4, 5, 0}, 0, 6},
+        {"last to first", {5, 0, 1, 2, 3, 4}, 5, 0},
+        {"two rows swapped far apart", {5, 1, 2, 3, 4, 0}, -1, -1},
+        {"two rows moved", {1, 0, 2, 3, 5, 4}, -1, -1},
+        {"the same list", {0, 1, 2, 3, 4, 5}, -1, -1},
+        {"a row fewer", {0, 2, 3, 4, 1}, -1, -1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        model_.setChannels(original);
+        model_.setCurrentChannelId(u"1"_s);
+        // Row 1's look is worked out before the move, with its track.
+        model_.setMcTracks({{u"1"_s, mcTrack(u"Song"_s, u"A"_s)}});
+        ASSERT_EQ(data(1, ChannelListModel::SubtitleRole).toString(), u"Song  ·  A"_s);
+        QList<Channel> next;
+        for (int row : k.order)
+            next.append(original[row]);
+        QHash<QString, std::pair<bool, bool>> flags; // Move Up / Move Down by channel before
+        for (int row = 0; row < int(original.size()); ++row)
+            flags[original[row].id] = {data(row, ChannelListModel::CanMoveUpRole).toBool(),
+                                       data(row, ChannelListModel::CanMoveDownRole).toBool()};
+        QSignalSpy moved(&model_, &QAbstractItemModel::rowsMoved);
+        QSignalSpy reset(&model_, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model_, &QAbstractItemModel::dataChanged);
+        QSignalSpy currentRow(&model_, &ChannelListModel::currentRowChanged);
+        model_.setChannels(next);
+        const int playing = int(next.indexOf(original[1]));
+        EXPECT_EQ(model_.currentRow(), playing); // the playing highlight follows its row
+        EXPECT_EQ(currentRow.count(), playing == 1 ? 0 : 1);
+        if (k.source < 0) {
+            EXPECT_EQ(moved.count(), 0);
+            EXPECT_EQ(reset.count(), 1);
+        } else {
+            ASSERT_EQ(moved.count(), 1);
+            EXPECT_EQ(reset.count(), 0);
+            EXPECT_EQ(moved[0][1].toInt(), k.source);
+            EXPECT_EQ(moved[0][4].toInt(), k.destination);
+            // A row whose menu items change is announced.
+            for (int row = 0; row < int(next.size()); ++row) {
+                const std::pair now{row > 0, row < int(next.size()) - 1};
+                if (now != flags[next[row].id]) {
+                    EXPECT_TRUE(rows(changed).contains(row)) << row;
+                }
+            }
+        }
+        ASSERT_EQ(model_.channels(), next);
+        for (int row = 0; row < int(next.size()); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(data(row, ChannelListModel::ChannelIdRole).toString(), next[row].id);
+            EXPECT_EQ(model_.rowOf(next[row].id), row);
+            EXPECT_EQ(data(row, ChannelListModel::SubtitleRole).toString(),
+                      next[row].id == u"1"_s ? u"Song  ·  A"_s : QString());
+            EXPECT_EQ(data(row, ChannelListModel::CanMoveUpRole).toBool(), row > 0);
+            EXPECT_EQ(data(row, ChannelListModel::CanMoveDownRole).toBool(), row < int(next.size()) - 1);
+        }
+        model_.setMcTracks({});
+        model_.setCurrentChannelId(std::nullopt);
+    }
 }
 
 TEST_F(ModelTest, RadioRowsShowATrackOnlyWhilePlaying) {

@@ -12,7 +12,9 @@
 
 #include <QPainter>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,28 @@ protected:
     static QList<ui::RemoteImageItem *> images(QQuickItem *root) {
         return root->findChildren<ui::RemoteImageItem *>();
     }
+    // Renders until no picture is loading any more.
+    static bool picturesSettle(ViewHarness &view) {
+        return test::waitUntil(
+            [&] {
+                view.grab();
+                for (auto *image : images(view.root()))
+                    if (image->status() == ui::RemoteImageItem::Status::Loading) return false;
+                return true;
+            },
+            std::chrono::seconds(30));
+    }
+    // Coral pixels of the shot inside the row's star, or -1 when the row has no star.
+    static int coralStarPixels(const QImage &shot, QQuickItem *row) {
+        auto *star = row->findChild<QQuickItem *>(u"starArea"_s);
+        if (!star) return -1;
+        const QRectF box = star->mapRectToScene(QRectF(0, 0, star->width(), star->height()));
+        int coral = 0;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y)
+            for (int x = int(box.left()); x < int(box.right()); ++x)
+                if (ViewHarness::near(shot.pixelColor(x, y), app::currentPalette().coral, 12)) ++coral;
+        return coral;
+    }
     static QQuickItem *rowItem(QQuickItem *root, int row) {
         auto *view = root->property("listView").value<QQuickItem *>();
         QQuickItem *item = nullptr;
@@ -130,14 +154,7 @@ TEST_F(ListScreenshots, EveryListInEveryLook) {
                                   {{u"model"_s, QVariant::fromValue(&model)}, {u"playingRowTint"_s, tint}}));
             view.grab();
             // Wait for every picture to settle, then for the highlight's spring and the rows' own motion.
-            ASSERT_TRUE(test::waitUntil(
-                [&] {
-                    view.grab();
-                    for (auto *image : images(view.root()))
-                        if (image->status() == ui::RemoteImageItem::Status::Loading) return false;
-                    return true;
-                },
-                std::chrono::seconds(30)));
+            ASSERT_TRUE(picturesSettle(view));
             view.settle(300);
             const QImage shot = view.screenshot(QLatin1String(list.name), QLatin1String(look));
             const auto &palette = app::currentPalette();
@@ -163,13 +180,8 @@ TEST_F(ListScreenshots, EveryListInEveryLook) {
                 for (int row : {1, 2}) {
                     QQuickItem *item = rowItem(view.root(), row);
                     ASSERT_TRUE(item);
-                    auto *star = item->findChild<QQuickItem *>(u"starArea"_s);
-                    ASSERT_TRUE(star);
-                    const QRectF box = star->mapRectToScene(QRectF(0, 0, star->width(), star->height()));
-                    int coral = 0;
-                    for (int y = int(box.top()); y < int(box.bottom()); ++y)
-                        for (int x = int(box.left()); x < int(box.right()); ++x)
-                            if (ViewHarness::near(shot.pixelColor(x, y), palette.coral, 12)) ++coral;
+                    const int coral = coralStarPixels(shot, item);
+                    ASSERT_GE(coral, 0);
                     if (row == 1)
                         EXPECT_GT(coral, 20);
                     else
@@ -181,6 +193,59 @@ TEST_F(ListScreenshots, EveryListInEveryLook) {
     // Names are shown as text: the markup row's <img> was never fetched.
     EXPECT_FALSE(server_->requests().contains(u"GET /markup.png"_s));
     EXPECT_TRUE(server_->requests().contains(u"GET /logo.png"_s));
+}
+
+// The favourite row of the reorderable list dragged a row and a half down in every look: it floats on
+// a card with a shadow, the row it passed has moved up into its place.
+TEST_F(ListScreenshots, ChannelListRowMidDragInEveryLook) {
+    for (const char *look : kLooks) {
+        SCOPED_TRACE(look);
+        ViewHarness view({420, 560});
+        view.setTheme(QLatin1String(look));
+        ChannelListModel model;
+        fill(model, ChannelListModel::Kind::Channels);
+        model.setReorderable(true);
+        ASSERT_TRUE(view.load(u"qrc:/Marlune/Lists/ChannelListView.qml"_s,
+                              {{u"model"_s, QVariant::fromValue(&model)}, {u"reorderable"_s, true}}));
+        view.grab();
+        ASSERT_TRUE(picturesSettle(view));
+        QQuickItem *favourite = rowItem(view.root(), 1);
+        QQuickItem *passed = rowItem(view.root(), 2);
+        ASSERT_TRUE(favourite && passed);
+        const double h = favourite->height();
+        const QPointF favouriteTop = favourite->mapToScene({0, 0});
+        const QPoint press = favourite->mapToScene({60, h / 2}).toPoint();
+        QTest::mousePress(&view.window(), Qt::LeftButton, {}, press);
+        const int distance = int(1.4 * h);
+        for (int dy = 8; dy < distance; dy += 8)
+            QTest::mouseMove(&view.window(), press + QPoint(0, dy));
+        QTest::mouseMove(&view.window(), press + QPoint(0, distance));
+        QObject *drag = view.root()->property("rowDrag").value<QObject *>();
+        ASSERT_TRUE(drag && drag->property("dragging").toBool());
+        ASSERT_TRUE(picturesSettle(view));
+        view.settle(300);
+        const QImage shot = view.screenshot(u"channel-list-drag"_s, QLatin1String(look));
+        const auto &palette = app::currentPalette();
+
+        QQuickItem *lifted = view.find(u"liftedRow"_s);
+        ASSERT_TRUE(lifted);
+        EXPECT_EQ(lifted->property("channelId").toString(), model.channels()[1].id);
+        const QColor card = shot.pixelColor(lifted->mapToScene({3, h / 2}).toPoint());
+        EXPECT_TRUE(ViewHarness::near(card, palette.card)) << card.name().toStdString();
+        // Its shadow darkens what lies just below it (nothing darkens the black ground of the dark look).
+        const QColor shadow = shot.pixelColor(lifted->mapToScene({3, h + 2}).toPoint());
+        if (palette.ground != QColor(Qt::black)) {
+            EXPECT_LT(shadow.red() + shadow.green() + shadow.blue(),
+                      palette.ground.red() + palette.ground.green() + palette.ground.blue())
+                << shadow.name().toStdString();
+        }
+        // The lifted copy carries the favourite's coral star (paper and classic rows draw the star).
+        if (!app::isDaylightLook()) {
+            EXPECT_GT(coralStarPixels(shot, lifted), 20);
+        }
+        EXPECT_NEAR(passed->mapToScene({0, 0}).y(), favouriteTop.y(), 0.5);
+        QTest::mouseRelease(&view.window(), Qt::LeftButton, {}, press + QPoint(0, distance));
+    }
 }
 
 // Rows whose logos are slow, missing, huge or not pictures: the list scrolls through all of them, every
