@@ -40,6 +40,23 @@ std::string_view attribute(std::string_view attrs, std::string_view name) {
     }
 }
 
+// The comma before the name: the first one outside double-quoted values, so a comma in a quoted
+// attribute or in the title stays; when the quotes do not pair up, the last comma of the line.
+std::size_t name_comma(std::string_view line) {
+    std::size_t quotes = 0;
+    for (const char c : line)
+        quotes += c == '"';
+    if (quotes % 2 != 0) return line.rfind(',');
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 void append_fnv1a32_hex(std::string &out, std::string_view value) {
     std::uint32_t hash = kFnv32Offset;
     for (const char c : value) {
@@ -81,8 +98,7 @@ void for_each_m3u_entry(std::string_view body, const std::function<void(const M3
         // Every later entry would search a part of the same tail and find nothing either.
         if (!found) break;
 
-        // Only the last comma separates the name, so commas may stand inside quoted attributes.
-        const std::size_t comma = line.rfind(',');
+        const std::size_t comma = name_comma(line);
         const std::string_view attrs = comma == std::string_view::npos ? line : line.substr(0, comma);
         const std::string_view name =
             comma == std::string_view::npos ? std::string_view() : text::trim_core(line.substr(comma + 1));

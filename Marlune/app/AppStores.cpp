@@ -1,5 +1,6 @@
 #include "Marlune/app/AppStores.h"
 
+#include "Marlune/app/SpeakerOutput.h"
 #include "Marlune/friends/FriendsStore.h"
 #include "Marlune/library/MarluneServerStore.h"
 #include "Marlune/metadata/SXMLookaroundStore.h"
@@ -45,6 +46,7 @@ AppStores::AppStores(const AppEnvironment &env) {
     customStore = std::make_unique<CustomStore>(*settingsStore, env.http);
     castManager = std::make_unique<streamserver::CastManager>();
     marluneStore = std::make_unique<MarluneServerStore>(env.http, env.personalServerFallback);
+    speakers = env.makeSpeakers ? env.makeSpeakers(*this) : std::make_unique<NoSpeakerOutput>();
 }
 
 AppStores::~AppStores() = default;

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,7 @@ namespace marlune::app {
 class ChannelStore;
 class Clock;
 class CloudKeyValueStore;
+class AppStores;
 class CustomStore;
 class DisconnectLog;
 class FavoritesStore;
@@ -38,6 +40,7 @@ class MusicChoiceStore;
 class RuntimeConfig;
 class SXMLookaroundStore;
 class SecretStore;
+class SpeakerOutput;
 class SettingsStore;
 class UserDefaults;
 class XMPlaylistStore;
@@ -63,6 +66,8 @@ struct AppEnvironment {
     MrlFallbackLogin personalServerFallback = MrlFallbackLogin::configured();
     quint16 streamServerPort = 8765;
     streamserver::SonosProxy::Options streamServerOptions;
+    // The speaker output over the stores made before it; none: no speaker output.
+    std::function<std::unique_ptr<SpeakerOutput>(AppStores &stores)> makeSpeakers;
 };
 
 class AppStores {
@@ -85,6 +90,7 @@ public:
     std::unique_ptr<CustomStore> customStore;
     std::unique_ptr<streamserver::CastManager> castManager;
     std::unique_ptr<MarluneServerStore> marluneStore;
+    std::unique_ptr<SpeakerOutput> speakers;
 };
 
 } // namespace marlune::app

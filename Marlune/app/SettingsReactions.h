@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace marlune::app {
 
@@ -21,6 +22,8 @@ class WindowState;
 
 class SettingsReactions : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the window controller's settings reactions")
     Q_PROPERTY(bool onboardingClosable READ onboardingClosable NOTIFY onboardingClosableChanged FINAL)
 public:
     static constexpr std::chrono::milliseconds kOnboardingAfterSettings{350};

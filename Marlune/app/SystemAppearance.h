@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QObject>
 #include <QPalette>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -18,6 +19,8 @@ namespace marlune::app {
 
 class SystemAppearance : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the window controller's appearance")
     Q_PROPERTY(int styleTick READ styleTick NOTIFY styleTickChanged FINAL)
     Q_PROPERTY(bool isDark READ isDark NOTIFY styleTickChanged FINAL)
 public:

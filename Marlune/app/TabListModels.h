@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -28,6 +29,8 @@ class XMPlaylistStore;
 
 class TabListModels : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the window controller's lists")
     Q_PROPERTY(marlune::lists::ChannelListModel *satelliteModel READ satelliteModel CONSTANT FINAL)
     Q_PROPERTY(marlune::lists::ChannelListModel *musicChoiceModel READ musicChoiceModel CONSTANT FINAL)
     Q_PROPERTY(marlune::lists::ChannelListModel *favoritesModel READ favoritesModel CONSTANT FINAL)

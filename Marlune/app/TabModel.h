@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace marlune::app {
 
@@ -15,6 +16,8 @@ class WindowPreferences;
 
 class TabModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the window controller's tabs")
     Q_PROPERTY(QList<int> visibleTabs READ visibleTabs NOTIFY visibleTabsChanged FINAL)
     // [{tag, label}] for the top tab bar.
     Q_PROPERTY(QVariantList tabItems READ tabItems NOTIFY visibleTabsChanged FINAL)

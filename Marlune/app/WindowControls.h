@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -21,6 +22,8 @@ class WindowState;
 
 class WindowControls : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the window controller's controls")
     Q_PROPERTY(bool secondaryServerVisible READ secondaryServerVisible NOTIFY changed FINAL)
     Q_PROPERTY(QString secondaryServerSymbol READ secondaryServerSymbol NOTIFY changed FINAL)
     Q_PROPERTY(bool genreMenuVisible READ genreMenuVisible NOTIFY changed FINAL)

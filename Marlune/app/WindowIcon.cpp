@@ -9,7 +9,9 @@
 namespace marlune::app {
 
 QString windowIconPath(const QString &name) {
-    const auto path = [](const QString &n) { return u":/marlune/window-icons/DockIcon_" + n + u".svg"; };
+    const auto path = [](const QString &n) -> QString {
+        return u":/marlune/window-icons/DockIcon_" + n + u".svg";
+    };
     // A picked name is a file name part only: anything else could point elsewhere in the resources.
     const bool plainName = !name.isEmpty() && !name.contains(u'/') && !name.contains(u'.');
     if (plainName && QFile::exists(path(name))) return path(name);

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace marlune::app {
 
@@ -14,6 +15,8 @@ class KeyValueFile;
 
 class WindowPreferences : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the window controller's preferences")
     Q_PROPERTY(QString satelliteNameRaw READ satelliteNameRaw WRITE setSatelliteNameRaw NOTIFY
                    sectionNamesChanged FINAL)
     Q_PROPERTY(QString musicNameRaw READ musicNameRaw WRITE setMusicNameRaw NOTIFY sectionNamesChanged FINAL)

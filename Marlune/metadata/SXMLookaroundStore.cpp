@@ -64,7 +64,8 @@ QCoro::Task<> SXMLookaroundStore::refresh() {
     if (base.isEmpty() || !url.isValid()) co_return;
 
     HttpRequest request{url};
-    request.acceptAnyStatus = true; // the body decides, whatever the status
+    request.acceptAnyStatus = true;                  // the body decides, whatever the status
+    request.redirects = HttpRequest::Redirects::Any; // a public feed: no login, no key
     const HttpResult result = co_await http_.send(request);
     if (!self || !result) co_return;
 

@@ -10,6 +10,9 @@ namespace {
 const QString kGeneric = QStringLiteral("Couldn't load channels right now.\nPlease try again in a moment.");
 const QString kUnreachable =
     QStringLiteral("Can't reach your provider.\nCheck your connection and try again.");
+// Following would send the login over plain http, so the request stops instead.
+const QString kInsecureRedirect = QStringLiteral("The server redirected to an insecure (http) address.\nYour "
+                                                 "login was not sent; check the server address.");
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
@@ -66,11 +69,13 @@ QString APIError::userMessage(const std::exception &error) {
     return kGeneric;
 }
 
-// Every failure of the URL loader, a cancelled request included, is a "can't reach" failure; an
-// HTTP status reads like the provider client's httpError.
+// Every failure of the URL loader, a cancelled request included, is a "can't reach" failure, but
+// for a refused redirect to plain http, which says so; an HTTP status reads like the provider
+// client's httpError.
 QString APIError::userMessage(const HttpError &error) {
     if (error.kind == HttpError::Kind::HttpStatus)
         return APIError::httpError(error.status, QString::fromUtf8(error.body)).userMessage();
+    if (error.insecureRedirect) return kInsecureRedirect;
     return kUnreachable;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The failure of a provider load, with its technical text (errorDescription, for the error log)
 // and the two-line text for users (userMessage, for stores' published `error`).
-// userMessage also takes transport failures (HttpError: "Can't reach your provider.") and any
-// other exception (the generic text).
+// userMessage also takes transport failures (HttpError: "Can't reach your provider.", or the
+// refused redirect to plain http) and any other exception (the generic text).
 
 #include <QString>
 #include <QStringList>

@@ -84,11 +84,14 @@ std::optional<QString> lenientString(const Json &object, const char *key) {
     if (it->is_number_unsigned()) return QString::number(it->get<std::uint64_t>());
     if (it->is_number_integer()) return QString::number(it->get<std::int64_t>());
     if (it->is_number_float()) {
-        // Shortest text that reads back as the same number: 7.5 -> "7.5", 3.0 -> "3.0".
         const double d = it->get<double>();
-        QString text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-        if (std::isfinite(d) && !text.contains(u'.') && !text.contains(u'e')) text += u".0";
-        return text;
+        // A whole number that fits 64 bits reads as an integer ("7", "100000000"), as a provider
+        // that writes 7.0 means the id 7.
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 &&
+            d < 9223372036854775808.0)
+            return QString::number(std::int64_t(d));
+        // Otherwise the shortest text that reads back as the same number: 7.5 -> "7.5".
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     return std::nullopt;
 }

@@ -100,6 +100,8 @@ QCoro::Task<HttpResult> LogoSession::fetch(QUrl url, CancelToken cancel) {
     HttpRequest request{url};
     request.acceptAnyStatus = true;
     request.maxBodyBytes = kMaxBodyBytes;
+    // Logos are public and often moved to plain http; an address that signs in never is.
+    if (!carriesLogin(url)) request.redirects = HttpRequest::Redirects::Any;
     const QPointer<LogoSession> self(this);
     HttpResult result = co_await http_->send(std::move(request), std::move(cancel));
     // Only successful answers are kept: an error page must not stand in for the logo forever.

@@ -1,6 +1,9 @@
 #include "Marlune/model/Records.h"
 
+#include "Marlune/platform/HttpClient.h"
+
 #include <QHashFunctions>
+#include <QTextBoundaryFinder>
 
 namespace marlune::app {
 
@@ -173,7 +176,7 @@ void from_json(const Json &j, MCTrack &v) {
     v.artist = requireString(j, "artist");
     v.albumArtURL.reset();
     if (const auto art = optionalString(j, "albumArtUrl")) {
-        QUrl url(*art, QUrl::StrictMode);
+        const QUrl url = outsideUrl(*art);
         if (url.isValid() && !art->isEmpty()) v.albumArtURL = url;
     }
 }
@@ -199,7 +202,7 @@ void to_json(Json &j, const ResolvedTrack &v) {
 std::optional<QUrl> PlexTrack::thumbURL(const QString &serverBase, const QString &token) const {
     if (!thumbPath) return std::nullopt;
     const QString text = serverBase + *thumbPath + u"?X-Plex-Token=" + token;
-    QUrl url(text, QUrl::StrictMode);
+    const QUrl url = outsideUrl(text);
     if (!url.isValid() || text.isEmpty()) return std::nullopt;
     return url;
 }
@@ -229,13 +232,17 @@ QString channelFavoriteKey(const Channel &channel) {
     const QString lower = name.toLower();
     QString key;
     key.reserve(lower.size());
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        char32_t ucs = lower.at(i).unicode();
-        const bool pair =
-            lower.at(i).isHighSurrogate() && i + 1 < lower.size() && lower.at(i + 1).isLowSurrogate();
-        if (pair) ucs = QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1));
-        if (QChar::isLetterOrNumber(ucs)) key += QStringView(lower).mid(i, pair ? 2 : 1);
-        if (pair) ++i;
+    // Whole user-perceived characters are kept or dropped, judged by their first code point, so a
+    // decomposed "e" + accent or an Indic syllable keeps its marks.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, lower);
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > start;
+         start = end, end = graphemes.toNextBoundary()) {
+        const QStringView grapheme = QStringView(lower).sliced(start, end - start);
+        char32_t first = grapheme.front().unicode();
+        if (grapheme.size() > 1 && grapheme[0].isHighSurrogate() && grapheme[1].isLowSurrogate())
+            first = QChar::surrogateToUcs4(grapheme[0], grapheme[1]);
+        if (QChar::isLetterOrNumber(first)) key += grapheme;
     }
     return key;
 }

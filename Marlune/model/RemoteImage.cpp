@@ -57,7 +57,7 @@ QCoro::Task<RemoteImage> fetchImage(QString text, LogoSession *session, bool wit
     const QPointer<LogoSession> guard(session);
     const QString secure = QString(text).replace(QStringLiteral("http://"), QStringLiteral("https://"));
     for (const QString &candidate : {secure, text}) {
-        const QUrl url(candidate, QUrl::StrictMode);
+        const QUrl url = outsideUrl(candidate);
         if (!loadable(url)) continue;
         const HttpResult result = co_await session->fetch(url);
         if (!guard) co_return RemoteImage{};

@@ -1,10 +1,10 @@
 #include "Marlune/model/SettingsStore.h"
 
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/model/Theme.h"
 #include "Marlune/platform/CloudKeyValueStore.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/platform/SecretStore.h"
-#include "Marlune/model/ErrorLog.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -44,9 +44,8 @@ SettingsStore::SettingsStore(CloudKeyValueStore &cloud, UserDefaults &defaults, 
     if (!loaded) {
         if (const auto localBytes = defaults_.data(kSettingsKey)) {
             loaded = decode<AppSettings>(*localBytes);
-            // Copied byte for byte, but only into an empty cloud store: bytes another version wrote
-            // there and we cannot read stay until the user saves.
-            if (loaded && !cloudBytes) cloud_.setData(kSettingsKey, *localBytes);
+            // Copied byte for byte; an unreadable cloud copy is replaced by the readable local one.
+            if (loaded) cloud_.setData(kSettingsKey, *localBytes);
         }
     }
     settings_ = loaded.value_or(AppSettings(QString(), QString(), QString()));

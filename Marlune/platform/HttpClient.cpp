@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QUrlQuery>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -14,6 +15,22 @@ QString percentEncoded(const QString &value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+QUrl outsideUrl(const QString &text) {
+    QUrl url(text.trimmed(), QUrl::TolerantMode);
+    return url.isValid() && !url.isRelative() ? url : QUrl();
+}
+
+bool carriesLogin(const QUrl &url) {
+    if (!url.userName().isEmpty() || !url.password().isEmpty()) return true;
+    const QUrlQuery query(url);
+    const auto has = [&](const char *name) {
+        for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded))
+            if (key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    return has("username") || has("password") || has("X-Plex-Token") || (has("u") && (has("p") || has("t")));
+}
+
 namespace {
 
 bool sameName(const QByteArray &a, const QByteArray &b) {
@@ -24,6 +41,34 @@ QByteArray findHeader(const HttpHeaders &headers, const QByteArray &name) {
     for (const auto &[key, value] : headers)
         if (sameName(key, name)) return value;
     return {};
+}
+
+// A header that signs the request in (a bearer key, a session cookie, a Plex token).
+bool isLoginHeader(const QByteArray &name) {
+    return sameName(name, "Authorization") || sameName(name, "Proxy-Authorization") ||
+           sameName(name, "Cookie") || name.toLower().contains("token");
+}
+
+// The same server, or its https address: a login may follow a redirect there.
+bool sameServer(const QUrl &from, const QUrl &to) {
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0) return false;
+    const int fromPort = from.port(from.scheme().toLower() == u"https" ? 443 : 80);
+    const int toPort = to.port(to.scheme().toLower() == u"https" ? 443 : 80);
+    return fromPort == toPort || (fromPort == 80 && toPort == 443 && to.scheme().toLower() == u"https");
+}
+
+enum class RefusedRedirect { None, Scheme, Insecure, OtherServer };
+
+// Why a redirect from `from` to `to` is not followed, if it is not.
+RefusedRedirect judgeRedirect(const QUrl &from, const QUrl &to, HttpRequest::Redirects allowed,
+                              bool loginHeaders) {
+    const QString scheme = to.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https") return RefusedRedirect::Scheme;
+    if (allowed == HttpRequest::Redirects::NoDowngrade && scheme == u"http" &&
+        from.scheme().toLower() == u"https")
+        return RefusedRedirect::Insecure;
+    if (loginHeaders && !sameServer(from, to)) return RefusedRedirect::OtherServer;
+    return RefusedRedirect::None;
 }
 
 // Errors that still come with a complete HTTP answer (status line, headers, body) when the reply
@@ -62,6 +107,7 @@ QString HttpError::message() const {
     }
     if (timedOut) return QStringLiteral("timed out");
     if (tooLarge) return QStringLiteral("response too large");
+    if (otherServerRedirect) return QStringLiteral("redirected to another server");
     switch (networkError) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("connection refused");
@@ -76,8 +122,9 @@ QString HttpError::message() const {
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return QStringLiteral("network unavailable");
-    case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("redirected to an insecure address");
+    case QNetworkReply::TooManyRedirectsError:
         return QStringLiteral("bad redirect");
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
@@ -165,6 +212,9 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
     for (const auto &[name, value] : request.headers)
         nr.setRawHeader(name, value);
     nr.setTransferTimeout(int(std::clamp<qint64>(request.timeout.count(), 1, INT_MAX)));
+    // Every redirect is judged here: Qt would send the request's own headers, a login among them,
+    // to whichever host the redirect names.
+    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     if (hook_) hook_(nr);
 
     QNetworkReply *reply = nullptr;
@@ -183,6 +233,20 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
         reply = nam_->sendCustomRequest(nr, method, request.body);
 
     inFlight_.emplace_back(reply);
+    const bool loginHeaders = std::any_of(request.headers.cbegin(), request.headers.cend(),
+                                          [](const auto &header) { return isLoginHeader(header.first); });
+    auto refused = std::make_shared<RefusedRedirect>(RefusedRedirect::None);
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, refused, from = std::make_shared<QUrl>(request.url), allowed = request.redirects,
+                      loginHeaders](const QUrl &to) {
+                         *refused = judgeRedirect(*from, to, allowed, loginHeaders);
+                         if (*refused != RefusedRedirect::None) {
+                             reply->abort();
+                             return;
+                         }
+                         *from = to;
+                         Q_EMIT reply->redirectAllowed();
+                     });
     bool tooLarge = false;
     if (request.maxBodyBytes > 0) {
         const qint64 limit = request.maxBodyBytes;
@@ -211,6 +275,21 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
     HttpError failure;
     if (reply->property("marluneCancelled").toBool()) {
         failure.kind = HttpError::Kind::Cancelled;
+        co_return failure;
+    }
+    switch (*refused) {
+    case RefusedRedirect::None:
+        break;
+    case RefusedRedirect::Scheme:
+        failure.networkError = QNetworkReply::ProtocolUnknownError;
+        co_return failure;
+    case RefusedRedirect::Insecure:
+        failure.networkError = QNetworkReply::InsecureRedirectError;
+        failure.insecureRedirect = true;
+        co_return failure;
+    case RefusedRedirect::OtherServer:
+        failure.networkError = QNetworkReply::UnknownNetworkError;
+        failure.otherServerRedirect = true;
         co_return failure;
     }
     if (tooLarge) {

@@ -2,7 +2,9 @@
 // Awaitable HTTP for every store. A request either answers (HttpResponse: status, headers, body)
 // or fails with an HttpError that says which of three things went wrong:
 //   Transport  - no HTTP answer: refused, DNS, TLS, timeout (timedOut), too large (tooLarge),
-//                broken connection, or a URL that is not http/https;
+//                a redirect to plain http (insecureRedirect) or, with a login header, to
+//                another server (otherServerRedirect), broken connection, or a URL that is
+//                not http/https;
 //   Cancelled  - the caller's CancelToken (or abortAll()) stopped it;
 //   HttpStatus - the server answered with a status outside 200..299 (status and body kept),
 //                unless the request sets acceptAnyStatus.
@@ -44,6 +46,16 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 // "/" and "#" in a name or an id cannot end the value or add a parameter.
 QString percentEncoded(const QString &value);
 
+// An address found in outside data (a logo, artwork, a thumbnail, a playlist): read tolerantly, so
+// spaces, "|" and the like are percent-encoded instead of making the address invalid. Anything
+// but an absolute address gives an invalid (empty) QUrl.
+QUrl outsideUrl(const QString &text);
+
+// Whether an address carries a login itself: a user name or password before the host, or the
+// query items our peers sign in with ("username"/"password" of a provider, "X-Plex-Token", and a
+// personal server's "u" with "p" or "t").
+bool carriesLogin(const QUrl &url);
+
 struct HttpRequest {
     HttpRequest(QUrl u = {}) : url(std::move(u)) {}
     QUrl url;
@@ -56,6 +68,14 @@ struct HttpRequest {
     bool acceptAnyStatus = false;
     // Bodies larger than this fail as Transport with tooLarge (0 = no limit).
     qint64 maxBodyBytes = 0;
+    // Which redirects are followed. NoDowngrade: any but one from https to plain http, which fails
+    // with insecureRedirect, as a login in the address or a key in a header would then travel in
+    // the clear. Any: also to http, for public data (images, the radio directory, feeds). Either
+    // way only http and https addresses are followed, and a request with a login header
+    // (Authorization, Cookie, a "...Token" header) follows no redirect to another server: it
+    // fails with otherServerRedirect instead of handing the login over.
+    enum class Redirects { NoDowngrade, Any };
+    Redirects redirects = Redirects::NoDowngrade;
 
     // Sets a header, replacing every earlier value of it (names compare case-insensitively).
     void setHeader(const QByteArray &name, const QByteArray &value);
@@ -75,8 +95,10 @@ struct HttpError {
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError; // Transport
     bool timedOut = false;                                             // Transport
     bool tooLarge = false;                                             // Transport
-    int status = 0;                                                    // HttpStatus
-    QByteArray body;                                                   // HttpStatus
+    bool insecureRedirect = false;    // Transport: an https address redirected to plain http
+    bool otherServerRedirect = false; // Transport: a request with a login header sent elsewhere
+    int status = 0;                   // HttpStatus
+    QByteArray body;                  // HttpStatus
 
     static HttpError cancelled() {
         HttpError e;

@@ -50,6 +50,9 @@ public:
     QStringList reload();
     // Returns once every change made so far is in the file.
     void flush();
+    // Whether a change is not in the file yet: a background write has not been taken back on this
+    // thread, or changes wait for it. The event loop saves them by itself.
+    bool hasUnsavedChanges() const { return writing_.valid() || !pending_.isEmpty(); }
 
 Q_SIGNALS:
     // A key was written or removed through this object.

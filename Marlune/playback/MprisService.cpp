@@ -34,11 +34,16 @@ MprisService *MprisService::registerOnSessionBus(PlayerManager *engine) {
 
 MprisService::MprisService(PlayerManager *engine) : QObject(engine), engine_(engine) {
     new MprisRootAdaptor(this);
-    new MprisPlayerAdaptor(this);
+    player_ = new MprisPlayerAdaptor(this);
     sentStatus_ = playbackStatus();
     sentMetadata_ = metadata();
     sentCanSeek_ = canSeek();
     connect(engine, &PlayerManager::nowPlayingChanged, this, &MprisService::publishChanges);
+    // After the property changes of the same step, so a client that re-reads finds them.
+    connect(engine, &PlayerManager::queueSeeked, this, [this](double seconds) {
+        publishChanges();
+        Q_EMIT player_->Seeked(qlonglong(seconds * 1e6));
+    });
 }
 
 MprisService::~MprisService() {

@@ -10,6 +10,7 @@
 
 namespace marlune::app {
 
+class MprisPlayerAdaptor;
 class PlayerManager;
 
 // The engine on the session bus as an MPRIS 2 player ("org.mpris.MediaPlayer2.marlune"), so the
@@ -37,6 +38,7 @@ private:
     void publishChanges();
 
     PlayerManager *engine_;
+    MprisPlayerAdaptor *player_ = nullptr;
     QString sentStatus_;
     QVariantMap sentMetadata_;
     bool sentCanSeek_ = false;
@@ -108,6 +110,7 @@ public Q_SLOTS:
     void SetPosition(const QDBusObjectPath &trackId, qlonglong position);
     void OpenUri(const QString &) {}
 Q_SIGNALS:
+    // Sent after every jump in the song (a seek), so clients re-read the position.
     void Seeked(qlonglong position);
 
 private:

@@ -1,12 +1,12 @@
 #include "PlayerManager.h"
 
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/model/LogoCache.h"
+#include "Marlune/model/LogoSession.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/Paths.h"
 #include "Marlune/playback/DisconnectLog.h"
-#include "Marlune/model/ErrorLog.h"
-#include "Marlune/model/LogoSession.h"
 #include "Marlune/playback/MprisService.h"
 
 #include <QBuffer>
@@ -41,10 +41,11 @@ const QStringList kChannelOptions{
 };
 const QStringList kPlexOptions{QStringLiteral("network-caching=3000")};
 
-// A URL we can hand to a player: well-formed and absolute.
+// A URL we can hand to a player: well-formed and absolute. Addresses come from provider,
+// playlist and directory data, where spaces and the like are common: they are encoded.
 std::optional<QUrl> parseUrl(const QString &text) {
     if (text.isEmpty()) return std::nullopt;
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url = outsideUrl(text);
     if (!url.isValid() || url.scheme().isEmpty()) return std::nullopt;
     return url;
 }
@@ -59,6 +60,8 @@ QCoro::Task<std::optional<QByteArray>> fetchArtworkBytes(HttpClient *shared, Log
         HttpRequest request(url);
         request.timeout = std::chrono::seconds(30);
         request.maxBodyBytes = LogoSession::kMaxBodyBytes;
+        // Artwork is public unless its address signs in (a Plex thumbnail).
+        if (!carriesLogin(url)) request.redirects = HttpRequest::Redirects::Any;
         result = co_await shared->send(std::move(request));
     }
     if (!*result || (*result)->status < 200 || (*result)->status > 299) co_return std::nullopt;
@@ -160,6 +163,8 @@ void PlayerManager::stop() {
     const auto previous = currentChannel_;
     setCurrentChannel(std::nullopt);
     setCurrentPlexTrack(std::nullopt);
+    plexServer_.clear();
+    plexToken_.clear();
     setIsPlaying(false);
     if (previous) {
         publishChannelNowPlaying(*previous, false);
@@ -280,6 +285,8 @@ void PlayerManager::playPlexTrack(const PlexTrack &track, const QString &server,
     const auto url = parseUrl(server + track.partKey + u"?X-Plex-Token=" + token);
     if (!url) return;
     stop();
+    plexServer_ = server;
+    plexToken_ = token;
     setCurrentPlexTrack(track);
     setIsPlaying(true);
     openMediaPlayer(*url, kPlexOptions);
@@ -386,6 +393,12 @@ void PlayerManager::runRemoteCommand(RemoteCommand command, double position) {
     const bool queue = queuePlayer_ != nullptr;
     const auto playLast = [this] {
         if (isPlaying_) return;
+        // A Plex track that ended or failed stays current: play starts it again, not a channel.
+        if (const auto track = currentPlexTrack_) {
+            const QString server = plexServer_, token = plexToken_; // stop() forgets them
+            playPlexTrack(*track, server, token);
+            return;
+        }
         if (const auto channel = currentChannel_ ? currentChannel_ : lastPlayedChannel_) play(*channel);
     };
     switch (command) {
@@ -613,6 +626,7 @@ void PlayerManager::seekQueue(double seconds) {
     queuePlayer_->seek(t);
     setQueueElapsed(t);
     setQueueNowPlayingRate(isPlaying_ ? 1.0 : 0.0);
+    Q_EMIT queueSeeked(t);
 }
 
 void PlayerManager::playNext(const Channel &song) {

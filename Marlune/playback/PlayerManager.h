@@ -174,6 +174,8 @@ Q_SIGNALS:
     void queueBufferingChanged();
     // The now-playing info, the system playback state or the enabled commands changed.
     void nowPlayingChanged();
+    // The song queue jumped to `seconds` (a seek, not the time running on).
+    void queueSeeked(double seconds);
 
 private:
     void teardownPlayers();
@@ -248,6 +250,9 @@ private:
     std::unique_ptr<MediaPlayer> mediaPlayer_;
     quint64 mediaPlayerGeneration_ = 0;
     std::optional<Channel> lastPlayedChannel_;
+    // Where the current Plex track came from, so a finished or failed track can be played again.
+    QString plexServer_;
+    QString plexToken_;
     quint64 artworkGeneration_ = 0;
     PendingAction sleepTask_;
     PendingAction errorTask_;

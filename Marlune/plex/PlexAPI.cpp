@@ -58,11 +58,14 @@ std::optional<QUrl> parseURL(const QString &text) {
     return url;
 }
 
-// Artwork of an album or playlist card: base + path + the token as a query item.
+// Artwork of an album or playlist card: base + path + the token as a query item. The path is
+// the server's data, read tolerantly like every outside image address.
 std::optional<QUrl> artworkURL(const std::optional<QString> &path, const QString &base,
                                const QString &token) {
     if (!path) return std::nullopt;
-    return parseURL(base + *path + u"?X-Plex-Token=" + token);
+    const QUrl url = outsideUrl(base + *path + u"?X-Plex-Token=" + token);
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+    return url;
 }
 
 PlexAPI::Media mediaFrom(const Json &value) {

@@ -1,11 +1,11 @@
 #include "Marlune/sources/ChannelStore.h"
 
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/model/LogoCache.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
-#include "Marlune/model/ErrorLog.h"
 #include "Marlune/sources/Playlist.h"
 #include "Marlune/sources/ProviderClient.h"
 
@@ -348,8 +348,13 @@ QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromProviderAPI(App
 
 QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromPlaylist(QString url) {
     const SourceResult<QString> text = co_await fetchPlaylistText(http_, url);
-    // The store shows transport failures like any other playlist failure: as a network error.
-    if (!text) co_return text.failure().asAPIError();
+    if (!text) {
+        // A refused redirect to plain http says so; other transport failures show like any other
+        // playlist failure, as a network error.
+        const HttpError *transport = text.failure().transportError();
+        if (transport && transport->insecureRedirect) co_return text.failure();
+        co_return text.failure().asAPIError();
+    }
     QList<Channel> channels = co_await parseM3UOffThread(*text);
     co_return channels;
 }

@@ -1,13 +1,13 @@
 #include "Marlune/sources/MusicChoiceStore.h"
 
 #include "Marlune/model/APIError.h"
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/model/LogoCache.h"
 #include "Marlune/model/ServiceAuth.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/RuntimeConfig.h"
-#include "Marlune/model/ErrorLog.h"
 #include "Marlune/sources/ProviderClient.h"
 #include "Marlune/sources/SourcesLog.h"
 
@@ -63,7 +63,7 @@ std::optional<QHash<QString, MusicChoiceStore::CrowdEntry>> decodeCrowdFeed(cons
 
 std::optional<QUrl> artURL(const std::optional<QString> &art) {
     if (!art) return std::nullopt;
-    QUrl url(*art, QUrl::StrictMode);
+    const QUrl url = outsideUrl(*art);
     if (!url.isValid() || url.isEmpty()) return std::nullopt;
     return url;
 }
@@ -172,9 +172,11 @@ QUrl MusicChoiceStore::serviceURL(const QString &path) const {
 }
 
 void MusicChoiceStore::startMonitoring() {
-    if (player_) return;
+    // Once for the life of the store: a player that goes away must not let a second poll start.
+    if (monitoring_) return;
     CrowdPlayer *player = playerProvider_();
     if (!player) return;
+    monitoring_ = true;
     player_ = player;
     connect(player, &CrowdPlayer::shazamMatchChanged, this, &MusicChoiceStore::onShazamMatchChanged);
     connect(player, &CrowdPlayer::currentChannelChanged, this, &MusicChoiceStore::onCurrentChannelChanged);

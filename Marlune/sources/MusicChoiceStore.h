@@ -84,7 +84,7 @@ public:
     // Follows the player's matches and channel and starts the crowd poll; once, and only when a
     // player exists.
     void startMonitoring();
-    bool isMonitoring() const { return player_ != nullptr; }
+    bool isMonitoring() const { return monitoring_; }
     QCoro::Task<> refreshNowPlaying();
     // Whether the channel's crowd entry was identified less than `maxAgeSeconds` ago.
     bool isCrowdFresh(const Channel &channel, double maxAgeSeconds) const;
@@ -126,6 +126,7 @@ private:
     std::function<QList<Channel>()> allChannelsProvider_;
     std::function<CrowdPlayer *()> playerProvider_;
     QPointer<CrowdPlayer> player_;
+    bool monitoring_ = false;
     std::optional<TaggedMatch> lastMatch_;
     std::optional<QString> lastChannelId_;
     bool lastChannelKnown_ = false;

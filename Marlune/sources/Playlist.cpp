@@ -87,6 +87,21 @@ QString quotedAttribute(QStringView attributes, QStringView name) {
     }
 }
 
+// The comma before the name: the first one outside double-quoted values, so a comma in a quoted
+// attribute or in the title stays; when the quotes do not pair up, the last comma of the line.
+// The core's "m3u.parse" finds the same comma.
+qsizetype nameComma(QStringView line) {
+    if (line.count(u'"') % 2 != 0) return line.lastIndexOf(u',');
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'"')
+            quoted = !quoted;
+        else if (line[i] == u',' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
 QString utf8Snippet(const QByteArray &body) {
     const QByteArray head = body.left(kSnippetBytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -141,7 +156,7 @@ QString decodePlaylistText(const QByteArray &bytes) {
 
 ExtinfFields parseExtinf(QStringView line) {
     ExtinfFields fields;
-    const qsizetype comma = line.lastIndexOf(u',');
+    const qsizetype comma = nameComma(line);
     QStringView attributes = line;
     if (comma >= 0) {
         fields.name = line.sliced(comma + 1).trimmed().toString();
@@ -195,12 +210,14 @@ QCoro::Task<QList<Channel>> parseM3UOffThread(QString text) {
 }
 
 QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString url) {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed = outsideUrl(url);
     if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty())
         co_return SourceFailure(APIError::invalidURL());
 
     HttpRequest request{parsed};
     request.timeout = playlist::kTimeout;
+    // A playlist address with the provider's login in it never follows a redirect to plain http.
+    if (!carriesLogin(parsed)) request.redirects = HttpRequest::Redirects::Any;
     request.acceptAnyStatus = true;
     request.setHeader("User-Agent", playlist::kUserAgent);
     const HttpResult reply = co_await http.send(request);

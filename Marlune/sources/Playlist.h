@@ -44,7 +44,8 @@ QList<Channel> parseM3U(QStringView text);
 // parseM3U on a worker thread for large texts, so the event loop keeps running meanwhile.
 QCoro::Task<QList<Channel>> parseM3UOffThread(QString text);
 
-// Name after the last comma, tvg-logo and group-title in double quotes; "" for what is missing.
+// The name after the first comma outside double quotes (the last comma when the quotes do not
+// pair up), and tvg-logo and group-title in double quotes before it; "" for what is missing.
 ExtinfFields parseExtinf(QStringView line);
 
 // 32-bit FNV-1a of the UTF-8 bytes as 8 lower-case hex digits; the core's "channel.stableHash".

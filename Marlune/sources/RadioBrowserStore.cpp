@@ -1,8 +1,8 @@
 #include "Marlune/sources/RadioBrowserStore.h"
 
 #include "Marlune/model/APIError.h"
-#include "Marlune/platform/Clock.h"
 #include "Marlune/model/ErrorLog.h"
+#include "Marlune/platform/Clock.h"
 #include "Marlune/sources/SourcesLog.h"
 
 #include <QHash>
@@ -122,15 +122,11 @@ QList<RBStation> RadioBrowserStore::filterSeasonal(QList<RBStation> stations, in
     return stations;
 }
 
-CancelToken RadioBrowserStore::supersede() {
+void RadioBrowserStore::search(const QString &query) {
+    // A search replaces only the search before it; a list load started elsewhere runs on.
     searchCancel_.cancel();
     searchCancel_ = CancelToken();
-    return searchCancel_;
-}
-
-void RadioBrowserStore::search(const QString &query) {
-    const CancelToken cancel = supersede();
-    searchTask(query.trimmed(), cancel);
+    searchTask(query.trimmed(), searchCancel_);
 }
 
 QCoro::Task<> RadioBrowserStore::searchTask(QString query, CancelToken cancel) {
@@ -148,8 +144,8 @@ QCoro::Task<> RadioBrowserStore::searchTask(QString query, CancelToken cancel) {
 }
 
 QCoro::Task<> RadioBrowserStore::loadTopVotes(int limit) {
-    const CancelToken cancel = supersede();
-    co_await topVotes(limit, cancel);
+    // Never cancelled: a search does not stop the list view's load, the later answer wins.
+    co_await topVotes(limit, CancelToken());
 }
 
 QCoro::Task<> RadioBrowserStore::topVotes(int limit, CancelToken cancel) {
@@ -175,22 +171,24 @@ HttpRequest RadioBrowserStore::request(const QString &path) const {
     request.timeout = kTimeout;
     request.acceptAnyStatus = true; // the status is not examined: whatever body arrives is decoded
     request.setHeader("User-Agent", kUserAgent);
+    request.redirects = HttpRequest::Redirects::Any; // a public directory: no login to protect
     return request;
 }
 
 QCoro::Task<> RadioBrowserStore::fetchStations(QString path, PostFilter postFilter, CancelToken cancel) {
     const HttpRequest req = request(path);
-    if (!req.url.isValid() || req.url.host().isEmpty()) {
-        setLoading(false); // may be left on by the fetch this one replaced
-        co_return;
-    }
+    if (!req.url.isValid() || req.url.host().isEmpty()) co_return;
     const QPointer<RadioBrowserStore> self(this);
     setLoading(true);
     setError(std::nullopt);
 
     const HttpResult reply = co_await http_.send(req, cancel);
-    // A newer search or list replaced this one: it owns the list and the loading flag now.
-    if (!self || cancel.isCancelled()) co_return;
+    if (!self) co_return;
+    // A newer search replaced this one: nothing of it is shown, but it is no longer loading.
+    if (cancel.isCancelled()) {
+        setLoading(false);
+        co_return;
+    }
     QString failure;
     QString userText;
     if (!reply) {

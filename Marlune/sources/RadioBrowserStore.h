@@ -79,8 +79,6 @@ Q_SIGNALS:
     void stationCountChanged();
 
 private:
-    // Cancels the search or list in flight; returns the token of the one that replaces it.
-    CancelToken supersede();
     QCoro::Task<> searchTask(QString query, CancelToken cancel);
     QCoro::Task<> topVotes(int limit, CancelToken cancel);
     QCoro::Task<> fetchStations(QString path, PostFilter postFilter, CancelToken cancel);
@@ -95,7 +93,7 @@ private:
     bool isLoading_ = false;
     std::optional<QString> error_;
     int stationCount_ = 0;
-    // Each search() bumps it and cancels the previous search's request.
+    // Each search() cancels the previous search (its wait or its request) and takes a new one.
     CancelToken searchCancel_;
 };
 

@@ -6,18 +6,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace marlune::streamserver {
 
 using namespace std::chrono_literals;
 
 void PCMSink::set(PCMSampleHandler handler) {
-    const std::lock_guard lock(mutex_);
-    handler_ = std::move(handler);
+    PCMSampleHandler replaced;
+    {
+        const std::lock_guard delivery(delivering_);
+        const std::lock_guard lock(mutex_);
+        replaced = std::exchange(handler_, std::move(handler));
+    }
 }
 
-PCMSampleHandler PCMSink::get() const {
-    const std::lock_guard lock(mutex_);
-    return handler_;
+void PCMSink::deliver(const PCMBuffer &buffer, const PCMTime &time, const std::function<bool()> &wanted) {
+    const std::lock_guard delivery(delivering_);
+    if (!wanted()) return;
+    PCMSampleHandler handler;
+    {
+        const std::lock_guard lock(mutex_);
+        handler = handler_;
+    }
+    if (handler) handler(buffer, time);
+}
+
+void PCMSink::waitForDelivery() {
+    const std::lock_guard delivery(delivering_);
 }
 
 bool PCMSink::isSet() const {
@@ -36,7 +52,8 @@ bool PCMTap::Control::isCancelled() const {
 }
 
 PCMTap::PCMTap(const QString &capturePath, std::weak_ptr<PCMSink> sink)
-    : control_(std::make_shared<Control>()), thread_(&PCMTap::run, capturePath, std::move(sink), control_) {}
+    : control_(std::make_shared<Control>()), sink_(sink), thread_(&PCMTap::run, capturePath, sink, control_) {
+}
 
 PCMTap::~PCMTap() {
     cancel();
@@ -49,6 +66,8 @@ void PCMTap::cancel() {
         control_->cancelled = true;
     }
     control_->wake.notify_all();
+    // A delivery checks the flag under the sink's delivery lock: once that lock is free, none is running.
+    if (const auto sink = sink_.lock()) sink->waitForDelivery();
 }
 
 bool PCMTap::isFinished() const {
@@ -109,9 +128,8 @@ void PCMTap::run(QString capturePath, std::weak_ptr<PCMSink> sink, std::shared_p
         const PCMTime time{sampleTime, double(kSampleRate)};
         sampleTime += frames;
         if (control->isCancelled()) break;
-        if (const auto target = sink.lock()) {
-            if (const PCMSampleHandler handler = target->get()) handler(buffer, time);
-        }
+        if (const auto target = sink.lock())
+            target->deliver(buffer, time, [&control] { return !control->isCancelled(); });
     }
     ::close(fd);
 }

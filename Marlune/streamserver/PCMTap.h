@@ -27,14 +27,22 @@ struct PCMTime {
 
 using PCMSampleHandler = std::function<void(const PCMBuffer &, const PCMTime &)>;
 
-// The server's subscriber slot: read by taps on their threads, written by the server.
+// The server's subscriber slot: called by taps on their threads, changed by the server. Whoever changes
+// or ends the subscription may destroy what the old subscriber uses right after, so both wait for a call
+// in progress; the subscriber must therefore not wait for the thread that does that.
 class PCMSink {
 public:
+    // Once this returns, the subscriber it replaced is not running and is not called again. A subscriber
+    // may replace itself.
     void set(PCMSampleHandler handler);
-    PCMSampleHandler get() const;
     bool isSet() const;
+    // Calls the subscriber, if there is one and `wanted()` still holds when the call would begin.
+    void deliver(const PCMBuffer &buffer, const PCMTime &time, const std::function<bool()> &wanted);
+    // Returns once no call is in progress (at once on the thread of a call).
+    void waitForDelivery();
 
 private:
+    std::recursive_mutex delivering_; // held through each call
     mutable std::mutex mutex_;
     PCMSampleHandler handler_;
 };
@@ -48,7 +56,8 @@ public:
     PCMTap(const PCMTap &) = delete;
     PCMTap &operator=(const PCMTap &) = delete;
 
-    // The tap ends at its next check; the subscriber is called no more after the current delivery.
+    // The tap ends at its next check. Once this returns, the subscriber is not running for this tap and is
+    // not called by it again.
     void cancel();
     bool isFinished() const;
 
@@ -65,6 +74,7 @@ private:
     static void run(QString capturePath, std::weak_ptr<PCMSink> sink, std::shared_ptr<Control> control);
 
     std::shared_ptr<Control> control_;
+    std::weak_ptr<PCMSink> sink_;
     std::thread thread_;
 };
 

@@ -88,7 +88,8 @@ public:
     QCoro::Task<StartResult> start(QString m3u8URL, std::optional<int> liveStartSegments);
     // Returns once the capture holds `seconds` of audio, or after `timeout` seconds.
     QCoro::Task<> waitForCushion(int seconds, double timeout);
-    // Ends the running session and its open streams; harmless when idle.
+    // Ends the running session and its open streams; harmless when idle. Once it returns, the PCM subscriber
+    // is not running for the ended session and is not called for it again.
     void stop();
 
     // Removes capture files and HLS folders of earlier sessions last touched over a minute ago; at the first
@@ -118,6 +119,8 @@ public:
     // Called on the main thread when a speaker stopped reading its stream.
     void setOnStreamWedged(std::function<void()> handler) { onStreamWedged_ = std::move(handler); }
     // Receives the decoded capture from a background thread; a tap starts with each start() made while set.
+    // Once this returns, the subscriber it replaced is not running and is not called again, so what it uses
+    // may go. The subscriber must not wait for the main thread, which may be waiting for it.
     void setOnPCMSample(PCMSampleHandler handler) { pcmSink_->set(std::move(handler)); }
 
     // The speaker the session is for: the LAN address is the local end of the route toward it.

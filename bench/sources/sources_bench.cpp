@@ -214,7 +214,7 @@ BENCHMARK(BM_ChannelStoreStartFromCache_50k)->Unit(benchmark::kMillisecond)->Use
 // 1 ms timer measures the longest stretch the main thread could not run it.
 void BM_PlaylistLoadEventLoopBlock_100k(benchmark::State &state) {
     QProcess server;
-    server.start(u"python3"_s,
+    server.start(u"/usr/bin/python3"_s,
                  {QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/sources/fixture_server.py")});
     if (!server.waitForReadyRead(10000)) {
         state.SkipWithError("fixture server did not start");
@@ -270,7 +270,7 @@ BENCHMARK(BM_UserDefaultsWriteOfPlaylistCache_100k)->Unit(benchmark::kMillisecon
 // write, so the figure shows what parsing alone costs the event loop.
 void BM_CustomPlaylistEventLoopBlock_100k(benchmark::State &state) {
     QProcess server;
-    server.start(u"python3"_s,
+    server.start(u"/usr/bin/python3"_s,
                  {QStringLiteral(MARLUNE_SOURCE_DIR "/tests/fixtures/sources/fixture_server.py")});
     if (!server.waitForReadyRead(10000)) {
         state.SkipWithError("fixture server did not start");

@@ -290,7 +290,7 @@ int main(int argc, char **argv) {
     tempDirectory = temp.filePath(QStringLiteral("stream-server"));
 
     QProcess upstream;
-    upstream.start(QStringLiteral("python3"),
+    upstream.start(QStringLiteral("/usr/bin/python3"),
                    {QStringLiteral(MARLUNE_UPSTREAM_FIXTURE), QStringLiteral("--hls"),
                     QStringLiteral("--hls-rate"), QStringLiteral("1"), QStringLiteral("--work"),
                     temp.filePath(QStringLiteral("upstream"))});

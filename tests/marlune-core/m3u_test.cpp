@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using marlune::testing::Case;
@@ -57,7 +59,6 @@ TEST(M3u, ParsesEntriesWithTheirAttributesAndUrls) {
         {"attributes with a comma inside",
          "#EXTM3U\n#EXTINF:-1 tvg-logo=\"logos/a,b.png\" group-title=\"News\",Channel One\nhttp://x/1\n",
          {{"http://x/1", "Channel One", "logos/a,b.png", "News"}}},
-        {"only the last comma names", "#EXTINF:-1,Rock, Pop\nhttp://x/2", {{"http://x/2", "Pop"}}},
         {"no comma", "#EXTINF:-1 group-title=\"G\"\nhttp://x/3", {{"http://x/3", "", "", "G"}}},
         {"unquoted attribute", "#EXTINF:-1 tvg-logo=x,N\nhttp://x/4", {{"http://x/4", "N"}}},
         {"unclosed quote",
@@ -90,6 +91,24 @@ TEST(M3u, ParsesEntriesWithTheirAttributesAndUrls) {
     std::vector<Case> calls;
     for (const auto &c : cases)
         calls.push_back({"m3u.parse", R"({"body":)" + json_text(c.body) + "}", 0, channels_json(c.expected)});
+    expect_answers(calls);
+}
+
+// The same table checks the application's playlist parser, so the two keep agreeing.
+TEST(M3u, NameStartsAfterTheFirstCommaOutsideDoubleQuotes) {
+    std::ifstream file(MARLUNE_FIXTURES_DIR "/sources/extinf_names.json");
+    ASSERT_TRUE(file);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto table = marlune::json::Document::parse(text);
+    ASSERT_TRUE(table.ok()) << table.error();
+    std::vector<Case> calls;
+    for (const auto &row : table.root().items()) {
+        const auto field = [&](const char *key) { return std::string(row.value.get(key)->as_string()); };
+        const std::string body = field("line") + "\nhttp://x/1";
+        calls.push_back({"m3u.parse", R"({"body":)" + json_text(body) + "}", 0,
+                         channels_json({{"http://x/1", field("name"), field("logo"), field("group")}})});
+    }
+    ASSERT_GE(calls.size(), 10u);
     expect_answers(calls);
 }
 

@@ -31,7 +31,7 @@ app::FriendsStore &FriendsFixture::startJoined(const QString &displayName) {
 }
 
 void FriendsFixture::settle(std::chrono::milliseconds time) {
-    waitUntil([] { return false; }, time);
+    runEventLoopFor(time);
 }
 
 } // namespace marlune::test

@@ -36,10 +36,8 @@ protected:
     app::FriendsStore &startJoined(const QString &displayName = QStringLiteral("Me"));
     void save(const char *key, const app::Json &value) { defaults.setValue(QLatin1String(key), value); }
     std::optional<app::Json> saved(const char *key) { return defaults.value(QLatin1String(key)); }
-    // Waits for `pred` with a limit no busy machine reaches.
-    static bool eventually(const std::function<bool()> &pred) {
-        return waitUntil(pred, std::chrono::seconds(60));
-    }
+    // Waits for `pred` with the generous limit of every event wait.
+    static bool eventually(const std::function<bool()> &pred) { return waitUntil(pred); }
     // Spins the event loop for `time` (for "nothing more happens" checks).
     static void settle(std::chrono::milliseconds time = std::chrono::milliseconds(200));
 

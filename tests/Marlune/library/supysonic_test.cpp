@@ -92,7 +92,7 @@ private:
     }
     ~Supysonic() {
         server_.kill();
-        server_.waitForFinished(10000);
+        server_.waitForFinished(int(kEventTimeout.count()));
     }
 
     void writeConfig() {
@@ -202,7 +202,7 @@ private:
         server_.setProcessChannelMode(QProcess::ForwardedChannels);
         server_.start(u"supysonic-server"_s,
                       {u"-S"_s, u"waitress"_s, u"-h"_s, u"127.0.0.1"_s, u"-p"_s, u"0"_s});
-        if (!server_.waitForStarted(30000)) {
+        if (!server_.waitForStarted(int(kEventTimeout.count()))) {
             failure_ = u"supysonic-server did not start"_s;
             return;
         }
@@ -239,7 +239,7 @@ protected:
     // Loads a page and waits for it to settle.
     static void settle(MrlListPageModel &page) {
         page.load();
-        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }, kEventTimeout));
         ASSERT_FALSE(page.hasError()) << page.error().toStdString();
     }
     static QString rowText(MrlListPageModel &page, int row, int role = MrlRowsModel::NameRole) {
@@ -283,8 +283,9 @@ TEST_F(AgainstSupysonic, BrowsesFromArtistToAlbumToSongs) {
         EXPECT_EQ(store.refreshedChannel(songs[i]), songs[i]);
     }
     store.applyLibraryFlags(false, true); // the album reloads by itself with the numbers kept
-    ASSERT_TRUE(waitUntil(
-        [&] { return !album->isLoading() && album->songs().value(0).name == u"01 - Song 1"_s; }, 60s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !album->isLoading() && album->songs().value(0).name == u"01 - Song 1"_s; },
+                  kEventTimeout));
 }
 
 TEST_F(AgainstSupysonic, SearchFindsAccentedNamesFromTheirStart) {
@@ -301,7 +302,7 @@ TEST_F(AgainstSupysonic, SearchFindsAccentedNamesFromTheirStart) {
 
     MrlSearch songs(store, Clock::system(), MrlSearchKind::songs);
     songs.run(u" Caf "_s);
-    ASSERT_TRUE(waitUntil([&] { return !songs.isLoading(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return !songs.isLoading(); }, kEventTimeout));
     ASSERT_EQ(songs.rows()->count(), 1);
     EXPECT_EQ(songs.rows()->songs()[0].name, u"Caf\u00E9 Song"_s);
     EXPECT_EQ(songs.rows()->songs()[0].catName, u"Caf\u00E9 Society  \u00B7  Caf\u00E9 Album \u00E9"_s);
@@ -326,7 +327,7 @@ TEST_F(AgainstSupysonic, AlbumListPagesOnWithoutRepeats) {
     ASSERT_TRUE(albums.canLoadMore());
     albums.rowShown(95);
     ASSERT_TRUE(albums.loadingMore());
-    ASSERT_TRUE(waitUntil([&] { return !albums.loadingMore(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return !albums.loadingMore(); }, kEventTimeout));
     EXPECT_EQ(albums.rows()->count(), kBulkAlbums + 2);
     EXPECT_FALSE(albums.canLoadMore());
     QSet<QString> ids;
@@ -363,7 +364,7 @@ TEST_F(AgainstSupysonic, SongPlaysThroughTheQueuePlayer) {
     player.append(QUrl(first->url));
     player.play();
     // The one-second song is decoded to the end, then leaves the queue.
-    EXPECT_TRUE(waitUntil([&] { return player.items().isEmpty(); }, 60s));
+    EXPECT_TRUE(waitUntil([&] { return player.items().isEmpty(); }, kEventTimeout));
     EXPECT_GT(QFileInfo(audioFile).size(), kOneSecondOfSong * 9 / 10);
     player.removeAll();
     VlcEngine::shared().waitForReleases();

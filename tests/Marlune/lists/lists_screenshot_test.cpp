@@ -114,7 +114,7 @@ protected:
                     if (image->status() == ui::RemoteImageItem::Status::Loading) return false;
                 return true;
             },
-            std::chrono::seconds(30));
+            test::kEventTimeout);
     }
     // Coral pixels of the shot inside the row's star, or -1 when the row has no star.
     static int coralStarPixels(const QImage &shot, QQuickItem *row) {
@@ -278,7 +278,7 @@ TEST_F(ListScreenshots, ScrollsThroughSlowMissingHugeAndBrokenLogos) {
                 if (image->status() == ui::RemoteImageItem::Status::Loading) return false;
             return true;
         },
-        std::chrono::seconds(60)));
+        test::kEventTimeout));
     for (auto *image : images(view.root())) {
         const bool good = image->url().endsWith(u"/logo.png"_s) || image->url().endsWith(u"/slow.png"_s) ||
                           image->url().endsWith(u"/huge.png"_s);

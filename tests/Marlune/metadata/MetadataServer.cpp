@@ -46,10 +46,12 @@ void MetadataServer::post(const QString &path, const app::Json &body) {
     blockingRequest(server_.url(path), QByteArray::fromStdString(body.dump()), true);
 }
 
-void MetadataServer::route(const QString &path, int status, const QByteArray &body, double delay, int times) {
+void MetadataServer::route(const QString &path, int status, const QByteArray &body, double delay, int times,
+                           const QString &waitFor) {
     app::Json answer{{"path", path.toStdString()}, {"status", status}, {"body", body.toStdString()}};
     if (delay > 0) answer["delay"] = delay;
     if (times > 0) answer["times"] = times;
+    if (!waitFor.isEmpty()) answer["waitFor"] = waitFor.toStdString();
     post(u"/__route"_s, answer);
 }
 
@@ -68,6 +70,10 @@ void MetadataServer::routePrefix(const QString &prefix, int status, const QByteA
 
 void MetadataServer::sse(const app::Json &scripts) {
     post(u"/__sse"_s, app::Json{{"scripts", scripts}});
+}
+
+void MetadataServer::release(const QString &name) {
+    post(u"/__release"_s, app::Json{{"name", name.toStdString()}});
 }
 
 QList<SeenRequest> MetadataServer::requests() {

@@ -30,13 +30,16 @@ public:
     QString base() const;
 
     // One answer for `path` (a path with a query must match exactly); `times` > 0 queues it for
-    // that many requests.
-    void route(const QString &path, int status, const QByteArray &body, double delay = 0, int times = 0);
+    // that many requests; with `waitFor` it is held back until release(waitFor).
+    void route(const QString &path, int status, const QByteArray &body, double delay = 0, int times = 0,
+               const QString &waitFor = {});
     void routeFile(const QString &path, const QString &fixtureFile, int status = 200);
     // A route answering every path under `prefix`.
     void routePrefix(const QString &prefix, int status, const QByteArray &body);
     // One script per coming event-stream connection (see the server's description).
     void sse(const app::Json &scripts);
+    // Lets the script steps {"waitFor": name} go on.
+    void release(const QString &name);
 
     QList<SeenRequest> requests();
     QList<SeenRequest> requestsTo(const QString &pathPrefix);

@@ -43,9 +43,8 @@ protected:
         server.route(u"/genius/songs/broken"_s, 404, "<html>not found</html>");
         server.route(u"/genius/songs/night-song"_s, 200, fixture(u"genius_song.html"_s));
     }
-    static void settle() {
-        waitUntil([] { return false; }, 300ms);
-    }
+    // For checks that nothing more happens.
+    static void settle() { runEventLoopFor(300ms); }
 
     MetadataServer server;
     RuntimeConfig config;
@@ -226,18 +225,22 @@ TEST_F(LyricsStoreTest, SongWithoutLyricsIsAskedAgainAfterAnotherSong) {
 }
 
 TEST_F(LyricsStoreTest, SupersededLookupPublishesNothing) {
-    // Song A's lookup ends up waiting on the public API; song B's service answer is slower still.
+    // Song A's lookup ends up waiting on the public API; song B's service answer waits until A's
+    // has been sent.
     server.route(u"/lyrics"_s, 500, "", 0, 1);
     server.route(u"/genius/search"_s, 200, R"({"response":{"hits":[]}})");
-    server.route(u"/ovh/v1/X/A"_s, 200, R"({"lyrics":"late A"})", 0.4);
-    server.route(u"/lyrics"_s, 200, R"({"lyrics":"B words","source":"genius"})", 2.5, 1);
+    server.route(u"/ovh/v1/X/A"_s, 200, R"({"lyrics":"late A"})", 0, 0, u"a"_s);
+    server.route(u"/lyrics"_s, 200, R"({"lyrics":"B words","source":"genius"})", 0, 1, u"b"_s);
     store->fetch(u"A"_s, u"X"_s);
     ASSERT_TRUE(waitUntil([&] { return count(u"/ovh/v1/X/A"_s) == 1; }));
     store->fetch(u"B"_s, u"X"_s);
+    ASSERT_TRUE(waitUntil([&] { return count(u"/lyrics"_s) == 2; }));
     // A's public-API answer arrives while B is still loading: it must neither show nor end B's load.
-    waitUntil([] { return false; }, 700ms);
+    server.release(u"a"_s);
+    settle();
     EXPECT_TRUE(store->isLoading());
     EXPECT_FALSE(store->lyrics());
+    server.release(u"b"_s);
     ASSERT_TRUE(finished());
     EXPECT_EQ(store->lyrics(), std::optional(u"B words"_s));
     store->fetch(u"A"_s, u"X"_s); // A's late answer was not cached either

@@ -112,7 +112,7 @@ TEST_F(SXMLookaroundStoreTest, RefreshesAtOnceThenThirtySecondsAfterEachEnds) {
     ASSERT_TRUE(waitUntil([&] { return !store->nowPlaying().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
     clock.advance(29999ms);
-    waitUntil([] { return false; }, 200ms);
+    EXPECT_EQ(clock.pendingCount(), 1) << "the pause ended early";
     EXPECT_EQ(server.requestsTo(u"/playbackservices/"_s).size(), 1);
     clock.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return server.requestsTo(u"/playbackservices/"_s).size() == 2; }));

@@ -29,7 +29,7 @@ protected:
     }
     bool resolvedAfter(int requests) {
         return waitUntil([&] { return searches().size() == requests; }) &&
-               (waitUntil([] { return false; }, 200ms), searches().size() == requests);
+               (runEventLoopFor(200ms), searches().size() == requests);
     }
 
     MetadataServer server;

@@ -38,10 +38,9 @@ protected:
             n += (r.path == path);
         return n;
     }
-    // Lets in-flight work finish without moving the fake clock.
-    static void settle() {
-        waitUntil([] { return false; }, 300ms);
-    }
+    // Gives in-flight work time to show itself without moving the fake clock; for checks that
+    // nothing more happens.
+    static void settle() { runEventLoopFor(300ms); }
 
     MetadataServer server;
     RuntimeConfig config;
@@ -158,20 +157,23 @@ TEST_F(XMPlaylistStoreTest, BrowseFailuresKeepTheMap) {
 TEST_F(XMPlaylistStoreTest, ActiveLoopPollsEveryThreeToFiveSecondsAndRestartsOnlyOnChange) {
     server.routePrefix(u"/sxm/now-playing/"_s, 404, "");
     store->setActiveChannel(u"a"_s);
-    ASSERT_TRUE(waitUntil([&] { return feedRequests(u"/sxm/now-playing/a"_s) == 1; }));
+    // The loop pauses on the clock once its fetch is answered (no event stream runs here).
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+    EXPECT_EQ(feedRequests(u"/sxm/now-playing/a"_s), 1);
     store->setActiveChannel(u"a"_s);
     settle();
     EXPECT_EQ(feedRequests(u"/sxm/now-playing/a"_s), 1);
 
     clock.advance(3999ms); // the jitter of 0.5 makes the pause 4 s
-    settle();
-    EXPECT_EQ(feedRequests(u"/sxm/now-playing/a"_s), 1);
+    EXPECT_EQ(clock.pendingCount(), 1) << "the pause ended early";
     clock.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return feedRequests(u"/sxm/now-playing/a"_s) == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
 
     store->setActiveChannel(u"b"_s); // first fetch of the new channel at once
     ASSERT_TRUE(waitUntil([&] { return feedRequests(u"/sxm/now-playing/b"_s) == 1; }));
-    settle();
+    // b pauses beside a's old pause, which ends a's loop when it falls due.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 2; }));
     clock.advance(4s);
     ASSERT_TRUE(waitUntil([&] { return feedRequests(u"/sxm/now-playing/b"_s) == 2; }));
     EXPECT_EQ(feedRequests(u"/sxm/now-playing/a"_s), 2);
@@ -190,7 +192,7 @@ TEST_F(XMPlaylistStoreTest, SwitchingChannelDropsTheOldChannelsLateReply) {
     store->setActiveChannel(u"a"_s);
     ASSERT_TRUE(waitUntil([&] { return feedRequests(u"/sxm/now-playing/a"_s) == 1; }));
     store->setActiveChannel(std::nullopt);
-    waitUntil([] { return false; }, 900ms);
+    runEventLoopFor(900ms); // the cancelled reply was due after 500 ms
     EXPECT_TRUE(store->nowPlaying().isEmpty());
 }
 

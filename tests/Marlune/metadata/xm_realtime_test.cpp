@@ -67,9 +67,8 @@ protected:
             n += (r.path == path);
         return n;
     }
-    static void settle(std::chrono::milliseconds time = 300ms) {
-        waitUntil([] { return false; }, time);
-    }
+    // For checks that nothing more happens.
+    static void settle(std::chrono::milliseconds time = 300ms) { runEventLoopFor(time); }
     static QStringList log() {
         QMutexLocker lock(&logMutex);
         return realtimeLog;
@@ -79,7 +78,7 @@ protected:
         const int before = connections();
         ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
         clock.advance(wait - 1ms);
-        settle(150ms);
+        EXPECT_EQ(clock.pendingCount(), 1) << "reconnected before " << wait.count() << " ms";
         EXPECT_EQ(connections(), before) << "reconnected before " << wait.count() << " ms";
         clock.advance(1ms);
         EXPECT_TRUE(waitUntil([&] { return connections() == before + 1; }))
@@ -135,7 +134,7 @@ TEST_F(XMRealtimeTest, StreamReplacesPollsAndDropCatchesUpOnce) {
     server.sse(Json::array({Json::array({
         send("event: hello\ndata: {}\n\n"),
         send("event: sxm_snapshot\ndata: " + kFeedA + "\n\n"),
-        sleepFor(4.0), // the test runs both polls' schedules meanwhile
+        Json{{"waitFor", "update"}}, // the test runs both polls' schedules meanwhile
         send("event: sxm_update\ndata: " + kFeedB + "\n\n"),
         sleepFor(0.5),
         Json{{"end", true}},
@@ -154,6 +153,7 @@ TEST_F(XMRealtimeTest, StreamReplacesPollsAndDropCatchesUpOnce) {
     }
     EXPECT_EQ(requestsTo(u"/sxm/now-playing"_s), browseBefore);
     EXPECT_EQ(requestsTo(u"/sxm/now-playing/a"_s), 1);
+    server.release(u"update"_s);
 
     ASSERT_TRUE(waitUntil([&] { return store->nowPlaying().contains(u"b"_s); }));
     ASSERT_TRUE(waitUntil([&] { return !realtime->connected(); }));
@@ -176,7 +176,7 @@ TEST_F(XMRealtimeTest, EventsAppliedToEveryLiveStoreAndUnnamedDataIgnored) {
         send("event: sxm_update\ndata: " + kFeedA + "\n\n"),
         send("event: sxm_update\ndata: not a feed\n\n"),
         send("event: something_else\ndata: " + kFeedB + "\n\n"),
-        Json{{"hold", true}, {"seconds", 5}},
+        Json{{"hold", true}},
     })}));
     realtime->registerStore(first.get());
     realtime->registerStore(second.get());
@@ -201,7 +201,7 @@ TEST_F(XMRealtimeTest, LineEndsSplitAcrossReadsStillFrameEvents) {
         send(kFeedA.substr(20) + "\r"),
         sleepFor(0.2),
         send("\n\r"),
-        Json{{"hold", true}, {"seconds", 5}},
+        Json{{"hold", true}},
     })}));
     realtime->registerStore(store.get());
     ASSERT_TRUE(waitUntil([&] { return realtime->connected(); }));
@@ -214,7 +214,7 @@ TEST_F(XMRealtimeTest, FailedConnectionsBackOffAndACleanEndResets) {
         Json::array({Json{{"status", 401}}}),
         Json::array({Json{{"status", 401}}}),
         Json::array({send("event: hello\n\n"), Json{{"end", true}}}),
-        Json::array({Json{{"hold", true}, {"seconds", 5}}}),
+        Json::array({Json{{"hold", true}}}),
     }));
     realtime->run();
     ASSERT_TRUE(waitUntil([&] { return connections() == 1; }));
@@ -229,7 +229,7 @@ TEST_F(XMRealtimeTest, ReadErrorAfterByeIsACleanEnd) {
     server.sse(Json::array({
         Json::array({send("event: hello\n\n"), send("event: bye\n\n"), sleepFor(0.2), Json{{"abort", true}}}),
         Json::array({send("event: hello\n\n"), sleepFor(0.2), Json{{"abort", true}}}),
-        Json::array({Json{{"hold", true}, {"seconds", 5}}}),
+        Json::array({Json{{"hold", true}}}),
     }));
     realtime->run();
     ASSERT_TRUE(waitUntil([&] { return connections() == 1; }));
@@ -240,11 +240,11 @@ TEST_F(XMRealtimeTest, ReadErrorAfterByeIsACleanEnd) {
 TEST_F(XMRealtimeTest, SilentStreamTimesOutAsAFailure) {
     realtime->setIdleTimeout(400ms);
     server.sse(Json::array({
-        Json::array({send("event: hello\n\n"), Json{{"hold", true}, {"seconds", 10}}}),
-        Json::array({Json{{"hold", true}, {"seconds", 10}}}),
+        Json::array({send("event: hello\n\n"), Json{{"hold", true}}}),
+        Json::array({Json{{"hold", true}}}),
     }));
     realtime->run();
     ASSERT_TRUE(waitUntil([&] { return realtime->connected(); }));
-    ASSERT_TRUE(waitUntil([&] { return !realtime->connected(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !realtime->connected(); }));
     expectNextConnectionAfter(2000ms);
 }

@@ -1,5 +1,5 @@
-#include "Marlune/model/RemoteImage.h"
 #include "Marlune/model/LogoSession.h"
+#include "Marlune/model/RemoteImage.h"
 
 #include "FixtureServer.h"
 #include "TestEnvironment.h"
@@ -108,6 +108,45 @@ TEST(LogoSession, TheAccessTokenInTheAddressNeverReachesTheDiskCache) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->body, png());
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(LogoSession, LogosWithSpacesLoadAndFollowARedirectToPlainHttpUnlessTheySignIn) {
+    QTemporaryDir root, tls, cache;
+    ASSERT_TRUE(writePng(root.filePath(QStringLiteral("logo.png"))));
+    FixtureServer plain(FixtureServer::recordedServerScript(),
+                        FixtureServer::recordedServerArgs(root.path(), R"({
+                          "/My%20Logo.png": {"file": "logo.png"},
+                          "/a%7Cb.png": {"file": "logo.png"}})"));
+    ASSERT_TRUE(plain.start());
+    ASSERT_TRUE(FixtureServer::makeSelfSignedCertificate(tls.path()));
+    ASSERT_TRUE(FixtureServer::trustCertificate(tls.filePath(QStringLiteral("cert.pem"))));
+    const QByteArray routes = QStringLiteral(R"({"/moved.png": {"status": 302, "headers": {"Location": "%1"}},
+                                                 "/thumb.png": {"status": 302, "headers": {"Location": "%1"}}})")
+                                  .arg(plain.url(QStringLiteral("/a%7Cb.png")).toString())
+                                  .toUtf8();
+    FixtureServer secure(FixtureServer::recordedServerScript(),
+                         FixtureServer::recordedServerArgs(tls.path(), routes)
+                             << QStringLiteral("--tls") << tls.filePath(QStringLiteral("cert.pem"))
+                             << tls.filePath(QStringLiteral("key.pem")));
+    ASSERT_TRUE(secure.start());
+    LogoSession session(cache.path());
+
+    // As providers and the radio directory write them: unencoded.
+    const QString spaced = QStringLiteral("http://127.0.0.1:%1/My Logo.png").arg(plain.port());
+    const auto image = runTask(loadRemoteImage(spaced, &session));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(4, 4));
+
+    const QString moved = QStringLiteral("https://127.0.0.1:%1/moved.png").arg(secure.port());
+    EXPECT_TRUE(runTask(loadRemoteImage(moved, &session)));
+    EXPECT_EQ(plain.requests().count(QStringLiteral("GET /a%7Cb.png")), 1);
+
+    // An address that signs in is not sent after a redirect to plain http.
+    const HttpResult signedIn = runTask(session.fetch(
+        QUrl(QStringLiteral("https://127.0.0.1:%1/thumb.png?X-Plex-Token=t").arg(secure.port()))));
+    ASSERT_FALSE(signedIn);
+    EXPECT_TRUE(signedIn.error().insecureRedirect);
+    EXPECT_EQ(plain.requests().count(QStringLiteral("GET /a%7Cb.png")), 1);
 }
 
 TEST(LogoSession, AnUntrustedCertificateGivesNoImage) {

@@ -90,6 +90,18 @@ TEST(LiveCategory, NumericIdBecomesText) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->category_id, s("5"));
     EXPECT_EQ(c->category_name, QString());
+
+    // A whole number written as a floating-point number reads as the integer.
+    const std::pair<const char *, const char *> numbers[] = {
+        {"7.0", "7"},       {"1e8", "100000000"}, {"-3.0", "-3"}, {"7.5", "7.5"},
+        {"-0.25", "-0.25"}, {"1e20", "1e+20"},    {"0.0", "0"},
+    };
+    for (const auto &[number, text] : numbers) {
+        const std::string json = std::string(R"({"category_id":)") + number + "}";
+        const auto category = read<LiveCategory>(json.c_str());
+        ASSERT_TRUE(category) << number;
+        EXPECT_EQ(category->category_id, s(text)) << number;
+    }
 }
 
 TEST(EPGListing, AcceptsNumericTimestampsAsTheirTextAndWritesThemBack) {
@@ -149,6 +161,11 @@ TEST(PlexTrack, EqualityCoversEveryFieldAndThumbURLJoinsUnescaped) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a.thumbURL(s("http://plex:32400"), s("tok")),
               QUrl(s("http://plex:32400/library/thumb/1?X-Plex-Token=tok")));
+    // A path with a space, as Plex may send it, is encoded rather than refused.
+    b.thumbPath = s("/library/My Thumb|1.jpg");
+    ASSERT_TRUE(b.thumbURL(s("http://plex:32400"), s("tok")));
+    EXPECT_EQ(b.thumbURL(s("http://plex:32400"), s("tok"))->toString(QUrl::FullyEncoded),
+              s("http://plex:32400/library/My%20Thumb%7C1.jpg?X-Plex-Token=tok"));
     b.thumbPath.reset();
     EXPECT_EQ(b.thumbURL(s("http://plex:32400"), s("tok")), std::nullopt);
 }
@@ -162,6 +179,10 @@ TEST(ChannelFavoriteKey, KeepsMrlIdsElseLowerCasedLettersAndNumbersOfTheName) {
         {{s("x"), s("Jazz FM 24/7 @Home"), {}, {}, {}}, "jazzfm247home"},
         {{s("x"), s("Ⅻ Radio ٣"), {}, {}, {}}, "ⅻradio٣"},
         {{s("x"), s("𝐀 b"), {}, {}, {}}, "𝐀b"},
+        // Marks stay with their letter: a decomposed accent, Devanagari vowel signs and virama.
+        {{s("x"), s("Cafe\u0301 FM"), {}, {}, {}}, "cafe\u0301fm"},
+        {{s("x"), s("हिन्दी रेडियो"), {}, {}, {}}, "हिन्दीरेडियो"},
+        {{s("x"), s("Radio 🎵 1"), {}, {}, {}}, "radio1"},
     };
     for (const auto &[channel, key] : cases)
         EXPECT_EQ(channelFavoriteKey(channel), s(key)) << key;

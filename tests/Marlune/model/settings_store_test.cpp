@@ -1,10 +1,10 @@
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/model/Theme.h"
 #include "Marlune/platform/CloudKeyValueStore.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/platform/Paths.h"
 #include "Marlune/platform/SecretStore.h"
-#include "Marlune/model/ErrorLog.h"
 
 #include "TestEnvironment.h"
 
@@ -86,18 +86,23 @@ TEST_F(SettingsStoreTest, CloudCopyWinsAndTheLocalCopyStaysUntilSave) {
     EXPECT_EQ(marlune::test::unixMode(localPath()), 0600);
 }
 
-// Bytes we cannot read (say, from a newer version) are never overwritten until the user saves.
-TEST_F(SettingsStoreTest, UnreadableCloudValueFallsBackToTheLocalCopyWithoutLosingTheBytes) {
+TEST_F(SettingsStoreTest, UnreadableCloudValueIsReplacedByTheReadableLocalCopy) {
     const QByteArray unreadable = R"({"serverUrl":"cloud","useSecondary":"yes"})";
+    const QByteArray local = R"({"serverUrl":"local"})";
     seed(cloudPath(), unreadable);
-    seed(localPath(), R"({"serverUrl":"local"})");
+    seed(localPath(), local);
     auto store = open();
     EXPECT_EQ(store->settings().serverUrl, s("local"));
-    EXPECT_EQ(CloudKeyValueStore(cloudPath()).data(kKey), unreadable);
+    EXPECT_EQ(CloudKeyValueStore(cloudPath()).data(kKey), local);
+    EXPECT_EQ(UserDefaults(localPath()).data(kKey), local);
+}
 
+TEST_F(SettingsStoreTest, NothingReadableGivesTheDefaultsAndRewritesNothing) {
+    seed(cloudPath(), "cloud garbage");
     seed(localPath(), "garbage");
-    auto second = open();
-    EXPECT_EQ(second->settings(), (AppSettings{QString(), QString(), QString()}));
+    auto store = open();
+    EXPECT_EQ(store->settings(), (AppSettings{QString(), QString(), QString()}));
+    EXPECT_EQ(CloudKeyValueStore(cloudPath()).data(kKey), QByteArray("cloud garbage"));
     EXPECT_EQ(UserDefaults(localPath()).data(kKey), QByteArray("garbage"));
 }
 
@@ -120,7 +125,7 @@ TEST_F(SettingsStoreTest, ChangeFromAnotherProcessReachesTheStoreThemeAndSecrets
           "open(p + '.tmp', 'w').write(json.dumps(doc))\n"
           "os.replace(p + '.tmp', p)\n");
     ASSERT_EQ(QProcess::execute(
-                  s("python3"),
+                  QString(marlune::test::kPython),
                   {s("-c"), script, cloudPath(),
                    s(R"({"serverUrl":"tv.example.test:8080","password":"hunter2","appThemeV3":"paper"})")}),
               0);
@@ -133,7 +138,9 @@ TEST_F(SettingsStoreTest, ChangeFromAnotherProcessReachesTheStoreThemeAndSecrets
     EXPECT_FALSE(UserDefaults(localPath()).data(kKey));
 
     // An unreadable change leaves everything as it was.
-    ASSERT_EQ(QProcess::execute(s("python3"), {s("-c"), script, cloudPath(), s(R"({"password":7})")}), 0);
+    ASSERT_EQ(QProcess::execute(QString(marlune::test::kPython),
+                                {s("-c"), script, cloudPath(), s(R"({"password":7})")}),
+              0);
     ASSERT_TRUE(waitUntil([&] { return cloud_->data(kKey) == QByteArray(R"({"password":7})"); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(store->settings().password, s("hunter2"));

@@ -26,7 +26,7 @@ const QByteArray kRoutes = R"({
   "/bad": {"status": 400, "body": "bad request body"},
   "/teapot": {"status": 418, "body": "short and stout"},
   "/proxy": {"status": 407, "body": "proxy says no"},
-  "/slow": {"status": 200, "body": "late", "delay": 3},
+  "/slow": {"status": 200, "body": "late", "delay": 30},
   "/echo": {"echo": true},
   "/big": {"status": 200, "body": "0123456789012345678901234567890123456789"}
 })";
@@ -153,6 +153,141 @@ TEST_F(HttpClientTest, BodyOverTheLimitFails) {
     const HttpResult r = runTask(http_.send(request));
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().tooLarge);
+}
+
+namespace {
+
+// An https server (whose certificate this process trusts) that redirects to the plain http one.
+class RedirectTest : public HttpClientTest {
+protected:
+    void SetUp() override {
+        HttpClientTest::SetUp();
+        ASSERT_TRUE(FixtureServer::makeSelfSignedCertificate(tls_.path()));
+        ASSERT_TRUE(FixtureServer::trustCertificate(tls_.filePath(QStringLiteral("cert.pem"))));
+        const QByteArray routes = QStringLiteral(R"({
+          "/down": {"status": 302, "headers": {"Location": "%1"}},
+          "/up": {"status": 301, "headers": {"Location": "/final"}},
+          "/final": {"status": 200, "body": "secure"},
+          "/file": {"status": 302, "headers": {"Location": "file:///etc/hostname"}},
+          "/away": {"status": 302, "headers": {"Location": "%2"}},
+          "/home": {"status": 307, "headers": {"Location": "/echo"}},
+          "/echo": {"echo": true}
+        })")
+                                      .arg(server_->url(QStringLiteral("/ok")).toString(),
+                                           server_->url(QStringLiteral("/echo")).toString())
+                                      .toUtf8();
+        secure_ = std::make_unique<FixtureServer>(FixtureServer::recordedServerScript(),
+                                                  FixtureServer::recordedServerArgs(tls_.path(), routes)
+                                                      << QStringLiteral("--tls")
+                                                      << tls_.filePath(QStringLiteral("cert.pem"))
+                                                      << tls_.filePath(QStringLiteral("key.pem")));
+        ASSERT_TRUE(secure_->start());
+    }
+    QUrl secure(const char *path) const {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(secure_->port()).arg(QLatin1String(path)));
+    }
+    HttpResult send(const char *path, HttpRequest::Redirects redirects) {
+        HttpRequest request(secure(path));
+        request.redirects = redirects;
+        return runTask(http_.send(request));
+    }
+    QTemporaryDir tls_;
+    std::unique_ptr<FixtureServer> secure_;
+};
+
+} // namespace
+
+TEST_F(RedirectTest, ARedirectToPlainHttpIsRefusedUnlessTheRequestAllowsIt) {
+    const HttpResult refused = send("/down", HttpRequest::Redirects::NoDowngrade);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, HttpError::Kind::Transport);
+    EXPECT_TRUE(refused.error().insecureRedirect);
+    EXPECT_EQ(refused.error().message(), QStringLiteral("redirected to an insecure address"));
+    EXPECT_TRUE(server_->requests().isEmpty()) << "nothing was sent to the http address";
+
+    const HttpResult followed = send("/down", HttpRequest::Redirects::Any);
+    ASSERT_TRUE(followed) << followed.error().message().toStdString();
+    EXPECT_EQ(followed->body, "hello");
+    EXPECT_EQ(server_->requests(), QStringList{QStringLiteral("GET /ok")});
+}
+
+TEST_F(RedirectTest, SecureRedirectsAreFollowedAndOtherSchemesNever) {
+    for (const auto redirects : {HttpRequest::Redirects::NoDowngrade, HttpRequest::Redirects::Any}) {
+        const HttpResult up = send("/up", redirects);
+        ASSERT_TRUE(up) << up.error().message().toStdString();
+        EXPECT_EQ(up->body, "secure");
+
+        const HttpResult file = send("/file", redirects);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().kind, HttpError::Kind::Transport);
+        EXPECT_FALSE(file.error().timedOut);
+    }
+}
+
+TEST_F(RedirectTest, ALoginHeaderFollowsNoRedirectToAnotherServer) {
+    const struct {
+        const char *path;
+        QByteArray header; // empty: none
+        bool followed;
+    } cases[] = {
+        {"/away", "X-Plex-Token", false}, {"/away", "Authorization", false},
+        {"/away", "Cookie", false},       {"/away", "", true},
+        {"/home", "X-Plex-Token", true},  {"/home", "Authorization", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.header.toStdString());
+        server_->clearRequests();
+        HttpRequest request(secure(c.path));
+        request.redirects = HttpRequest::Redirects::Any; // plain http alone would be followed
+        request.setHeader("Accept", "application/json");
+        if (!c.header.isEmpty()) request.setHeader(c.header, "secret-login");
+        const HttpResult r = runTask(http_.send(request));
+        if (!c.followed) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().kind, HttpError::Kind::Transport);
+            EXPECT_TRUE(r.error().otherServerRedirect);
+            EXPECT_FALSE(r.error().insecureRedirect);
+            EXPECT_EQ(r.error().message(), QStringLiteral("redirected to another server"));
+            EXPECT_TRUE(server_->requests().isEmpty()) << "the login never reached the other server";
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error().message().toStdString();
+        const auto echo = nlohmann::json::parse(r->body.toStdString());
+        if (!c.header.isEmpty()) EXPECT_EQ(echo["headers"][c.header.toLower().toStdString()], "secret-login");
+        EXPECT_EQ(echo["headers"]["accept"], "application/json");
+    }
+}
+
+TEST(OutsideUrl, SpacesAndBarsAreEncodedInsteadOfRefused) {
+    const struct {
+        const char *text;
+        const char *encoded;
+    } cases[] = {
+        {"http://host/My Logo.png", "http://host/My%20Logo.png"},
+        {"http://host/a|b.png?size=1 2", "http://host/a%7Cb.png?size=1%202"},
+        {"  https://host/list.m3u  ", "https://host/list.m3u"},
+        {"http://host/100%.png", "http://host/100%25.png"},
+    };
+    for (const auto &c : cases) {
+        const QUrl url = outsideUrl(QString::fromUtf8(c.text));
+        EXPECT_TRUE(url.isValid()) << c.text;
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded), QString::fromUtf8(c.encoded)) << c.text;
+    }
+    for (const char *text : {"not a url", "/relative/logo.png", "http://host:99999/x", ""})
+        EXPECT_TRUE(outsideUrl(QString::fromUtf8(text)).isEmpty()) << text;
+}
+
+TEST(CarriesLogin, KnowsTheLoginsOfOurPeers) {
+    const std::pair<const char *, bool> cases[] = {
+        {"http://user:pw@host/list.m3u", true},
+        {"http://host/get.php?username=a&password=b&type=m3u", true},
+        {"https://plex.test/photo?X-Plex-Token=t", true},
+        {"https://music.test/rest/getCoverArt?id=1&u=me&t=abc&s=salt", true},
+        {"https://cdn.test/logo.png?t=1700000000", false},
+        {"https://cdn.test/logo.png", false},
+    };
+    for (const auto &[address, login] : cases)
+        EXPECT_EQ(carriesLogin(QUrl(QString::fromUtf8(address))), login) << address;
 }
 
 TEST(HttpClient, RefusedConnectionIsATransportFailureWhoseMessageHasNoURL) {

@@ -144,15 +144,17 @@ TEST_F(KeyValueStoreTest, TakeValueDecidesOnTheNewestFileAndRemovesOnlyWhatItTak
 
 TEST_F(KeyValueStoreTest, LargeFilesWrittenInTheBackgroundStillKeepEveryWritersKeys) {
     // Past a megabyte the file is written by a background thread under the lock: a second store
-    // writing meanwhile waits for it, and nothing of either is lost.
+    // writing meanwhile waits for it, and nothing of either is lost. Each entry alone is past the
+    // megabyte; no larger, as the test also runs under ThreadSanitizer.
     QByteArray cache;
-    for (int i = 0; cache.size() < 3'000'000; ++i)
+    for (int i = 0; cache.size() < 1'200'000; ++i)
         cache += "{\"id\":\"" + QByteArray::number(i) + "\",\"name\":\"Channel \\u00e9\"},";
-    const QByteArray binary = QByteArray(2'000'000, '\xff') + "tail";
+    const QByteArray binary = QByteArray(1'100'000, '\xff') + "tail";
     {
         UserDefaults first(path("settings.json"));
         UserDefaults second(path("settings.json"));
         first.setData(QStringLiteral("cache"), cache);
+        EXPECT_TRUE(first.hasUnsavedChanges()) << "written in the background";
         EXPECT_EQ(first.data(QStringLiteral("cache")), cache); // visible at once
         second.setValue(QStringLiteral("b"), 2);
         first.setValue(QStringLiteral("a"), 1);
@@ -164,15 +166,18 @@ TEST_F(KeyValueStoreTest, LargeFilesWrittenInTheBackgroundStillKeepEveryWritersK
         EXPECT_EQ(midway.value(QStringLiteral("b")), nlohmann::json(2));
         // Changes made while the file is being written are saved after it by themselves.
         first.setData(QStringLiteral("cache"), cache + "more");
+        EXPECT_TRUE(first.hasUnsavedChanges());
         first.setValue(QStringLiteral("late"), 3);
         first.remove(QStringLiteral("a"));
         EXPECT_EQ(first.value(QStringLiteral("late")), nlohmann::json(3));
         EXPECT_FALSE(first.contains(QStringLiteral("a")));
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitUntil([&] { return !first.hasUnsavedChanges(); }));
+        {
             UserDefaults now(path("settings.json"));
-            return now.value(QStringLiteral("late")) == nlohmann::json(3) &&
-                   !now.contains(QStringLiteral("a"));
-        }));
+            EXPECT_EQ(now.value(QStringLiteral("late")), nlohmann::json(3));
+            EXPECT_FALSE(now.contains(QStringLiteral("a")));
+            EXPECT_EQ(now.data(QStringLiteral("cache")), cache + "more");
+        }
         first.setValue(QStringLiteral("a"), 1);
         first.remove(QStringLiteral("late"));
         first.remove(QStringLiteral("cache")); // the destructors wait for what is still being written
@@ -222,8 +227,9 @@ TEST_F(KeyValueStoreTest, CloudStoreReportsChangesFromOtherWritersButNotItsOwn) 
         "doc = {'data': {'appSettings': base64.b64encode(b'python').decode()}, 'values': {'x': 1}}\n"
         "open(p + '.tmp', 'w').write(json.dumps(doc))\n"
         "os.replace(p + '.tmp', p)\n");
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral("python3"), {QStringLiteral("-c"), script, path("cloud.json")}), 0);
+    ASSERT_EQ(QProcess::execute(QString(marlune::test::kPython),
+                                {QStringLiteral("-c"), script, path("cloud.json")}),
+              0);
     ASSERT_TRUE(waitUntil([&] { return ours.data(QStringLiteral("appSettings")) == QByteArray("python"); }));
     ASSERT_TRUE(waitUntil([&] { return !external.isEmpty(); }));
     QStringList keys = external.takeFirst().at(0).toStringList();
@@ -232,7 +238,7 @@ TEST_F(KeyValueStoreTest, CloudStoreReportsChangesFromOtherWritersButNotItsOwn) 
 
     // The watch survives the rename: a second external write arrives too.
     ASSERT_EQ(
-        QProcess::execute(QStringLiteral("python3"),
+        QProcess::execute(QString(marlune::test::kPython),
                           {QStringLiteral("-c"),
                            QString(script).replace(QStringLiteral("b'python'"), QStringLiteral("b'again'")),
                            path("cloud.json")}),

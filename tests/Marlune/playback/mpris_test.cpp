@@ -29,19 +29,38 @@ protected:
         defaults = std::make_unique<KeyValueFile>(xdg.configHome() + u"/settings.json"_s);
         log = std::make_unique<DisconnectLog>(*defaults, clock);
         engine = std::make_unique<PlayerManager>(PlayerManager::Dependencies{players, clock, *log, {}, true});
-        ASSERT_TRUE(waitUntil([&] { return engine->mpris() != nullptr; }, 2s));
+        ASSERT_TRUE(waitUntil([&] { return engine->mpris() != nullptr; }));
     }
     void TearDown() override { engine.reset(); }
 
-    // Runs playerctl against our player while our event loop keeps answering the bus.
+    // Runs playerctl against our player while our event loop keeps answering the bus; the
+    // command's work, queued by the call, has run when this returns.
     QString playerctl(QStringList args) {
+        return onBus(u"playerctl"_s, QStringList{u"-p"_s, u"marlune"_s} + args);
+    }
+    static QString onBus(const QString &program, const QStringList &args) {
         QProcess process;
-        process.start(u"playerctl"_s, QStringList{u"-p"_s, u"marlune"_s} + args);
-        if (!process.waitForStarted(5000)) return u"<no playerctl>"_s;
-        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 5s);
+        process.start(program, args);
+        if (!process.waitForStarted(int(kEventTimeout.count()))) return u"<no "_s + program + u'>';
+        if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }))
+            return u"<"_s + program + u" did not finish>"_s;
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+    void playSongs() {
+        const auto song = [](int n) {
+            return Channel{u"mrl-%1"_s.arg(n),
+                           u"Song %1"_s.arg(n),
+                           {},
+                           u"Band  \u00B7  Record"_s,
+                           u"http://127.0.0.1:9/%1.mp3"_s.arg(n)};
+        };
+        engine->playQueue({song(1), song(2)}, 0);
+        players.last()->lengthMs = 200000;
+        players.last()->report(MediaPlayer::State::Playing);
+        ASSERT_TRUE(waitUntil([&] { return engine->queueDuration() == 200; }));
     }
 
     TempXdgDirs xdg;
@@ -73,17 +92,7 @@ TEST_F(MprisTest, StatusAndMetadataFollowTheChannel) {
 }
 
 TEST_F(MprisTest, PlayPausePausesTheSongQueueAndPositionSeeks) {
-    const auto song = [](int n) {
-        return Channel{u"mrl-%1"_s.arg(n),
-                       u"Song %1"_s.arg(n),
-                       {},
-                       u"Band  \u00B7  Record"_s,
-                       u"http://127.0.0.1:9/%1.mp3"_s.arg(n)};
-    };
-    engine->playQueue({song(1), song(2)}, 0);
-    players.last()->lengthMs = 200000;
-    players.last()->report(MediaPlayer::State::Playing);
-    ASSERT_TRUE(waitUntil([&] { return engine->queueDuration() == 200; }, 3s));
+    playSongs();
     EXPECT_EQ(playerctl({u"metadata"_s, u"mpris:length"_s}), u"200000000"_s);
     EXPECT_EQ(playerctl({u"metadata"_s, u"xesam:artist"_s}), u"Band"_s);
 
@@ -100,6 +109,99 @@ TEST_F(MprisTest, PlayPausePausesTheSongQueueAndPositionSeeks) {
     playerctl({u"next"_s});
     EXPECT_EQ(engine->queueIndex(), 1);
     EXPECT_EQ(playerctl({u"metadata"_s, u"xesam:title"_s}), u"Song 2"_s);
+}
+
+// What the real dbus-monitor sees of our Seeked signals.
+class SeekedMonitor {
+public:
+    SeekedMonitor() {
+        process_.start(u"dbus-monitor"_s,
+                       {u"--session"_s, u"type='signal',interface='org.mpris.MediaPlayer2.Player',"
+                                        "member='Seeked'"_s});
+    }
+    ~SeekedMonitor() {
+        process_.kill();
+        process_.waitForFinished(int(kEventTimeout.count()));
+    }
+    // A monitor first loses its bus name; from then on it sees the matching signals.
+    bool ready() {
+        return process_.waitForStarted(int(kEventTimeout.count())) &&
+               waitUntil([&] { return read().contains("member=NameLost"); });
+    }
+    // The positions (microseconds) of the Seeked signals seen so far.
+    QList<qlonglong> positions() {
+        QList<qlonglong> out;
+        const QList<QByteArray> lines = read().split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].contains("member=Seeked") && lines[i + 1].trimmed().startsWith("int64 "))
+                out.append(lines[i + 1].trimmed().mid(6).toLongLong());
+        return out;
+    }
+
+private:
+    const QByteArray &read() {
+        output_ += process_.readAllStandardOutput();
+        return output_;
+    }
+    QProcess process_;
+    QByteArray output_;
+};
+
+TEST_F(MprisTest, EverySeekIsAnnouncedWithItsPosition) {
+    SeekedMonitor monitor;
+    ASSERT_TRUE(monitor.ready());
+    playSongs();
+
+    playerctl({u"position"_s, u"42"_s});
+    ASSERT_TRUE(waitUntil([&] { return monitor.positions().size() == 1; }));
+    EXPECT_EQ(monitor.positions(), QList<qlonglong>{42000000});
+    // playerctl moves the position on by the time since the seek while the song plays.
+    EXPECT_NEAR(playerctl({u"position"_s}).toDouble(), 42.0, 5.0);
+
+    // A seek from the app's own scrubber, clamped to the song, is announced too.
+    engine->seekQueue(500);
+    ASSERT_TRUE(waitUntil([&] { return monitor.positions().size() == 2; }));
+    EXPECT_EQ(monitor.positions().last(), 199500000);
+
+    // A position for another track is stale: no seek, no signal.
+    onBus(u"dbus-send"_s, {u"--session"_s, u"--print-reply"_s, u"--dest=org.mpris.MediaPlayer2.marlune"_s,
+                           u"/org/mpris/MediaPlayer2"_s, u"org.mpris.MediaPlayer2.Player.SetPosition"_s,
+                           u"objpath:/org/marlune/track/999"_s, u"int64:1000000"_s});
+    runEventLoopFor(300ms);
+    EXPECT_EQ(monitor.positions().size(), 2);
+    EXPECT_EQ(engine->queueElapsed(), 199.5);
+}
+
+TEST_F(MprisTest, PlayAfterAPlexTrackEndedPlaysThatTrackAgain) {
+    engine->play(Channel{u"1"_s, u"Radio One"_s, {}, {}, u"http://127.0.0.1:9/a.mp3"_s});
+    PlexTrack track;
+    track.id = u"7"_s;
+    track.title = u"Plex Song"_s;
+    track.artist = u"Plex Band"_s;
+    track.partKey = u"/library/parts/7/file.mp3"_s;
+    engine->playPlexTrack(track, u"http://plex.local:32400"_s, u"tok"_s);
+    players.last()->report(MediaPlayer::State::Ended);
+    ASSERT_TRUE(waitUntil([&] { return !engine->isPlaying(); }));
+
+    for (const QString &command : {u"play"_s, u"play-pause"_s}) {
+        if (engine->isPlaying()) players.last()->report(MediaPlayer::State::Error);
+        ASSERT_TRUE(waitUntil([&] { return !engine->isPlaying(); })) << command.toStdString();
+        playerctl({command});
+        EXPECT_TRUE(engine->isPlaying()) << command.toStdString();
+        EXPECT_EQ(engine->currentPlexTrack(), track) << command.toStdString();
+        EXPECT_FALSE(engine->currentChannel()) << command.toStdString();
+        EXPECT_EQ(players.last()->url.toString(),
+                  u"http://plex.local:32400/library/parts/7/file.mp3?X-Plex-Token=tok"_s)
+            << command.toStdString();
+        EXPECT_EQ(playerctl({u"metadata"_s, u"xesam:title"_s}), u"Plex Song"_s) << command.toStdString();
+    }
+
+    // After the user stops, play goes back to the last channel.
+    playerctl({u"stop"_s});
+    playerctl({u"play"_s});
+    ASSERT_TRUE(engine->currentChannel());
+    EXPECT_EQ(engine->currentChannel()->id, u"1"_s);
+    EXPECT_FALSE(engine->currentPlexTrack());
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 // timer, Plex tracks, media keys, now-playing info and the song queue.
 #include "FakeMediaPlayer.h"
 
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/playback/DisconnectLog.h"
-#include "Marlune/model/ErrorLog.h"
 #include "Marlune/playback/PlayerManager.h"
 #include "TestEnvironment.h"
 
@@ -227,13 +227,11 @@ TEST_F(PlayerManagerTest, FourthDropGivesUpAtOnceWithErrorEventAndStop) {
     EXPECT_EQ(log->events()[0].type, u"stream_failed"_s);
     EXPECT_EQ(log->events()[0].station, stationDisplayName(c));
     EXPECT_EQ(log->events()[0].detail, u"gave up after 3 tries"_s);
-    EXPECT_TRUE(waitUntil(
-        [] {
-            for (const auto &e : ErrorLog::shared().entries())
-                if (e.tag == u"playback"_s) return true;
-            return false;
-        },
-        2s));
+    EXPECT_TRUE(waitUntil([] {
+        for (const auto &e : ErrorLog::shared().entries())
+            if (e.tag == u"playback"_s) return true;
+        return false;
+    }));
     advance(4999ms);
     EXPECT_TRUE(engine->error());
     advance(1ms);
@@ -312,7 +310,7 @@ TEST_F(PlayerManagerTest, PlexTrackWithUnparsableAddressLeavesPlaybackAlone) {
     engine->play(channel(u"1"_s));
     PlexTrack track;
     track.partKey = u"/a b"_s;
-    engine->playPlexTrack(track, u"http://plex.local"_s, u"t"_s);
+    engine->playPlexTrack(track, u"http://plex.local:99999"_s, u"t"_s); // no such port
     EXPECT_EQ(engine->currentChannel()->id, u"1"_s);
     EXPECT_FALSE(engine->currentPlexTrack());
 }
@@ -581,7 +579,7 @@ TEST_F(QueueTest, SeekIsClampedToTheSong) {
     EXPECT_EQ(engine->queueElapsed(), 50) << "duration unknown: as asked";
     currentPlayer()->lengthMs = 200000;
     currentPlayer()->timeMs = 1000;
-    EXPECT_TRUE(waitUntil([&] { return engine->queueDuration() == 200; }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return engine->queueDuration() == 200; }));
     engine->seekQueue(1000);
     EXPECT_EQ(engine->queueElapsed(), 199.5);
     EXPECT_EQ(currentPlayer()->seeks.back(), 199500);
@@ -652,7 +650,7 @@ TEST_F(QueueTest, SystemPauseIsShownOnlyMidSong) {
     EXPECT_TRUE(engine->isPlaying()) << "a pause in the first half second is the start-up pause";
     report(State::Playing);
     currentPlayer()->timeMs = 3000;
-    EXPECT_TRUE(waitUntil([&] { return engine->queueElapsed() >= 3; }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return engine->queueElapsed() >= 3; }));
     report(State::Paused);
     settle();
     EXPECT_FALSE(engine->isPlaying());

@@ -2,12 +2,12 @@
 // reconnected and given up on, the start-up watchdog catches a server that never sends.
 #include "StreamFixture.h"
 
+#include "Marlune/model/LogoSession.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/playback/DisconnectLog.h"
-#include "Marlune/model/LogoSession.h"
 #include "Marlune/playback/PlayerManager.h"
 #include "Marlune/playback/VlcEngine.h"
 #include "TestEnvironment.h"
@@ -57,7 +57,7 @@ protected:
 TEST_F(EngineWithVlcTest, ChannelPlaysRealAudio) {
     makeEngine(Clock::system());
     engine->play(channel(u"/normal/tone.mp3"_s));
-    EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }));
     EXPECT_TRUE(engine->isPlaying());
     EXPECT_FALSE(engine->isReconnecting());
     engine->stop();
@@ -70,7 +70,7 @@ TEST_F(EngineWithVlcTest, ResolvedSongArtworkBecomesALocalImage) {
     makeEngine(Clock::system(), PlayerManager::artworkFetcher(http, logos));
     engine->play(channel(u"/normal/tone.mp3"_s));
     engine->updateNowPlaying(u"Song"_s, u"Band"_s, fixture().url(u"/image/red.png"_s).toString());
-    ASSERT_TRUE(waitUntil([&] { return engine->nowPlayingInfo()->artworkFile.has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return engine->nowPlayingInfo()->artworkFile.has_value(); }));
     const QImage image(*engine->nowPlayingInfo()->artworkFile);
     EXPECT_EQ(image.size(), QSize(4, 4));
     EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::red));
@@ -79,7 +79,7 @@ TEST_F(EngineWithVlcTest, ResolvedSongArtworkBecomesALocalImage) {
 TEST_F(EngineWithVlcTest, PlaylistAddressIsOpenedAsTransportStream) {
     makeEngine(Clock::system());
     engine->play(channel(u"/live/user/pass/7.m3u8"_s));
-    EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }));
     EXPECT_EQ(requestsFor(u"/live/user/pass/7.ts"_s), 1);
     EXPECT_EQ(requestsFor(u"/live/user/pass/7.m3u8"_s), 0);
 }
@@ -92,7 +92,7 @@ TEST_F(EngineWithVlcTest, DroppedStreamIsReconnectedThreeTimesThenGivenUp) {
     });
     const auto c = channel(u"/drop/20000/tone.mp3"_s);
     engine->play(c);
-    ASSERT_TRUE(waitUntil([&] { return engine->error().has_value(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return engine->error().has_value(); }));
     EXPECT_EQ(attempts, (QList<int>{1, 2, 3}));
     EXPECT_EQ(engine->error(), u"Stream unavailable after 3 attempts"_s);
     EXPECT_EQ(requestsFor(u"/drop/20000/tone.mp3"_s), 4) << "the first play and three reconnects";
@@ -110,7 +110,7 @@ TEST_F(EngineWithVlcTest, MissingStreamIsGivenUpAfterThreeAttempts) {
         if (!engine->isReconnecting()) ++opened;
     });
     engine->play(channel(u"/404/tone.mp3"_s));
-    ASSERT_TRUE(waitUntil([&] { return engine->error().has_value(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return engine->error().has_value(); }));
     EXPECT_EQ(engine->error(), u"Stream unavailable after 3 attempts"_s);
     EXPECT_EQ(opened, 3) << "three reconnects, then the give-up";
     EXPECT_GE(requestsFor(u"/404/tone.mp3"_s), 4);
@@ -120,15 +120,15 @@ TEST_F(EngineWithVlcTest, WatchdogReconnectsAServerThatNeverSends) {
     FakeClock clock;
     makeEngine(clock);
     engine->play(channel(u"/hang/tone.mp3"_s));
-    ASSERT_TRUE(waitUntil([&] { return requestsFor(u"/hang/tone.mp3"_s) == 1; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return requestsFor(u"/hang/tone.mp3"_s) == 1; }));
     clock.advance(19s);
     QCoreApplication::processEvents();
     EXPECT_FALSE(engine->isReconnecting());
     clock.advance(1s);
-    EXPECT_TRUE(waitUntil([&] { return engine->isReconnecting(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return engine->isReconnecting(); }));
     EXPECT_EQ(engine->mediaPlayer(), nullptr);
     clock.advance(1500ms);
-    EXPECT_TRUE(waitUntil([&] { return requestsFor(u"/hang/tone.mp3"_s) == 2; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return requestsFor(u"/hang/tone.mp3"_s) == 2; }))
         << "the stream is opened again";
     EXPECT_FALSE(engine->isReconnecting());
     EXPECT_EQ(engine->reconnectAttempts(), 1);
@@ -144,9 +144,9 @@ TEST_F(EngineWithVlcTest, SongQueuePlaysToItsEndAndStops) {
                        fixture().url(u"/normal/short.mp3"_s).toString()};
     };
     engine->playQueue({song(1), song(2)}, 0);
-    EXPECT_TRUE(waitUntil([&] { return engine->queueIndex() == 1; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return engine->queueIndex() == 1; }));
     EXPECT_EQ(engine->currentChannel()->id, u"mrl-2"_s);
-    EXPECT_TRUE(waitUntil([&] { return !engine->queuePlayer(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return !engine->queuePlayer(); }));
     EXPECT_FALSE(engine->isPlaying());
     EXPECT_TRUE(engine->queue().isEmpty());
 }

@@ -8,8 +8,8 @@
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +39,26 @@ protected:
     }
 };
 
+// libVLC players that the test can watch; before the second one opens, the audio file is removed,
+// so what it holds afterwards was written by the second player alone.
+class WatchedPlayers : public MediaPlayerFactory {
+public:
+    std::unique_ptr<MediaPlayer> create(const QUrl &url, const QStringList &options) override {
+        if (made.size() == 1) StreamFixture::shared().resetAudio();
+        auto player = VlcEngine::shared().create(url, options);
+        made.append(player.get());
+        return player;
+    }
+    QList<QPointer<MediaPlayer>> made;
+};
+
 TEST_F(VlcTest, PlaysMp3AndAdtsAacToTheAudioOutput) {
     for (const auto &path : {u"/normal/tone.mp3"_s, u"/normal/tone.aac"_s}) {
         fixture().resetAudio();
         auto player = open(path);
         player->play();
-        EXPECT_TRUE(waitUntil([&] { return player->state() == State::Playing; }, 10s)) << path.toStdString();
-        EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }, 10s))
+        EXPECT_TRUE(waitUntil([&] { return player->state() == State::Playing; })) << path.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio; }))
             << path.toStdString();
         EXPECT_TRUE(player->isPlaying());
         player.reset();
@@ -67,7 +80,7 @@ TEST_F(VlcTest, ReportsErrorForMissingStreamAndEndForCutConnection) {
         QObject::connect(player.get(), &MediaPlayer::stateChanged, player.get(),
                          [&](State s) { states.append(s); });
         player->play();
-        EXPECT_TRUE(waitUntil([&] { return states.contains(c.expected); }, 10s))
+        EXPECT_TRUE(waitUntil([&] { return states.contains(c.expected); }))
             << QString::fromUtf16(c.path).toStdString();
         EXPECT_FALSE(states.contains(c.expected == State::Error ? State::Ended : State::Error));
     }
@@ -76,57 +89,61 @@ TEST_F(VlcTest, ReportsErrorForMissingStreamAndEndForCutConnection) {
 TEST_F(VlcTest, ReleasingAPlayingPlayerNeitherBlocksNorReportsAfterwards) {
     auto player = open(u"/normal/tone.mp3"_s);
     player->play();
-    ASSERT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }));
     int reportsAfterRelease = 0;
     QObject guard;
     QObject::connect(player.get(), &MediaPlayer::stateChanged, &guard, [&] { ++reportsAfterRelease; });
     QElapsedTimer timer;
     timer.start();
     player.reset();
-    EXPECT_LT(timer.elapsed(), 2000); // only "does not block"; its speed is for the benchmarks
+    // Only "does not hang" (waiting on libVLC from the main thread can deadlock); its speed is for
+    // the benchmarks.
+    EXPECT_LT(timer.elapsed(), 30000);
     VlcEngine::shared().waitForReleases();
     QCoreApplication::processEvents();
     EXPECT_EQ(reportsAfterRelease, 0);
 }
 
 TEST_F(VlcTest, QueuePlaysItsItemsInTurnAndEmptiesAtTheEnd) {
-    QueuePlayer queue(VlcEngine::shared());
+    WatchedPlayers players;
+    QueuePlayer queue(players);
     QSignalSpy changes(&queue, &QueuePlayer::currentItemChanged);
     const auto first = queue.append(fixture().url(u"/normal/short.mp3"_s));
     const auto second = queue.append(fixture().url(u"/normal/short.mp3"_s));
     queue.play();
     EXPECT_EQ(queue.currentItem(), first);
-    EXPECT_TRUE(waitUntil([&] { return queue.status() == QueuePlayer::Status::Playing; }, 10s));
-    EXPECT_TRUE(waitUntil([&] { return std::isfinite(queue.currentDuration()); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return queue.status() == QueuePlayer::Status::Playing; }));
+    EXPECT_TRUE(waitUntil([&] { return std::isfinite(queue.currentDuration()); }));
     EXPECT_NEAR(queue.currentDuration(), 1.5, 0.2);
-    EXPECT_TRUE(waitUntil([&] { return queue.currentItem() == second; }, 10s));
-    fixture().resetAudio();
-    EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return queue.currentItem() == second; }));
+    EXPECT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }))
         << "the second song plays real audio";
-    EXPECT_TRUE(waitUntil([&] { return !queue.currentItem(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return !queue.currentItem(); }));
+    EXPECT_EQ(players.made.size(), 2);
     EXPECT_TRUE(queue.items().isEmpty());
     EXPECT_EQ(queue.status(), QueuePlayer::Status::Paused);
     EXPECT_GE(changes.size(), 3);
 }
 
 TEST_F(VlcTest, QueuePausesSkipsFailedItemsAndTicks) {
-    QueuePlayer queue(VlcEngine::shared());
+    WatchedPlayers players;
+    QueuePlayer queue(players);
     queue.append(fixture().url(u"/404/missing.mp3"_s));
     const auto good = queue.append(fixture().url(u"/normal/tone.mp3"_s));
     QSignalSpy ticks(&queue, &QueuePlayer::tick);
     queue.play();
-    EXPECT_TRUE(waitUntil([&] { return queue.currentItem() == good; }, 10s))
-        << "a song that fails is skipped";
-    EXPECT_TRUE(waitUntil([&] { return queue.currentTime() > 1.0; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return queue.currentItem() == good; })) << "a song that fails is skipped";
+    EXPECT_TRUE(waitUntil([&] { return queue.currentTime() > 1.0; }));
     queue.pause();
     EXPECT_EQ(queue.status(), QueuePlayer::Status::Paused);
-    QTest::qWait(300);
+    ASSERT_EQ(players.made.size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return players.made.last()->state() == State::Paused; }));
     const double pausedAt = queue.currentTime();
-    QTest::qWait(700);
+    runEventLoopFor(700ms);
     EXPECT_NEAR(queue.currentTime(), pausedAt, 0.1) << "time stands still while paused";
     queue.seek(4.0);
     queue.play();
-    EXPECT_TRUE(waitUntil([&] { return queue.currentTime() >= 4.0; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return queue.currentTime() >= 4.0; }));
     EXPECT_GE(ticks.size(), 3) << "ticks every half second";
 }
 

@@ -85,12 +85,14 @@ void PlexFixture::respond(QTcpSocket *socket, const PlexRequest &request) {
     int status = 404;
     QByteArray body = R"({"error":"not found"})";
     QByteArray type = "application/json";
+    QByteArray location;
     if (!audio_.isEmpty() && request.path.startsWith(u"/library/parts/"_s)) {
         status = 200;
         body = audio_;
         type = "audio/mpeg";
     } else if (const app::Json *answer = answerFor(request.path)) {
         status = answer->value("status", 200);
+        location = QByteArray::fromStdString(answer->value("location", std::string()));
         if (answer->contains("json")) {
             body = app::json::dump((*answer)["json"]);
         } else {
@@ -100,7 +102,8 @@ void PlexFixture::respond(QTcpSocket *socket, const PlexRequest &request) {
     }
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status < 400 ? " OK" : " Error") +
                        "\r\nContent-Type: " + type +
-                       "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+                       "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                       (location.isEmpty() ? QByteArray() : "\r\nLocation: " + location) + "\r\n\r\n";
     if (request.method != u"HEAD") reply += body;
     socket->write(reply);
 }

@@ -66,6 +66,16 @@ TEST(PlexReplies, PlaylistsCountTheirTracks) {
     EXPECT_EQ(playlists[2].subtitle, u"0 tracks"_s);
     EXPECT_EQ(playlists[0].thumbURL, std::nullopt) << "artwork only from \"thumb\"";
     EXPECT_EQ(playlists[1].thumbURL, QUrl(u"http://s/playlists/302/thumb?X-Plex-Token=t"_s));
+
+    // A path with a space or a bar is encoded, not dropped.
+    const auto spaced = PlexAPI::playlistsFrom(
+        PlexAPI::metadataFrom(parse(
+            R"({"MediaContainer": {"Metadata": [{"ratingKey": "9", "title": "x", "thumb": "/art/My Mix|1"}]}})")),
+        u"http://s"_s, u"t"_s);
+    ASSERT_EQ(spaced.size(), 1);
+    ASSERT_TRUE(spaced[0].thumbURL);
+    EXPECT_EQ(spaced[0].thumbURL->toString(QUrl::FullyEncoded),
+              u"http://s/art/My%20Mix%7C1?X-Plex-Token=t"_s);
 }
 
 TEST(PlexReplies, TracksPlayTheFirstPartOfTheFirstMediaAndSkipTheRest) {
@@ -303,6 +313,30 @@ TEST_F(PlexAPIHttpTest, TheTokenGoesOnlyWithRequestsThatAreGivenOne) {
         EXPECT_EQ(r.headers.value(u"x-plex-token"_s), u"tok-9"_s) << r.path.toStdString();
         EXPECT_FALSE(r.path.contains(u"tok-9"_s)) << "the token is a header, never part of an API address";
     }
+}
+
+TEST_F(PlexAPIHttpTest, TheTokenFollowsARedirectOnlyOnItsOwnServer) {
+    PlexFixture elsewhere(Json{{"/library/sections", PlexFixture::answer(Json::object())}});
+    ASSERT_TRUE(elsewhere.start());
+    PlexFixture media(
+        Json{{"/moved", Json{{"status", 301}, {"location", "/library/sections"}}},
+             {"/away", Json{{"status", 302},
+                            {"location", QString(elsewhere.base() + u"/library/sections"_s).toStdString()}}},
+             {"/library/sections", Json{{"status", 200}, {"json", PlexFixture::file(u"sections.json"_s)}}}});
+    ASSERT_TRUE(media.start());
+    PlexAPI api(http, PlexAPI::Config{u"http://localhost:9"_s});
+
+    ASSERT_TRUE(runTask(api.fetch(media.base() + u"/moved"_s, u"cid"_s, u"tok-9"_s, 8s)));
+    const auto followed = media.requestsTo(u"/library/sections"_s);
+    ASSERT_EQ(followed.size(), 1);
+    EXPECT_EQ(followed[0].headers.value(u"x-plex-token"_s), u"tok-9"_s);
+
+    // Qt itself would send every header of the request, the token among them, to the other server.
+    const auto away = runTask(api.fetch(media.base() + u"/away"_s, u"cid"_s, u"tok-9"_s, 8s));
+    ASSERT_FALSE(away);
+    EXPECT_EQ(away.error().code, Code::Transport);
+    EXPECT_TRUE(away.error().transport.otherServerRedirect);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
 TEST_F(PlexAPIHttpTest, PinCreationDecodesWhateverTheStatus) {

@@ -7,6 +7,7 @@
 #include "SourcesFixture.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace marlune::app;
 using namespace marlune::test;
@@ -244,6 +245,62 @@ TEST_F(ChannelStoreTest, UnreachableProviderSaysSoAndInvalidURLIsReported) {
     runTask(store->load());
     EXPECT_EQ(store->error(), u"That server URL looks invalid.\nCheck it in Settings."_s);
     EXPECT_GT(port, 0);
+}
+
+// An https provider (its certificate trusted here) whose answers are redirects to the plain http
+// fixture provider.
+class RedirectingProviderTest : public ChannelStoreTest {
+protected:
+    void SetUp() override {
+        ChannelStoreTest::SetUp();
+        ASSERT_TRUE(FixtureServer::makeSelfSignedCertificate(tls_.path()));
+        ASSERT_TRUE(FixtureServer::trustCertificate(tls_.filePath(u"cert.pem"_s)));
+        const auto to = [&](const QString &path) {
+            return Doc{{"status", 302}, {"headers", {{"Location", base(path).toStdString()}}}};
+        };
+        const Doc routes{
+            {"/player_api.php",
+             to(u"/player_api.php?username=user&password=pass&action=get_live_categories"_s)},
+            {"/get.php", to(u"/m3u/lf.m3u"_s)},
+            {"/list.m3u", to(u"/m3u/lf.m3u"_s)},
+        };
+        secure_ = std::make_unique<FixtureServer>(
+            FixtureServer::recordedServerScript(),
+            FixtureServer::recordedServerArgs(tls_.path(), QByteArray::fromStdString(routes.dump()))
+                << u"--tls"_s << tls_.filePath(u"cert.pem"_s) << tls_.filePath(u"key.pem"_s));
+        ASSERT_TRUE(secure_->start());
+    }
+    QString secure(const QString &path) const {
+        return u"https://127.0.0.1:%1%2"_s.arg(secure_->port()).arg(path);
+    }
+    void usePlaylistAt(const QString &url) {
+        AppSettings s(url, QString(), QString());
+        s.primarySourceType = SourceType::m3u;
+        settings->save(s);
+    }
+
+    QTemporaryDir tls_;
+    std::unique_ptr<FixtureServer> secure_;
+};
+
+TEST_F(RedirectingProviderTest, ALoginIsNeverFollowedToPlainHttpButAPublicPlaylistIs) {
+    const QString refused =
+        u"The server redirected to an insecure (http) address.\nYour login was not sent; check the server address."_s;
+    settings->save(AppSettings(secure(QString()), u"user"_s, u"pass"_s));
+    auto store = makeStore();
+    runTask(store->load());
+    EXPECT_EQ(store->error(), refused);
+    EXPECT_TRUE(store->channels().isEmpty());
+
+    usePlaylistAt(secure(u"/get.php?username=user&password=pass&type=m3u_plus"_s));
+    runTask(store->reload());
+    EXPECT_EQ(store->error(), refused);
+    EXPECT_TRUE(targets().isEmpty()) << "nothing reached the plain http address";
+
+    usePlaylistAt(secure(u"/list.m3u"_s));
+    runTask(store->reload());
+    EXPECT_EQ(names(store->channels()), u"One FM|Caf\u00e9 Deux"_s);
+    EXPECT_EQ(targets(), QStringList{u"/m3u/lf.m3u"_s});
 }
 
 TEST_F(ChannelStoreTest, NothingHappensWithoutAPrimarySource) {

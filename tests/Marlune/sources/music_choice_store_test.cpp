@@ -251,6 +251,27 @@ TEST_F(MusicChoiceStoreTest, MonitoringStartsOnceAndOnlyWithAPlayer) {
     EXPECT_EQ(crowdRequests().size(), 5u);
 }
 
+TEST_F(MusicChoiceStoreTest, MonitoringStartsOnceEvenWhenThePlayerGoesAway) {
+    known = {mc(u"201"_s, u"US: Music Choice Pop"_s)};
+    auto first = std::make_unique<FakePlayer>();
+    FakePlayer second;
+    CrowdPlayer *current = first.get();
+    store->setPlayerProvider([&] { return current; });
+    store->startMonitoring();
+    ASSERT_TRUE(waitUntil([&] { return crowdRequests().size() == 2 && clock.pendingCount() == 1; }));
+
+    first.reset();
+    current = &second;
+    store->startMonitoring();
+    EXPECT_TRUE(store->isMonitoring());
+    second.play(mc(u"201"_s, u"US: Music Choice Pop"_s));
+    runEventLoopFor(300ms);
+    EXPECT_EQ(crowdRequests().size(), 2u) << "neither a second poll nor the new player's channel";
+    EXPECT_EQ(clock.pendingCount(), 1);
+    clock.advance(20s);
+    ASSERT_TRUE(waitUntil([&] { return crowdRequests().size() == 3 && clock.pendingCount() == 1; }));
+}
+
 TEST_F(MusicChoiceStoreTest, MatchesUpdateThePlayingChannelAndAreReportedOnce) {
     const Channel pop = mc(u"201"_s, u"US: Music Choice Pop"_s);
     const Channel radio{u"rb-uuid-1"_s, u"Rock One"_s, QString(), QString(), u"http://r1.test/stream"_s};

@@ -1,4 +1,5 @@
 // M3U download, decoding and parsing against the fixture server's playlist files.
+#include "Marlune/model/CoreBridge.h"
 #include "Marlune/sources/Playlist.h"
 
 #include "SourcesFixture.h"
@@ -66,14 +67,14 @@ TEST(ParseM3U, EntryRulesOfTheEdgeFile) {
         seen.append(c.name + u'|' + c.logo + u'|' + c.catName + u'|' + c.url);
     EXPECT_EQ(seen, (QStringList{
                         // comment, tag and blank lines between head and URL are skipped
-                        u"with comma|http://logo.test/a.png|Rock|http://stream.test/a"_s,
+                        u"Title, with comma|http://logo.test/a.png|Rock|http://stream.test/a"_s,
                         // two heads in a row: the first one names the entry
                         u"First|http://logo.test/b.png|First|http://stream.test/b"_s,
                         // the lower-case head is no entry, so its URL line is ignored too;
                         // single-quoted and unquoted attributes read as empty; the URL is trimmed
                         u"Quotes|||http://stream.test/spaced"_s,
-                        // a comma in the logo and no title: the name is the rest after that comma
-                        u"y.png\"|||http://stream.test/comma-logo"_s,
+                        // a comma in the quoted logo and no title: no name, the whole logo
+                        u"|http://logo.test/x,y.png||http://stream.test/comma-logo"_s,
                         u"Again A||Rock|http://stream.test/a"_s,
                     }));
     // The same URL twice gives two channels with one id; the dangling last head gives nothing.
@@ -86,7 +87,6 @@ TEST(ParseExtinf, ReadsNameLogoAndGroup) {
         QString line;
         QString name, logo, group;
     } cases[] = {
-        {u"#EXTINF:-1 tvg-logo=\"L\" group-title=\"G\",  Name  "_s, u"Name"_s, u"L"_s, u"G"_s},
         {u"#EXTINF:-1 group-title=\"\" tvg-logo=\"\",N"_s, u"N"_s, QString(), QString()},
         {u"#EXTINF:-1 TVG-LOGO=\"L\",N"_s, u"N"_s, QString(), QString()},
         {u"#EXTINF:-1 tvg-logo=\"L\""_s, QString(), u"L"_s, QString()},
@@ -97,6 +97,33 @@ TEST(ParseExtinf, ReadsNameLogoAndGroup) {
         EXPECT_EQ(f.name, c.name) << c.line.toStdString();
         EXPECT_EQ(f.logo, c.logo) << c.line.toStdString();
         EXPECT_EQ(f.group, c.group) << c.line.toStdString();
+    }
+}
+
+// The core's "m3u.parse" is checked against the same table.
+TEST(ParseExtinf, NameStartsAfterTheFirstCommaOutsideDoubleQuotes) {
+    QFile file(QStringLiteral(MARLUNE_FIXTURES_DIR "/sources/extinf_names.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto table = nlohmann::json::parse(file.readAll().toStdString());
+    ASSERT_GE(table.size(), 10u);
+    for (const auto &row : table) {
+        const auto field = [&](const char *key) {
+            return QString::fromStdString(row[key].get<std::string>());
+        };
+        const QString line = field("line");
+        SCOPED_TRACE(line.toStdString());
+        const ExtinfFields f = parseExtinf(line);
+        EXPECT_EQ(f.name, field("name"));
+        EXPECT_EQ(f.logo, field("logo"));
+        EXPECT_EQ(f.group, field("group"));
+        // Through the whole parser, and through the core's own, the channel is the same.
+        const QString body = line + u"\nhttp://x/1"_s;
+        const QList<Channel> ours = parseM3U(body);
+        ASSERT_EQ(ours.size(), 1);
+        EXPECT_EQ(ours[0], (Channel{u"m3u-"_s + localStableHash(u"http://x/1"), field("name"), field("logo"),
+                                    field("group"), u"http://x/1"_s}));
+        EXPECT_EQ(CoreBridge::typedCall<std::vector<Channel>>("m3u.parse", StringMap{{"body", body}}),
+                  std::vector<Channel>(ours.begin(), ours.end()));
     }
 }
 
@@ -125,6 +152,15 @@ TEST_F(FetchPlaylistTest, StatusesFrom400FailWithTheUntrimmedSnippetAndBelowPass
     const auto empty = finish(fetchPlaylistText(*http, base(u"/m3u/status/204"_s)));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(parseM3U(*empty).isEmpty());
+}
+
+TEST_F(FetchPlaylistTest, AnAddressWithASpaceIsEncodedAndLoads) {
+    configure(
+        {{"routes", {{"/m3u/My%20List.m3u", {{"body", "#EXTM3U\n#EXTINF:-1,Spaced\nhttp://s.test/1\n"}}}}}});
+    const auto text = finish(fetchPlaylistText(*http, base(u"/m3u/My List.m3u"_s)));
+    ASSERT_TRUE(text) << text.failure().description().toStdString();
+    EXPECT_EQ(parseM3U(*text).value(0).name, u"Spaced"_s);
+    EXPECT_EQ(targets(), QStringList{u"/m3u/My%20List.m3u"_s});
 }
 
 TEST_F(FetchPlaylistTest, InvalidAndUnreachableURLs) {

@@ -1,11 +1,11 @@
 // RadioBrowserStore against the fixture directory: paths, the debounced search, seasonal filter,
 // station mapping, failures and the station count.
+#include "Marlune/platform/FakeHttpClient.h"
 #include "Marlune/sources/RadioBrowserStore.h"
 
 #include "SourcesFixture.h"
 
 #include <QLocale>
-#include <QTest>
 
 using namespace marlune::app;
 using namespace marlune::test;
@@ -21,6 +21,20 @@ Doc station(const std::string &uuid, const std::string &tags) {
 
 RBStation rb(const QString &tags) {
     return RBStation{u"u"_s, u"n"_s, {}, {}, QString(), QString(), tags, {}};
+}
+
+HttpResponse stationsReply(std::initializer_list<const char *> uuids) {
+    Doc list = Doc::array();
+    for (const char *uuid : uuids)
+        list.push_back(station(uuid, "pop"));
+    return HttpResponse{200, {}, QByteArray::fromStdString(list.dump())};
+}
+
+QStringList ids(const RadioBrowserStore &store) {
+    QStringList out;
+    for (const Channel &c : store.stations())
+        out.append(c.id);
+    return out;
 }
 
 } // namespace
@@ -71,31 +85,50 @@ TEST_F(RadioBrowserStoreTest, BlankSearchLoadsThePopularListOfTheRegion) {
     EXPECT_EQ(targets().last(), u"/json/stations/topclick/50"_s);
 }
 
-TEST_F(RadioBrowserStoreTest, ASlowPopularListNeverReplacesALaterSearch) {
-    QLocale::setDefault(QLocale::c()); // no region: the popular list is the slow top-click list
-    Doc list = Doc::array();
-    for (int i = 0; i < 3; ++i)
-        list.push_back(station("s" + std::to_string(i), "pop"));
-    configure({{"radioStations", list}, {"pathDelay", {{"/json/stations/topclick/50", 0.6}}}});
+TEST_F(RadioBrowserStoreTest, ASearchReplacesOnlyTheSearchBeforeIt) {
+    QLocale::setDefault(QLocale::c()); // no region: the popular list is the top-click list
+    FakeHttpClient fake;
+    RadioBrowserStore radio(fake, clock, u"https://radio.test"_s);
 
-    store->search(QString());
+    // A blank search loads the popular list as part of the search: the next search replaces it.
+    radio.search(QString());
     clock.advance(300ms);
-    ASSERT_TRUE(waitUntil([&] { return store->isLoading(); }));
-    store->search(u"S s2"_s);
+    ASSERT_EQ(fake.pendingCount(), 1);
+    EXPECT_EQ(fake.pending(0).url.path(), u"/json/stations/topclick/50"_s);
+    EXPECT_TRUE(radio.isLoading());
+    radio.search(u"S s2"_s);
+    EXPECT_EQ(fake.pendingCount(), 0) << "the earlier search's request is cancelled";
+    EXPECT_FALSE(radio.isLoading());
     clock.advance(300ms);
-    ASSERT_TRUE(waitUntil([&] { return store->count() == 1 && !store->isLoading(); }));
-    QTest::qWait(900); // the popular list's answer is due by now
-    EXPECT_EQ(store->count(), 1);
-    EXPECT_EQ(store->stations()[0].id, u"rb-s2"_s);
-    EXPECT_FALSE(store->isLoading());
+    ASSERT_EQ(fake.pendingCount(), 1);
+    EXPECT_TRUE(radio.isLoading());
+    fake.respond(0, stationsReply({"s2"}));
+    EXPECT_EQ(ids(radio), QStringList{u"rb-s2"_s});
+    EXPECT_FALSE(radio.isLoading());
+    EXPECT_FALSE(radio.hasError()) << "a cancelled request is no failure";
+}
 
-    // The same when the list is asked for directly and a search follows.
-    auto popular = store->loadTopVotes(50);
-    store->search(u"S s1"_s);
-    clock.advance(300ms);
-    ASSERT_TRUE(waitUntil([&] { return store->count() == 1 && store->stations()[0].id == u"rb-s1"_s; }));
-    runTask(std::move(popular));
-    EXPECT_EQ(store->stations()[0].id, u"rb-s1"_s);
+TEST_F(RadioBrowserStoreTest, TheListViewsLoadAndASearchNeverCancelEachOther) {
+    QLocale::setDefault(QLocale::c());
+    FakeHttpClient fake;
+    RadioBrowserStore radio(fake, clock, u"https://radio.test"_s);
+    for (const bool listAnswersLast : {true, false}) {
+        auto list = radio.loadTopVotes(50);
+        radio.search(u"S s1"_s);
+        clock.advance(300ms);
+        ASSERT_EQ(fake.pendingCount(), 2) << listAnswersLast;
+        ASSERT_EQ(fake.pending(0).url.path(), u"/json/stations/topclick/50"_s);
+        ASSERT_EQ(fake.pending(1).url.path(), u"/json/stations/search"_s);
+        const auto answerFor = [](int index) { return stationsReply({index == 0 ? "p0" : "s1"}); };
+        const int first = listAnswersLast ? 1 : 0;
+        fake.respond(first, answerFor(first));
+        EXPECT_FALSE(radio.isLoading()) << "the first answer ends the loading state";
+        fake.respond(0, answerFor(1 - first));
+        EXPECT_EQ(ids(radio), QStringList{listAnswersLast ? u"rb-p0"_s : u"rb-s1"_s})
+            << "the answer that comes last wins";
+        EXPECT_FALSE(radio.isLoading());
+        EXPECT_TRUE(list.isReady());
+    }
 }
 
 TEST_F(RadioBrowserStoreTest, SeasonalStationsGoOutsideTheHolidays) {

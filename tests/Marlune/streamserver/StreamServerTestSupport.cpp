@@ -143,8 +143,7 @@ QByteArray exchange(quint16 port, const QList<QByteArray> &pieces, std::chrono::
     if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, timeout)) return {};
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            waitUntil([] { return false; }, std::chrono::milliseconds(50)); // apart, in their own segments
+        if (i > 0) runEventLoopFor(std::chrono::milliseconds(50)); // apart, in their own segments
         socket.write(pieces[i]);
         waitUntil([&] { return socket.bytesToWrite() == 0 || closed; }, timeout);
     }
@@ -174,7 +173,7 @@ ToolResult runTool(const QString &program, const QStringList &arguments, std::ch
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(5000)) return {};
+    if (!process.waitForStarted(int(kEventTimeout.count()))) return {};
     waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeout);
     if (process.state() != QProcess::NotRunning) {
         process.kill();

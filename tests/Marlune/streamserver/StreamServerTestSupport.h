@@ -2,6 +2,8 @@
 // beside the event loop, and the tone check.
 #pragma once
 
+#include "TestEnvironment.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -40,7 +42,7 @@ public:
     QByteArray received() const;
     bool isClosed() const; // the server closed the connection
     // Waits (spinning the event loop) until at least `bytes` arrived or the connection closed.
-    bool waitFor(qsizetype bytes, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    bool waitFor(qsizetype bytes, std::chrono::milliseconds timeout = kEventTimeout);
 
 private:
     std::unique_ptr<QTcpSocket> socket_;
@@ -65,7 +67,7 @@ private:
 // Sends `pieces` as separate writes (a short pause between them) and returns the whole reply, once the
 // server has closed the connection.
 QByteArray exchange(quint16 port, const QList<QByteArray> &pieces,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(15));
+                    std::chrono::milliseconds timeout = kEventTimeout);
 // The status line of a reply ("HTTP/1.1 404 Not Found"), or what came instead.
 QByteArray statusLine(const QByteArray &reply);
 
@@ -81,7 +83,7 @@ struct ToolResult {
 };
 // Runs a program while the event loop keeps serving (the server under test lives in this process).
 ToolResult runTool(const QString &program, const QStringList &arguments,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                   std::chrono::milliseconds timeout = kEventTimeout);
 
 // Frequency of the left channel of interleaved s16le stereo, from its rising crossings of zero.
 double toneFrequency(const QByteArray &pcm, int sampleRate = 44100);

@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace marlune::streamserver;
@@ -39,7 +42,16 @@ protected:
         return buffers_;
     }
     bool waitForBuffers(size_t count) {
-        return waitUntil([&] { return delivered().size() >= count; }, 5s);
+        return waitUntil([&] { return delivered().size() >= count; });
+    }
+    // Waits until `frames` frames in all have reached the subscriber (reading comes before delivery).
+    bool waitForFrames(qint64 frames) {
+        return waitUntil([&] {
+            qint64 total = 0;
+            for (const auto &[buffer, time] : delivered())
+                total += buffer.frameLength;
+            return total >= frames;
+        });
     }
     // How far the tap has read the capture: the offset of this process's descriptor open on it.
     qint64 readPosition() const {
@@ -106,7 +118,7 @@ TEST_F(PCMTapTest, DeliversWhatIsCapturedInChunksOf8192FramesThenFollowsTheFile)
 
 TEST_F(PCMTapTest, WaitsForTheFileToAppear) {
     PCMTap tap(path_, sink_);
-    waitUntil([] { return false; }, 300ms);
+    runEventLoopFor(300ms);
     append(pattern(4000, 3));
     ASSERT_TRUE(waitForBuffers(1));
     EXPECT_EQ(delivered()[0].first.frameLength, 1000);
@@ -117,9 +129,9 @@ TEST_F(PCMTapTest, CallsTheSubscriberNoMoreOnceCancelled) {
     PCMTap tap(path_, sink_);
     ASSERT_TRUE(waitForBuffers(1));
     tap.cancel();
-    ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }));
     append(pattern(4000, 5));
-    waitUntil([] { return false; }, 400ms);
+    runEventLoopFor(400ms);
     EXPECT_EQ(delivered().size(), 1u);
 }
 
@@ -127,20 +139,24 @@ TEST_F(PCMTapTest, DropsBuffersWithoutASubscriberButKeepsCounting) {
     sink_->set({});
     append(pattern(40000, 3));
     PCMTap tap(path_, sink_);
-    ASSERT_TRUE(waitUntil([&] { return readPosition() == 40000; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return readPosition() == 40000; }));
     sink_->set([this](const PCMBuffer &buffer, const PCMTime &time) {
         const std::lock_guard lock(mutex_);
         buffers_.push_back({buffer, time});
     });
-    append(pattern(400, 4));
-    ASSERT_TRUE(waitForBuffers(1));
-    EXPECT_EQ(delivered()[0].second.sampleTime, 10000);
+    const QByteArray later = pattern(400, 4);
+    append(later);
+    // The tap may have read the old end just before the subscriber came, and hand that over first.
+    ASSERT_TRUE(waitUntil([&] { return !delivered().empty() && delivered().back().first.data == later; }));
+    for (const auto &[buffer, time] : delivered())
+        EXPECT_GE(time.sampleTime, 8192); // the first chunk went to nobody
+    EXPECT_EQ(delivered().back().second.sampleTime, 10000);
 }
 
 TEST_F(PCMTapTest, FollowsACaptureWrittenAnewFromItsStart) {
     append(pattern(40000, 3));
     PCMTap tap(path_, sink_);
-    ASSERT_TRUE(waitUntil([&] { return readPosition() == 40000; }, 5s));
+    ASSERT_TRUE(waitForFrames(10000));
     const size_t before = delivered().size();
     {
         QFile file(path_);
@@ -152,4 +168,39 @@ TEST_F(PCMTapTest, FollowsACaptureWrittenAnewFromItsStart) {
     const auto got = delivered();
     EXPECT_EQ(got[before].first.data, anew);
     EXPECT_EQ(got[before].second.sampleTime, 10000);
+}
+
+TEST_F(PCMTapTest, EndingTheSubscriptionWaitsForTheCallInProgress) {
+    // Whoever ends a subscription may free what the subscriber uses as soon as that returns.
+    struct Case {
+        const char *name;
+        std::function<void(PCMTap &, PCMSink &)> end;
+        bool tapEnds;
+    };
+    const Case cases[] = {
+        {"tap cancelled", [](PCMTap &tap, PCMSink &) { tap.cancel(); }, true},
+        {"subscriber replaced", [](PCMTap &, PCMSink &sink) { sink.set({}); }, false},
+    };
+    append(pattern(400000, 3)); // a dozen chunks, each kept a while by the subscriber
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Calls {
+            std::atomic<bool> inside = false;
+            std::atomic<int> count = 0;
+        };
+        const auto calls = std::make_shared<Calls>();
+        sink_->set([calls](const PCMBuffer &, const PCMTime &) {
+            calls->inside = true;
+            ++calls->count;
+            std::this_thread::sleep_for(200ms);
+            calls->inside = false;
+        });
+        PCMTap tap(path_, sink_);
+        ASSERT_TRUE(waitUntil([&] { return calls->inside.load(); }));
+        c.end(tap, *sink_);
+        EXPECT_FALSE(calls->inside);
+        const int count = calls->count;
+        if (c.tapEnds) ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }));
+        EXPECT_EQ(calls->count, count);
+    }
 }

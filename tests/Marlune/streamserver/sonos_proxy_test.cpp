@@ -19,10 +19,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace marlune;
 using namespace marlune::streamserver;
@@ -49,8 +51,7 @@ protected:
         // Let the helper of this test end before the next test starts.
         const qint64 pid = proxy_->ffmpegProcessId();
         proxy_->stop();
-        waitUntil([&] { return !processExists(pid); }, 10s);
-        waitUntil([] { return false; }, 50ms);
+        waitUntil([&] { return !processExists(pid); });
     }
     virtual QStringList upstreamArgs() const { return {}; }
     virtual app::Clock &clock() { return app::Clock::system(); }
@@ -59,6 +60,13 @@ protected:
         return runTask(proxy_->start(upstream_->url(path).toString(), segments));
     }
     QString local(const QString &path) const { return u"http://127.0.0.1:%1%2"_s.arg(port_).arg(path); }
+    // Waits until the capture holds `seconds` of audio: the helper writes it at its own pace, which a
+    // busy machine slows down.
+    bool waitForCapture(int seconds) const {
+        return waitUntil([&] {
+            return proxy_->pcmFile() && QFileInfo(*proxy_->pcmFile()).size() >= seconds * kBytesPerSecond;
+        });
+    }
     QStringList tempEntries() const {
         return QDir(tempDir_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
@@ -97,8 +105,7 @@ TEST_F(SonosProxyTest, StreamsTheUpstreamToneToASpeakerAsEndlessWav) {
     EXPECT_EQ(proxy_->castStreamURL(), local(u"/cast/master.m3u8"_s));
     EXPECT_TRUE(log_.contains(u"[SonosProxy] HLS playlist ready:\n#EXTM3U"_s));
 
-    runTask(proxy_->waitForCushion(6, 10));
-    ASSERT_GE(QFileInfo(*proxy_->pcmFile()).size(), 6 * kBytesPerSecond);
+    ASSERT_TRUE(waitForCapture(6));
 
     ReadingClient speaker(port_, streamRequest(true));
     ASSERT_TRUE(speaker.waitFor(wavReplyHead().size() + 44 + 2 * kBytesPerSecond));
@@ -175,7 +182,7 @@ TEST_F(SonosProxyTest, StopLeavesNoHelperAndNoTemporaryFiles) {
     proxy_->stop();
     EXPECT_FALSE(proxy_->pcmFile());
     EXPECT_FALSE(proxy_->castStreamURL());
-    EXPECT_TRUE(waitUntil([&] { return !processExists(pid) && tempEntries().isEmpty(); }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return !processExists(pid) && tempEntries().isEmpty(); }))
         << tempEntries().join(u' ').toStdString();
     EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg ended (rc="_s), 1);
     EXPECT_TRUE(log_.contains(u"cancelled=true)"_s));
@@ -196,7 +203,7 @@ TEST_F(SonosProxyTest, StartWhileRunningReplacesTheSession) {
     EXPECT_NE(*proxy_->pcmFile(), oldCapture);
     EXPECT_NE(*proxy_->hlsDir(), oldFolder);
     EXPECT_FALSE(QFile::exists(oldCapture));
-    EXPECT_TRUE(waitUntil([&] { return !processExists(oldPid) && !QFile::exists(oldFolder); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(oldPid) && !QFile::exists(oldFolder); }));
     EXPECT_EQ(log_.count(u"removing retired cast dir "_s + QFileInfo(oldFolder).fileName()), 1);
     EXPECT_TRUE(QDir(*proxy_->hlsDir()).exists());
     EXPECT_TRUE(processExists(proxy_->ffmpegProcessId()));
@@ -286,7 +293,7 @@ TEST_F(SonosProxyTest, TheFirstStartSweepsWhatAnEarlierRunLeftBehind) {
     EXPECT_TRUE(QDir(*proxy_->hlsDir()).exists());
     const qint64 otherPid = other.ffmpegProcessId();
     other.stop();
-    waitUntil([&] { return !processExists(otherPid); }, 10s);
+    waitUntil([&] { return !processExists(otherPid); });
 }
 
 TEST_F(SonosProxyTest, EverythingTheServerWritesIsOwnerOnlyWhateverTheUmask) {
@@ -295,7 +302,7 @@ TEST_F(SonosProxyTest, EverythingTheServerWritesIsOwnerOnlyWhateverTheUmask) {
     ::umask(previous);
     ASSERT_TRUE(result.ok());
     const QDir cast(*proxy_->hlsDir());
-    ASSERT_TRUE(waitUntil([&] { return !cast.entryList({u"seg_*.ts"_s}, QDir::Files).isEmpty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return !cast.entryList({u"seg_*.ts"_s}, QDir::Files).isEmpty(); }));
     EXPECT_EQ(unixMode(tempDir_), 0700);
     EXPECT_EQ(unixMode(*proxy_->pcmFile()), 0600);
     EXPECT_EQ(unixMode(cast.path()), 0700);
@@ -310,7 +317,7 @@ TEST_F(SonosProxyTest, HostileConnectionsFromOneHostLeaveTheSpeakerPlaying) {
     proxy_->setLimits(limits);
     proxy_->setCushionSeconds(10);
     ASSERT_TRUE(start(u"/tone.mp3?burst=12&rate=1"_s).ok());
-    runTask(proxy_->waitForCushion(11, 15));
+    ASSERT_TRUE(waitForCapture(11));
 
     // The speaker starts playing once its cushion has arrived, and plays in real time from then on.
     ReadingClient speaker(port_, streamRequest(true));
@@ -342,12 +349,10 @@ TEST_F(SonosProxyTest, HostileConnectionsFromOneHostLeaveTheSpeakerPlaying) {
         observe();
     }
     const qsizetype waveEnd = speaker.received().size();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            observe();
-            return speaker.received().size() >= waveEnd + 6 * kBytesPerSecond;
-        },
-        30s));
+    ASSERT_TRUE(waitUntil([&] {
+        observe();
+        return speaker.received().size() >= waveEnd + 6 * kBytesPerSecond;
+    }));
     EXPECT_EQ(mostFromHost, 8);
     EXPECT_LE(mostOpen, 9);
     EXPECT_GT(leastBuffered, 0) << "the speaker ran dry";
@@ -359,9 +364,10 @@ TEST_F(SonosProxyTest, HostileConnectionsFromOneHostLeaveTheSpeakerPlaying) {
     EXPECT_GE(closedByServer, 92);
 
     hostile.clear();
-    EXPECT_TRUE(waitUntil(
-        [&] { return proxy_->openConnectionsFrom(host) == 0 && openDescriptorCount() == baseline; }, 20s))
-        << openDescriptorCount() << " descriptors, " << baseline << " before";
+    EXPECT_TRUE(waitUntil([&] {
+        return proxy_->openConnectionsFrom(host) == 0 && openDescriptorCount() == baseline;
+    })) << openDescriptorCount()
+        << " descriptors, " << baseline << " before";
     EXPECT_FALSE(speaker.isClosed());
 }
 
@@ -394,34 +400,46 @@ TEST_F(SonosProxyTest, SweepsOnlyStaleItemsOfEarlierSessions) {
 }
 
 TEST_F(SonosProxyTest, FeedsTheSampleTapFromTheFirstCapturedByte) {
-    std::mutex mutex;
-    std::vector<std::pair<qint64, qint64>> chunks; // (sample time, frames)
-    QByteArray audio;
-    proxy_->setOnPCMSample([&](const PCMBuffer &buffer, const PCMTime &time) {
-        const std::lock_guard lock(mutex);
-        audio += buffer.data;
-        chunks.emplace_back(time.sampleTime, buffer.frameLength);
+    // Owned with the subscriber, which runs on the tap's thread.
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::pair<qint64, qint64>> chunks; // (sample time, frames)
+        QByteArray audio;
+        std::atomic<bool> inside = false;
+    };
+    const auto seen = std::make_shared<Seen>();
+    proxy_->setOnPCMSample([seen](const PCMBuffer &buffer, const PCMTime &time) {
+        seen->inside = true;
+        {
+            const std::lock_guard lock(seen->mutex);
+            seen->audio += buffer.data;
+            seen->chunks.emplace_back(time.sampleTime, buffer.frameLength);
+        }
+        std::this_thread::sleep_for(20ms); // a subscriber that takes its time with each buffer
+        seen->inside = false;
     });
     ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
     ASSERT_TRUE(waitUntil([&] {
-        const std::lock_guard lock(mutex);
-        return chunks.size() >= 10;
+        const std::lock_guard lock(seen->mutex);
+        return seen->chunks.size() >= 10;
     }));
     proxy_->stop();
-    const std::lock_guard lock(mutex);
+    // What the subscriber uses may go once stop() has returned.
+    EXPECT_FALSE(seen->inside);
+    const std::lock_guard lock(seen->mutex);
     qint64 expected = 0;
-    for (const auto &[time, frames] : chunks) {
+    for (const auto &[time, frames] : seen->chunks) {
         EXPECT_EQ(time, expected);
         expected += frames;
     }
-    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(audio)), 440.0, 5.0);
+    EXPECT_NEAR(toneFrequency(oneSecondAfterPriming(seen->audio)), 440.0, 5.0);
 }
 
 TEST_F(SonosProxyTest, NoTapRunsWithoutASubscriberAtStart) {
     ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
     std::atomic<int> calls = 0;
     proxy_->setOnPCMSample([&](const PCMBuffer &, const PCMTime &) { ++calls; });
-    waitUntil([] { return false; }, 700ms);
+    runEventLoopFor(700ms);
     EXPECT_EQ(calls, 0);
 }
 
@@ -431,17 +449,14 @@ protected:
 };
 
 TEST_F(LiveHlsUpstreamTest, StartsBehindTheLiveEdgeOfAnHlsChannel) {
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return runTool(u"curl"_s, {u"-s"_s, upstream_->url(u"/live/index.m3u8"_s).toString()})
-                       .output.count("#EXTINF") >= 8;
-        },
-        15s));
+    ASSERT_TRUE(waitUntil([&] {
+        return runTool(u"curl"_s, {u"-s"_s, upstream_->url(u"/live/index.m3u8"_s).toString()})
+                   .output.count("#EXTINF") >= 8;
+    }));
     const auto result = start(u"/live/index.m3u8"_s, 8);
     ASSERT_TRUE(result.ok());
     EXPECT_TRUE(log_.contains(u"-live_start_index -8 -i "_s));
-    runTask(proxy_->waitForCushion(6, 10));
-    ASSERT_GE(QFileInfo(*proxy_->pcmFile()).size(), 6 * kBytesPerSecond);
+    ASSERT_TRUE(waitForCapture(6));
 
     ReadingClient player(port_, streamRequest(false));
     ASSERT_TRUE(player.waitFor(wavReplyHead().size() + 44 + 2 * kBytesPerSecond));
@@ -466,7 +481,7 @@ TEST_F(UpstreamReconnectTest, RestartsADyingUpstreamWithAGrowingDelay) {
         const QString line =
             u"[SonosProxy] reconnect (attempt %1, in %2s) - ffmpeg exited rc="_s.arg(attempt).arg(
                 QString::number(delays[attempt - 1], 'f', 1));
-        ASSERT_TRUE(waitUntil([&] { return log_.contains(line); }, 10s)) << line.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return log_.contains(line); })) << line.toStdString();
         EXPECT_EQ(proxy_->lastUpstreamTroubleAt(), double(fake_.now().toMSecsSinceEpoch()) / 1000.0);
         EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg start: "_s), attempt);
 
@@ -486,10 +501,10 @@ TEST_F(UpstreamReconnectTest, RestartsADyingUpstreamWithAGrowingDelay) {
     // Stopping during the back-off cancels the restart.
     proxy_->stop();
     fake_.advance(10s);
-    waitUntil([] { return false; }, 300ms);
+    runEventLoopFor(300ms);
     EXPECT_EQ(log_.count(u"[SonosProxy] ffmpeg start: "_s), 3);
     EXPECT_EQ(upstream_->requests().count(u"GET /dying.mp3"_s), 3);
-    EXPECT_TRUE(waitUntil([&] { return tempEntries().isEmpty(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return tempEntries().isEmpty(); }));
 }
 
 TEST_F(UpstreamReconnectTest, KeepsTheUpstreamAddressOutOfTheLog) {
@@ -497,7 +512,7 @@ TEST_F(UpstreamReconnectTest, KeepsTheUpstreamAddressOutOfTheLog) {
     ASSERT_TRUE(driveClock(
         fake_, [&] { return task.isReady(); }, 100ms, 200));
     ASSERT_TRUE(runTask(std::move(task)).ok());
-    ASSERT_TRUE(waitUntil([&] { return log_.contains(u"[SonosProxy] reconnect (attempt 1"_s); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return log_.contains(u"[SonosProxy] reconnect (attempt 1"_s); }));
     EXPECT_TRUE(log_.contains(u"<url>"_s) && log_.contains(u"[SonosProxy] ffmpeg: "_s))
         << log_.lines().join(u'\n').toStdString();
     for (const QString &line : log_.lines())
@@ -543,7 +558,7 @@ TEST_F(UpstreamReconnectTest, AHelperThatCannotStartIsTriedAgain) {
     ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(u"ffmpeg"_s), helper));
     ASSERT_TRUE(driveClock(
         fake_, [&] { return proxy_->hasFFmpegRun(); }, 500ms, 20));
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(*proxy_->pcmFile()).size() >= kBytesPerSecond; }, 15s));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(*proxy_->pcmFile()).size() >= kBytesPerSecond; }));
 }
 
 TEST_F(UpstreamReconnectTest, AFrozenHelperIsRestartedWithinTheCushionWhileOnlyACastClientListens) {
@@ -558,16 +573,16 @@ TEST_F(UpstreamReconnectTest, AFrozenHelperIsRestartedWithinTheCushionWhileOnlyA
     // A couple of seconds of healthy output, seen by the server's own checks.
     for (int second = 0; second < 2; ++second) {
         const qint64 size = QFileInfo(*proxy_->pcmFile()).size();
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(*proxy_->pcmFile()).size() > size; }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(*proxy_->pcmFile()).size() > size; }));
         fake_.advance(1s);
     }
     ReadingClient cast(port_, "GET /cast/playlist.m3u8 HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(waitUntil([&] { return cast.isClosed(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return cast.isClosed(); }));
     ASSERT_TRUE(cast.received().startsWith("HTTP/1.1 200 OK")) << cast.received().toStdString();
 
     const qint64 frozen = proxy_->ffmpegProcessId();
     ASSERT_EQ(::kill(pid_t(frozen), SIGSTOP), 0);
-    ASSERT_TRUE(waitUntil([&] { return processState(frozen) == 'T'; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return processState(frozen) == 'T'; }));
     const QString stalled = u"[SonosProxy] reconnect (attempt 1, in 0.5s) - capture stalled for 5.0s"_s;
     int seconds = 0;
     while (seconds < 10 && !log_.contains(stalled)) {
@@ -577,7 +592,7 @@ TEST_F(UpstreamReconnectTest, AFrozenHelperIsRestartedWithinTheCushionWhileOnlyA
     // Five seconds after the last growth the server saw, which was at most a second before the freeze.
     EXPECT_GE(seconds, 5);
     EXPECT_LE(seconds, 6);
-    EXPECT_TRUE(waitUntil([&] { return !processExists(frozen); }, 10s)); // killed, though stopped
+    EXPECT_TRUE(waitUntil([&] { return !processExists(frozen); })); // killed, though stopped
     fake_.advance(500ms);
     const qint64 restarted = proxy_->ffmpegProcessId();
     EXPECT_TRUE(processExists(restarted));
@@ -586,9 +601,9 @@ TEST_F(UpstreamReconnectTest, AFrozenHelperIsRestartedWithinTheCushionWhileOnlyA
     EXPECT_GT(proxy_->lastUpstreamTroubleAt(), 0);
 
     // The new run writes the capture and the cast folder anew; the cast client gets it.
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(*proxy_->pcmFile()).size() >= kBytesPerSecond; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(*proxy_->pcmFile()).size() >= kBytesPerSecond; }));
     ReadingClient again(port_, "GET /cast/playlist.m3u8 HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(waitUntil([&] { return again.isClosed(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return again.isClosed(); }));
     EXPECT_TRUE(again.received().startsWith("HTTP/1.1 200 OK"));
 
     // Healthy output for the healthy span resets the back-off: the next trouble waits half a second again.

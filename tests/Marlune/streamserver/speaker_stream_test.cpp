@@ -64,9 +64,7 @@ protected:
         written_ += frames;
     }
     // Lets real socket events through while fake time stands still.
-    void settle(std::chrono::milliseconds real = 200ms) {
-        waitUntil([] { return false; }, real);
-    }
+    void settle(std::chrono::milliseconds real = 200ms) { runEventLoopFor(real); }
     static constexpr qint64 kFramesPerSecond = 44100;
     static qsizetype headBytes() { return wavReplyHead().size() + 44; }
 
@@ -108,7 +106,7 @@ TEST_F(SpeakerStreamTest, PreRollEndsWhenTheSessionChanges) {
     proxy_->stop();
     driveClock(
         clock_, [&] { return client.isClosed(); }, 100ms, 5);
-    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }));
     EXPECT_EQ(client.received().size(), headBytes());
 }
 
@@ -119,7 +117,7 @@ TEST_F(SpeakerStreamTest, AStoppedSessionEndsItsStreams) {
     proxy_->stop();
     driveClock(
         clock_, [&] { return client.isClosed(); }, 25ms, 10);
-    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }));
 }
 
 TEST_F(SpeakerStreamTest, AStreamWhoseClientLeftStopsBeingPumped) {
@@ -128,9 +126,9 @@ TEST_F(SpeakerStreamTest, AStreamWhoseClientLeftStopsBeingPumped) {
         ReadingClient client(port_, streamRequest(false));
         ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
         // The pump polls the end of the file; its watcher sleeps beside it.
-        ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; }, 5s));
+        ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; }));
     }
-    settle(100ms);
+    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnections() == 0; })); // the server saw it go
     clock_.advance(25ms);
     EXPECT_EQ(clock_.pendingCount(), 1); // the watcher ends at its next wake
     clock_.advance(2s);
@@ -153,8 +151,7 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
     appendFrames(6 * kFramesPerSecond);
     ReadingClient client(port_, streamRequest(false));
     ASSERT_TRUE(client.waitFor(headBytes() + 6 * kBytesPerSecond));
-    ASSERT_TRUE(
-        waitUntil([&] { return clock_.pendingCount() == 2; }, 5s)); // the pump sleeps at the end of file
+    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; })); // the pump sleeps at the end of file
     const QString request = u"30s silent EOF in serve()"_s;
 
     for (int i = 0; i < 1198; ++i)
@@ -171,7 +168,7 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
     appendFrames(kFramesPerSecond);
     clock_.advance(25ms);
     ASSERT_TRUE(client.waitFor(headBytes() + 7 * kBytesPerSecond));
-    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; }));
     for (int i = 0; i < 1199; ++i)
         clock_.advance(25ms);
     EXPECT_EQ(log_.count(request), 2);
@@ -179,7 +176,7 @@ TEST_F(SpeakerStreamTest, SilenceAsksForOneReconnectAfter30sAndEndsTheStreamAfte
         clock_.advance(25ms);
     EXPECT_FALSE(client.isClosed());
     clock_.advance(25ms); // the 2400th sleep
-    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return client.isClosed(); }));
     EXPECT_EQ(log_.count(request), 2);
 }
 
@@ -188,7 +185,7 @@ TEST_F(SpeakerStreamTest, ARestartedCaptureIsFollowedFromACushionBehindItsNewEnd
     ReadingClient client(port_, streamRequest(false));
     const qsizetype before = headBytes() + 10 * kBytesPerSecond; // the stream began 10 s behind the end
     ASSERT_TRUE(client.waitFor(before));
-    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return clock_.pendingCount() == 2; }));
 
     // A restarted ffmpeg writes the capture anew from zero length; it is now shorter than the read position.
     capture_.resize(0);
@@ -236,7 +233,7 @@ TEST_F(SpeakerStreamTest, AClientThatStopsReadingIsClosedAndOnlyASpeakerIsReport
             client.send(c.request[i]);
         }
         ASSERT_TRUE(
-            waitUntil([&] { return log_.count(u"client connected, stream from"_s) > streamsBefore; }, 5s));
+            waitUntil([&] { return log_.count(u"client connected, stream from"_s) > streamsBefore; }));
 
         // Keep the capture growing until the pump is stuck in a send: then only the watcher sleeps.
         int quietRounds = 0;
@@ -257,7 +254,7 @@ TEST_F(SpeakerStreamTest, AClientThatStopsReadingIsClosedAndOnlyASpeakerIsReport
             clock_.advance(2s);
             settle(50ms);
         }
-        EXPECT_TRUE(waitUntil([&] { return client.serverClosed(); }, 5s));
+        EXPECT_TRUE(waitUntil([&] { return client.serverClosed(); }));
         EXPECT_EQ(wedged, c.reported ? 1 : 0);
         clock_.advance(10s);
         EXPECT_EQ(wedged, c.reported ? 1 : 0);
@@ -279,7 +276,7 @@ TEST_F(SpeakerStreamTest, StopClosesAStalledPlayerThatIsNoSpeaker) {
     }
     ASSERT_FALSE(player.serverClosed());
     proxy_->stop(); // fake time stands still: only stop() itself can end the stream
-    EXPECT_TRUE(waitUntil([&] { return player.serverClosed(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return player.serverClosed(); }));
 }
 
 TEST_F(SpeakerStreamTest, AConnectionWithoutARequestIsDroppedAfterTheTimeout) {
@@ -287,10 +284,10 @@ TEST_F(SpeakerStreamTest, AConnectionWithoutARequestIsDroppedAfterTheTimeout) {
     proxy_->setRequestTimeout(300ms);
     QTcpSocket idle;
     idle.connectToHost(QHostAddress::LocalHost, port_);
-    ASSERT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::ConnectedState; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::ConnectedState; }));
     ReadingClient asking(port_, streamRequest(false)); // waits for audio: its request came in time
     ASSERT_TRUE(asking.waitFor(headBytes()));
-    EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
     settle(500ms);
     EXPECT_FALSE(asking.isClosed());
 }
@@ -417,24 +414,24 @@ TEST_F(SpeakerStreamTest, LimitsConnectionsPerAddressAndInAll) {
     std::vector<std::unique_ptr<StalledClient>> fromSecond;
     for (int i = 0; i < 3; ++i)
         fromSecond.push_back(std::make_unique<StalledClient>(port_, QByteArray(), "127.0.0.2"));
-    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnectionsFrom(second) == 3; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnectionsFrom(second) == 3; }));
     StalledClient fourth(port_, QByteArray(), "127.0.0.2");
-    EXPECT_TRUE(waitUntil([&] { return fourth.serverClosed(); }, 5s)); // closed at once
+    EXPECT_TRUE(waitUntil([&] { return fourth.serverClosed(); })); // closed at once
     EXPECT_EQ(proxy_->openConnectionsFrom(second), 3);
 
     std::vector<std::unique_ptr<StalledClient>> fromThird;
     for (int i = 0; i < 2; ++i)
         fromThird.push_back(std::make_unique<StalledClient>(port_, QByteArray(), "127.0.0.3"));
-    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnections() == 5; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnections() == 5; }));
     StalledClient sixth(port_, QByteArray(), "127.0.0.3");
-    EXPECT_TRUE(waitUntil([&] { return sixth.serverClosed(); }, 5s)); // five in all
+    EXPECT_TRUE(waitUntil([&] { return sixth.serverClosed(); })); // five in all
     EXPECT_TRUE(
         log_.contains(u"[SonosProxy] refused a connection from 127.0.0.2: 3 open, 3 from that address"_s));
 
     fromSecond.clear();
-    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnections() == 2; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return proxy_->openConnections() == 2; }));
     ReadingClient player(port_, "GET /cast/master.m3u8 HTTP/1.1\r\n\r\n", "127.0.0.3");
-    ASSERT_TRUE(waitUntil([&] { return player.isClosed(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return player.isClosed(); }));
     EXPECT_TRUE(player.received().endsWith(castMasterPlaylist()));
     for (const auto &client : fromThird)
         EXPECT_FALSE(client->serverClosed());
@@ -444,13 +441,13 @@ TEST_F(SpeakerStreamTest, CastRequestsAfterStopGetServiceUnavailable) {
     // A connection accepted during the session, whose request arrives after the stop.
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port_);
-    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     settle(100ms);
     proxy_->stop();
     socket.write("GET /cast/master.m3u8 HTTP/1.1\r\n\r\n");
     QByteArray reply;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply += socket.readAll(); });
-    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
     reply += socket.readAll();
     EXPECT_EQ(reply, emptyReply(503));
 }

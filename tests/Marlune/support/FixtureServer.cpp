@@ -1,8 +1,12 @@
 #include "FixtureServer.h"
 
+#include "TestEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 namespace marlune::test {
 
@@ -34,13 +38,23 @@ bool FixtureServer::makeSelfSignedCertificate(const QString &dir) {
                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
                    QStringLiteral("-keyout"), dir + u"/key.pem", QStringLiteral("-out"), dir + u"/cert.pem"});
-    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+    return openssl.waitForFinished(int(kEventTimeout.count())) && openssl.exitCode() == 0;
+}
+
+bool FixtureServer::trustCertificate(const QString &certPem) {
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certPem);
+    if (certificates.isEmpty()) return false;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return true;
 }
 
 bool FixtureServer::start() {
-    process_.start(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), script_} + args_);
-    if (!process_.waitForStarted(10000)) return false;
-    QDeadlineTimer deadline(10000);
+    process_.start(QString(kPython), QStringList{QStringLiteral("-u"), script_} + args_);
+    // Generous: a server may first make its media with ffmpeg, on a machine busy with other work.
+    if (!process_.waitForStarted(int(kEventTimeout.count()))) return false;
+    QDeadlineTimer deadline(kEventTimeout);
     while (port_ == 0 && !deadline.hasExpired()) {
         if (!process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
             if (process_.state() != QProcess::Running) return false;
@@ -54,7 +68,7 @@ bool FixtureServer::start() {
 void FixtureServer::stop() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.kill();
-    process_.waitForFinished(5000);
+    process_.waitForFinished(int(kEventTimeout.count()));
 }
 
 QUrl FixtureServer::url(const QString &path) const {

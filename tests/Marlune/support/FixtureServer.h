@@ -12,7 +12,7 @@
 // {"/path": {"status": 404, "body": "text" | "file": "name", "headers": {"K": "V"}, "delay": 0.5}};
 // a route with "echo": true answers {"method", "path", "headers" (lower-cased names), "body"} as JSON.
 // recordedServerArgs() writes such a file from a JSON text for you. With --tls CERT KEY it serves https
-// (makeSelfSignedCertificate() makes a pair with openssl).
+// (makeSelfSignedCertificate() makes a pair with openssl; trustCertificate() lets this process accept it).
 
 #include <QProcess>
 #include <QString>
@@ -28,7 +28,7 @@ public:
     FixtureServer(const FixtureServer &) = delete;
     FixtureServer &operator=(const FixtureServer &) = delete;
 
-    // Starts the server and waits (up to 10 s) for its port; false if it did not come up.
+    // Starts the server and waits for its port; false if it did not come up.
     bool start();
     void stop();
     int port() const { return port_; }
@@ -42,6 +42,8 @@ public:
     static QStringList recordedServerArgs(const QString &dir, const QByteArray &routesJson);
     // Writes <dir>/cert.pem and <dir>/key.pem for 127.0.0.1, signed by nobody; false on failure.
     static bool makeSelfSignedCertificate(const QString &dir);
+    // Makes this process trust the certificate in `certPem` for https from now on.
+    static bool trustCertificate(const QString &certPem);
 
 private:
     void readOutput();

@@ -52,6 +52,14 @@ bool waitUntil(const std::function<bool()> &pred, std::chrono::milliseconds time
     return true;
 }
 
+void runEventLoopFor(std::chrono::milliseconds duration) {
+    QDeadlineTimer deadline(duration);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+}
+
 int unixMode(const QString &path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;

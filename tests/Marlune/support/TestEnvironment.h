@@ -2,7 +2,12 @@
 // Test helpers for Qt code under GoogleTest.
 // - TempXdgDirs: gives the test its own XDG_CONFIG_HOME / XDG_CACHE_HOME / XDG_DATA_HOME (removed at
 //   the end), so every file the app writes lands in a fresh folder. Use as a fixture member.
-// - waitUntil(pred, timeout): spins the event loop until pred() holds; false on timeout.
+// - waitUntil(pred): spins the event loop until pred() holds; false when it never does. Wait on
+//   the event itself (a reply, a signal spy's count, a file, a process exit) and leave the limit
+//   alone: it is generous on purpose, so a loaded 2-core machine under ThreadSanitizer does not
+//   fail a good build. It costs nothing when the event comes.
+// - runEventLoopFor(duration): keeps the event loop running for a while; only to show that
+//   something does NOT happen (a check that load can only make weaker, never fail).
 // - runTask(task): runs a QCoro task to its end on the event loop and returns its value.
 // - gtest prints QString, QByteArray and QUrl as text in failure messages (PrintTo below).
 // - unixMode(path): the permission bits of a file (0600 ...), -1 when it does not exist.
@@ -52,8 +57,16 @@ private:
     QByteArray oldConfig_, oldCache_, oldData_;
 };
 
-bool waitUntil(const std::function<bool()> &pred,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// The system's python, which CI has with the distribution's python packages; a python3 found
+// earlier on PATH may be another install, slow to start and without them.
+inline constexpr QLatin1StringView kPython("/usr/bin/python3");
+
+// How long a test waits for an event before it fails.
+inline constexpr std::chrono::milliseconds kEventTimeout = std::chrono::seconds(90);
+
+bool waitUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout = kEventTimeout);
+
+void runEventLoopFor(std::chrono::milliseconds duration);
 
 int unixMode(const QString &path);
 

@@ -69,8 +69,7 @@ protected:
     void SetUp() override {
         if (!bus().isConnected()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
         ASSERT_GT(streams().port(), 0) << "the stream fixture did not start";
-        ASSERT_TRUE(waitUntil([] { return !nameIsOwned(); }, 30s))
-            << "an instance of an earlier test still runs";
+        ASSERT_TRUE(waitUntil([] { return !nameIsOwned(); })) << "an instance of an earlier test still runs";
         ChannelsFile channels;
         for (const char *id : {"42", "7", "9"})
             channels.add(QString::fromLatin1(id),
@@ -81,7 +80,7 @@ protected:
     void TearDown() override {
         for (const auto &instance : instances) {
             instance->kill();
-            instance->waitForFinished(10000);
+            instance->waitForFinished(int(kEventTimeout.count()));
         }
         // An instance the bus started on its own is stopped through the process id the bus knows.
         if (nameIsOwned()) {

@@ -84,7 +84,7 @@ TEST_F(RemoteImageItemTest, LoadsWhatDecodesAndFailsOnTheRest) {
         SCOPED_TRACE(c.path);
         auto *item = load(url(c.path));
         ASSERT_TRUE(item);
-        ASSERT_TRUE(waitUntil([&] { return settled(item); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(waitUntil([&] { return settled(item); }));
         EXPECT_EQ(item->status(), c.status);
         EXPECT_EQ(item->hasImage(), c.status == Status::Ready);
     }

@@ -1,0 +1,432 @@
+#include "Marlune/app/MainWindowController.h"
+
+#include "Marlune/app/ChannelSkipping.h"
+#include "Marlune/app/FavoritesOrdering.h"
+#include "Marlune/app/PlaybackTracking.h"
+#include "Marlune/app/PlayerCrowdLink.h"
+#include "Marlune/app/SelfClearing.h"
+#include "Marlune/app/SettingsReactions.h"
+#include "Marlune/app/SpeakerOutput.h"
+#include "Marlune/app/SystemAppearance.h"
+#include "Marlune/app/TabListModels.h"
+#include "Marlune/app/TabModel.h"
+#include "Marlune/app/TabRules.h"
+#include "Marlune/app/WindowControls.h"
+#include "Marlune/app/WindowIcon.h"
+#include "Marlune/app/WindowPreferences.h"
+#include "Marlune/app/WindowState.h"
+#include "Marlune/friends/FriendsStore.h"
+#include "Marlune/library/MarluneServerStore.h"
+#include "Marlune/metadata/SXMLookaroundStore.h"
+#include "Marlune/metadata/XMPlaylistStore.h"
+#include "Marlune/model/LogoCache.h"
+#include "Marlune/model/SettingsStore.h"
+#include "Marlune/model/Theme.h"
+#include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/plex/PlexStore.h"
+#include "Marlune/sources/AllChannels.h"
+#include "Marlune/sources/ChannelStore.h"
+#include "Marlune/sources/CustomStore.h"
+#include "Marlune/sources/FavoritesStore.h"
+#include "Marlune/sources/MusicChoiceStore.h"
+#include "Marlune/sources/RadioBrowserStore.h"
+#include "Marlune/streamserver/CastManager.h"
+#include "Marlune/system/PlayChannelPickup.h"
+#include "Marlune/system/WidgetBridge.h"
+
+#include <QPointer>
+
+namespace marlune::app {
+
+namespace {
+
+constexpr std::chrono::milliseconds kErrorShown{5000};
+constexpr std::chrono::milliseconds kFriendNoticeShown{4000};
+constexpr std::chrono::milliseconds kScrollTargetKept{500};
+
+bool isLibrarySong(const Channel &channel) {
+    return channel.id.startsWith(u"mrl-");
+}
+
+QVariantMap channelItem(const std::optional<Channel> &channel) {
+    if (!channel) return {};
+    return {{QStringLiteral("id"), channel->id},
+            {QStringLiteral("name"), channel->name},
+            {QStringLiteral("logo"), channel->logo},
+            {QStringLiteral("catName"), channel->catName},
+            {QStringLiteral("url"), channel->url}};
+}
+
+} // namespace
+
+MainWindowController::MainWindowController(const AppEnvironment &environment, WidgetBridge &widgets,
+                                           Options options, QObject *parent)
+    : QObject(parent), options_(std::move(options)), widgets_(widgets), clock_(environment.clock),
+      stores_(std::make_unique<AppStores>(environment)), state_(std::make_unique<WindowState>()),
+      preferences_(std::make_unique<WindowPreferences>(environment.defaults)),
+      tabs_(std::make_unique<TabModel>(*preferences_)),
+      pickup_(std::make_unique<PlayChannelPickup>(widgets)) {
+    AppStores &s = *stores_;
+    router_ = std::make_unique<PlaybackRouter>(PlaybackRouter::Targets{
+        *s.player, *s.castManager, *s.speakers, *s.marluneStore, *state_,
+        [this](const Channel &channel) { return publisher_->resolveTrack(channel); }, options_.castHandOff});
+    publisher_ = std::make_unique<NowPlayingPublisher>(NowPlayingPublisher::Sources{
+        *s.player, *s.mcStore, *s.sxmLookaroundStore, *s.xmStore, *s.friendsStore, widgets_,
+        environment.clock, [this] { return router_->activeChannel(); }});
+    autoPlay_ = std::make_unique<AutoPlay>(
+        AutoPlay::Sources{*s.settingsStore, *s.player, *s.castManager, *s.speakers, environment.clock,
+                          *state_, *router_, *pickup_, [this] { return allChannels(); }});
+    settingsReactions_ = std::make_unique<SettingsReactions>(SettingsReactions::Stores{
+        *s.settingsStore, *s.channelStore, *s.customStore, *s.marluneStore, *state_, environment.clock});
+    lists_ = std::make_unique<TabListModels>(TabListModels::Sources{
+        *s.channelStore, *s.mcStore, *s.customStore, *s.radioStore, *s.favoritesStore, *s.xmStore,
+        *s.sxmLookaroundStore, *preferences_, *state_, [this] { return allChannels(); }, &isDaylightLook});
+    controls_ = std::make_unique<WindowControls>(WindowControls::Sources{
+        *s.settingsStore, *settingsReactions_, *s.channelStore, *preferences_, *state_, &isDaylightLook});
+    appearance_ = std::make_unique<SystemAppearance>();
+    tracking_ = std::make_unique<PlaybackTracking>(
+        PlaybackTracking::Sources{*s.castManager, *s.mcStore, *s.xmStore, *s.sxmLookaroundStore, *s.player,
+                                  [this] { return lastChannel(); }},
+        PlaybackTracking::Callbacks{
+            [this](bool connected) { castConnectionChanged(connected); },
+            [this] { publisher_->refreshNowPlaying(); },
+            [this](const std::optional<Channel> &channel) { currentChannelChanged(channel); },
+            [this](const std::optional<Channel> &channel) { lastChannelChanged(channel); }});
+
+    // The crowd logic reads the player through this link (the window's player is the one player).
+    auto crowdPlayer = std::make_unique<PlayerCrowdLink>(*s.player);
+    s.mcStore->setPlayerProvider(
+        [link = QPointer<CrowdPlayer>(crowdPlayer.get())]() -> CrowdPlayer * { return link.data(); });
+    crowdPlayer_ = std::move(crowdPlayer);
+
+    connect(&ThemeNotifier::shared(), &ThemeNotifier::changed, this, [this] {
+        lists_->lookChanged();
+        controls_->lookChanged();
+    });
+    const auto musicChoiceStarted = [this] {
+        tabs_->setMusicChoiceStarted(stores_->mcStore->isLoading() || stores_->mcStore->hasLoaded());
+    };
+    connect(s.mcStore.get(), &MusicChoiceStore::isLoadingChanged, this, musicChoiceStarted);
+    connect(s.mcStore.get(), &MusicChoiceStore::hasLoadedChanged, this, musicChoiceStarted);
+    tabs_->setPlexEnabled(s.plexStore->enabled());
+    connectChangeHandlers();
+    connectSelfClearing();
+}
+
+MainWindowController::~MainWindowController() = default;
+
+QList<Channel> MainWindowController::allChannels() const {
+    const AppStores &s = *stores_;
+    QList<Channel> all;
+    all.reserve(s.channelStore->channels().size() + s.mcStore->channels().size() +
+                s.radioStore->stations().size() + s.favoritesStore->radioSnapshots().size() +
+                s.customStore->channels().size());
+    all << s.channelStore->channels() << s.mcStore->channels() << s.radioStore->stations()
+        << s.favoritesStore->radioSnapshots() << s.customStore->channels();
+    return all;
+}
+
+std::optional<Channel> MainWindowController::lastChannel() const {
+    const QString id = preferences_->lastChannelId();
+    if (id.isEmpty()) return std::nullopt;
+    for (const QList<Channel> *source :
+         {&stores_->channelStore->channels(), &stores_->mcStore->channels(), &stores_->radioStore->stations(),
+          &stores_->favoritesStore->radioSnapshots(), &stores_->customStore->channels()})
+        for (const Channel &channel : *source)
+            if (channel.id == id) return channel;
+    return std::nullopt;
+}
+
+void MainWindowController::connectChangeHandlers() {
+    AppStores &s = *stores_;
+    connect(s.plexStore.get(), &PlexStore::enabledChanged, this, [this] {
+        const bool enabled = stores_->plexStore->enabled();
+        tabs_->setPlexEnabled(enabled);
+        if (!enabled && state_->activeTab() == tabs::kPlex) state_->setActiveTab(tabs::kSatellite);
+    });
+    connect(state_.get(), &WindowState::searchTextChanged, this, [this] {
+        if (state_->activeTab() == tabs::kRadio) stores_->radioStore->search(state_->searchText());
+    });
+    connect(state_.get(), &WindowState::activeTabChanged, this, [this] {
+        if (state_->activeTab() == tabs::kRadio) {
+            stores_->radioStore->loadStats();
+            return;
+        }
+        state_->setSearchText({});
+    });
+
+    // The favourites change key: favourite keys and the channel counts of four sources.
+    const auto keyMayChange = [this] { favoritesKeyMayHaveChanged(); };
+    connect(s.favoritesStore.get(), &FavoritesStore::favoritesChanged, this, keyMayChange);
+    connect(s.channelStore.get(), &ChannelStore::channelsChanged, this, keyMayChange);
+    connect(s.mcStore.get(), &MusicChoiceStore::channelsChanged, this, keyMayChange);
+    connect(s.customStore.get(), &CustomStore::channelsChanged, this, keyMayChange);
+    connect(s.radioStore.get(), &RadioBrowserStore::stationsChanged, this, keyMayChange);
+    favoritesKey_ = favoritesWidgetKey();
+    // A published favourites list that changed order (the sort order) is republished too.
+    connect(lists_.get(), &TabListModels::listChanged, this, [this](TabListModels::List list) {
+        if (list == TabListModels::List::favorites && shown_) publishWidgetFavorites();
+    });
+
+    // The last channel turns known when its id is stored or a source first lists it.
+    const auto lastMayChange = [this] {
+        tracking_->lastChannelMayHaveChanged();
+        Q_EMIT lastChannelChanged();
+    };
+    connect(preferences_.get(), &WindowPreferences::lastChannelIdChanged, this, lastMayChange);
+    connect(s.channelStore.get(), &ChannelStore::channelsChanged, this, lastMayChange);
+    connect(s.mcStore.get(), &MusicChoiceStore::channelsChanged, this, lastMayChange);
+    connect(s.radioStore.get(), &RadioBrowserStore::stationsChanged, this, lastMayChange);
+    connect(s.favoritesStore.get(), &FavoritesStore::radioSnapshotsChanged, this, lastMayChange);
+    connect(s.customStore.get(), &CustomStore::channelsChanged, this, lastMayChange);
+
+    // The playing row is highlighted wherever the channel plays.
+    const auto activeMayChange = [this] {
+        const std::optional<Channel> active = activeChannel();
+        lists_->setCurrentChannelId(active ? std::optional(active->id) : std::nullopt);
+        Q_EMIT activeChannelChanged();
+    };
+    connect(s.player.get(), &PlayerManager::currentChannelChanged, this, activeMayChange);
+    connect(s.speakers.get(), &SpeakerOutput::playingChannelChanged, this, activeMayChange);
+    connect(s.speakers.get(), &SpeakerOutput::enabledChanged, this, activeMayChange);
+    connect(s.castManager.get(), &streamserver::CastManager::activeChannelChanged, this, activeMayChange);
+}
+
+void MainWindowController::connectSelfClearing() {
+    AppStores &s = *stores_;
+    // Each new notice starts its own timer; the first to run out clears whatever shows then. (The
+    // player clears its own error.)
+    connect(s.speakers.get(), &SpeakerOutput::errorChanged, this, [this] {
+        if (!stores_->speakers->error()) return;
+        clearAfterDelay(stores_->speakers.get(), clock_, kErrorShown,
+                        [speakers = stores_->speakers.get()] { speakers->clearError(); });
+    });
+    connect(state_.get(), &WindowState::friendToastChanged, this, [this] {
+        if (state_->friendToast().isEmpty()) return;
+        clearAfterDelay(state_.get(), clock_, kFriendNoticeShown,
+                        [state = state_.get()] { state->setFriendToast({}); });
+    });
+    connect(state_.get(), &WindowState::resumeScrollIdChanged, this, [this] {
+        if (state_->resumeScrollId().isEmpty()) return;
+        clearAfterDelay(state_.get(), clock_, kScrollTargetKept,
+                        [state = state_.get()] { state->setResumeScrollId({}); });
+    });
+}
+
+void MainWindowController::windowShown() {
+    // The root view's appearance work, every time it shows.
+    appearance_->observe();
+    applySavedWindowIcon(preferences_->defaults());
+    if (shown_) return;
+    shown_ = true;
+    widgets_.clearStaleNowPlaying();
+    settingsReactions_->start();
+    handleLayoutAppear();
+    startupTask();
+}
+
+QCoro::Task<> MainWindowController::startupTask() {
+    const QPointer<MainWindowController> self(this);
+    AppStores &s = *stores_;
+    s.xmStore->startBrowsePolling();
+    s.sxmLookaroundStore->startRefreshing();
+    s.plexStore->loadIfNeeded();
+    // Both loads start now and run side by side; the rest waits for both.
+    QCoro::Task<> channels = s.channelStore->load();
+    QCoro::Task<> musicChoice = s.mcStore->load();
+    co_await std::move(channels);
+    co_await std::move(musicChoice);
+    if (!self) co_return;
+    s.mcStore->startMonitoring();
+    autoPlay_->autoPlay(QStringLiteral("cold-launch"));
+}
+
+void MainWindowController::handleLayoutAppear() {
+    AppStores &s = *stores_;
+    if (!didApplyDefaultTab_) {
+        didApplyDefaultTab_ = true;
+        state_->setActiveTab(tabs_->initialTab());
+    }
+    if (!s.settingsStore->hasPrimarySource()) state_->setShowOnboarding(true);
+    installPlayerHooks();
+    s.friendsStore->start();
+    autoPlay_->handlePendingWidgetPlay();
+    publishWidgetFavorites();
+    s.speakers->setPlayer(s.player.get());
+}
+
+void MainWindowController::installPlayerHooks() {
+    AppStores &s = *stores_;
+    const QPointer<PlayerManager> player(s.player.get());
+    const QPointer<ChannelStore> channels(s.channelStore.get());
+    const QPointer<FavoritesStore> favorites(s.favoritesStore.get());
+    // The media keys step through the provider channels only.
+    const auto resolver = [player, channels, favorites](int direction) {
+        return [player, channels, favorites, direction]() -> std::optional<Channel> {
+            return channelToSkip(direction, player ? player->currentChannel() : std::nullopt,
+                                 channels ? channels->channels() : QList<Channel>(),
+                                 favorites ? favorites->favorites() : QStringList());
+        };
+    };
+    s.player->setNextChannelResolver(resolver(+1));
+    s.player->setPreviousChannelResolver(resolver(-1));
+    s.player->setOnRemoteStop([player, speakers = QPointer<SpeakerOutput>(s.speakers.get())] {
+        if (player) player->stop();
+        if (speakers) speakers->stop();
+    });
+    s.mcStore->setAllChannelsProvider(allChannelsProvider(s.channelStore.get(), s.mcStore.get(),
+                                                          s.radioStore.get(), s.favoritesStore.get(),
+                                                          s.customStore.get()));
+}
+
+bool MainWindowController::playChannelId(const QString &channelId) {
+    for (const Channel &channel : allChannels()) {
+        if (channel.id == channelId) {
+            playChannel(channel);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindowController::skipChannel(int direction) {
+    PlayerManager &player = *stores_->player;
+    if (player.queuePlayer()) {
+        player.skipQueue(direction);
+        return;
+    }
+    const std::optional<Channel> active = activeChannel();
+    if (!active || isLibrarySong(*active)) return;
+    const std::optional<Channel> next =
+        channelToSkip(direction, active, allChannels(), stores_->favoritesStore->favorites());
+    if (next && next->id != active->id) playChannel(*next);
+}
+
+void MainWindowController::toggleFavorite(const QString &channelId) {
+    for (const Channel &channel : allChannels()) {
+        if (channel.id == channelId) {
+            stores_->favoritesStore->toggle(channel);
+            return;
+        }
+    }
+}
+
+void MainWindowController::moveFavorites(const QVariantList &sourceOffsets, int destinationOffset) {
+    QList<int> offsets;
+    for (const QVariant &offset : sourceOffsets)
+        offsets.append(offset.toInt());
+    moveFavorites(offsets, destinationOffset);
+}
+
+void MainWindowController::moveFavorites(const QList<int> &sourceOffsets, int destinationOffset) {
+    if (!lists_->favoritesMovable()) return;
+    QStringList shownKeys;
+    for (const Channel &channel : lists_->favoriteChannels())
+        shownKeys.append(channelFavoriteKey(channel));
+    FavoritesStore &favorites = *stores_->favoritesStore;
+    const QStringList moved =
+        movedFavorites(favorites.favorites(), shownKeys, sourceOffsets, destinationOffset);
+    if (moved != favorites.favorites()) favorites.setFavorites(moved);
+}
+
+void MainWindowController::playChannelRequested() {
+    pickup_->requestArrived();
+    autoPlay_->handlePendingWidgetPlay();
+}
+
+QString MainWindowController::favoritesWidgetKey() const {
+    const AppStores &s = *stores_;
+    return app::favoritesWidgetKey(s.favoritesStore->favorites(), s.channelStore->channels().size(),
+                                   s.mcStore->channels().size(), s.customStore->channels().size(),
+                                   s.radioStore->stations().size());
+}
+
+void MainWindowController::favoritesKeyMayHaveChanged() {
+    QString key = favoritesWidgetKey();
+    if (key == favoritesKey_) return;
+    favoritesKey_ = std::move(key);
+    if (!shown_) return;
+    publishWidgetFavorites();
+    autoPlay_->handlePendingWidgetPlay();
+}
+
+void MainWindowController::publishWidgetFavorites() {
+    const SXMLookaroundStore *lookaround = stores_->sxmLookaroundStore.get();
+    widgets_.publishFavorites(
+        makeWidgetFavorites(lists_->favoriteChannels(),
+                            [lookaround](const Channel &channel) { return lookaround->entry(channel); }));
+}
+
+void MainWindowController::castConnectionChanged(bool connected) {
+    if (!connected) return;
+    const std::optional<Channel> playing = stores_->player->currentChannel();
+    stores_->player->stop();
+    if (playing) router_->handOffToCast(*playing);
+}
+
+void MainWindowController::currentChannelChanged(const std::optional<Channel> &channel) {
+    publisher_->refreshNowPlaying();
+    if (channel && !isLibrarySong(*channel)) preferences_->setLastChannelId(channel->id);
+    stores_->xmStore->setActiveChannel(
+        channel && !isLibrarySong(*channel) ? std::optional(LogoCache::xmSlug(channel->name)) : std::nullopt);
+}
+
+void MainWindowController::lastChannelChanged(const std::optional<Channel> &channel) {
+    if (hasScrolledOnLaunch_ || !channel || stores_->player->currentChannel()) return;
+    hasScrolledOnLaunch_ = true;
+    state_->setActiveTab(LogoCache::isMusicChoice(channel->name) ? tabs::kMusic : tabs::kSatellite);
+    state_->setResumeScrollId(channel->id);
+}
+
+QVariantMap MainWindowController::activeChannelItem() const {
+    return channelItem(activeChannel());
+}
+
+QVariantMap MainWindowController::lastChannelItem() const {
+    return channelItem(lastChannel());
+}
+
+QObject *MainWindowController::settingsStoreObject() const {
+    return stores_->settingsStore.get();
+}
+QObject *MainWindowController::playerObject() const {
+    return stores_->player.get();
+}
+QObject *MainWindowController::castObject() const {
+    return stores_->castManager.get();
+}
+QObject *MainWindowController::speakersObject() const {
+    return stores_->speakers->manager();
+}
+QObject *MainWindowController::channelStoreObject() const {
+    return stores_->channelStore.get();
+}
+QObject *MainWindowController::musicChoiceObject() const {
+    return stores_->mcStore.get();
+}
+QObject *MainWindowController::favoritesObject() const {
+    return stores_->favoritesStore.get();
+}
+QObject *MainWindowController::customStoreObject() const {
+    return stores_->customStore.get();
+}
+QObject *MainWindowController::radioObject() const {
+    return stores_->radioStore.get();
+}
+QObject *MainWindowController::feedsObject() const {
+    return stores_->xmStore.get();
+}
+QObject *MainWindowController::lookaroundObject() const {
+    return stores_->sxmLookaroundStore.get();
+}
+QObject *MainWindowController::plexObject() const {
+    return stores_->plexStore.get();
+}
+QObject *MainWindowController::friendsObject() const {
+    return stores_->friendsStore.get();
+}
+QObject *MainWindowController::libraryObject() const {
+    return stores_->marluneStore.get();
+}
+
+} // namespace marlune::app

@@ -1,0 +1,185 @@
+#pragma once
+// The main window's logic: it owns the fourteen stores (AppStores) and the window's state, and wires
+// the units that hold the rules: routing (PlaybackRouter), now-playing publication
+// (NowPlayingPublisher), auto-play and "Play Channel" requests (AutoPlay), playback tracking
+// (PlaybackTracking), the settings reactions, the tabs and per-tab lists, the toolbar controls and
+// the desktop appearance. The window's views bind to its properties and call its invokables.
+//
+// Lifecycle: construct (creates the stores; starts nothing), then windowShown() when the window
+// first comes on screen: the stores start their work in the start-up order (feed poll, look-around,
+// Plex, then the provider and Music Choice channels side by side, Music Choice monitoring and
+// auto-play), the hooks are installed and any pending "Play Channel" request is served. Main thread.
+
+#include "Marlune/app/AppStores.h"
+#include "Marlune/app/AutoPlay.h"
+#include "Marlune/app/NowPlayingPublisher.h"
+#include "Marlune/app/PlaybackRouter.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace marlune::app {
+
+class PlaybackTracking;
+class SettingsReactions;
+class SystemAppearance;
+class TabListModels;
+class TabModel;
+class WidgetBridge;
+class WindowControls;
+class WindowPreferences;
+class WindowState;
+
+class MainWindowController : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("Marlune/app/WindowState.h")
+    Q_MOC_INCLUDE("Marlune/app/WindowPreferences.h")
+    Q_MOC_INCLUDE("Marlune/app/TabModel.h")
+    Q_MOC_INCLUDE("Marlune/app/TabListModels.h")
+    Q_MOC_INCLUDE("Marlune/app/WindowControls.h")
+    Q_MOC_INCLUDE("Marlune/app/SettingsReactions.h")
+    Q_MOC_INCLUDE("Marlune/app/SystemAppearance.h")
+    QML_ELEMENT
+    QML_UNCREATABLE("made by main() with the stores")
+    Q_PROPERTY(marlune::app::WindowState *state READ state CONSTANT FINAL)
+    Q_PROPERTY(marlune::app::WindowPreferences *preferences READ preferences CONSTANT FINAL)
+    Q_PROPERTY(marlune::app::TabModel *tabs READ tabs CONSTANT FINAL)
+    Q_PROPERTY(marlune::app::TabListModels *lists READ lists CONSTANT FINAL)
+    Q_PROPERTY(marlune::app::WindowControls *controls READ controls CONSTANT FINAL)
+    Q_PROPERTY(marlune::app::SettingsReactions *settingsReactions READ settingsReactions CONSTANT FINAL)
+    Q_PROPERTY(marlune::app::SystemAppearance *appearance READ appearance CONSTANT FINAL)
+    Q_PROPERTY(bool tabLayout READ tabLayout CONSTANT FINAL)
+    // {id, name, logo, catName, url}, empty when nothing plays (or no last channel is known).
+    Q_PROPERTY(QVariantMap activeChannel READ activeChannelItem NOTIFY activeChannelChanged FINAL)
+    Q_PROPERTY(QVariantMap lastChannel READ lastChannelItem NOTIFY lastChannelChanged FINAL)
+    // The stores the views read and call directly (each is its own QObject with properties).
+    Q_PROPERTY(QObject *settingsStore READ settingsStoreObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *player READ playerObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *cast READ castObject CONSTANT FINAL)
+    // The speaker manager; null in a build without speaker output.
+    Q_PROPERTY(QObject *speakers READ speakersObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *channelStore READ channelStoreObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *musicChoice READ musicChoiceObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *favorites READ favoritesObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *customStore READ customStoreObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *radio READ radioObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *feeds READ feedsObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *lookaround READ lookaroundObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *plex READ plexObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *friends READ friendsObject CONSTANT FINAL)
+    Q_PROPERTY(QObject *library READ libraryObject CONSTANT FINAL)
+public:
+    struct Options {
+        bool tabLayout = false; // the tab layout instead of the split layouts
+        PlaybackRouter::CastHandOff castHandOff;
+    };
+
+    MainWindowController(const AppEnvironment &environment, WidgetBridge &widgets, Options options,
+                         QObject *parent = nullptr);
+    ~MainWindowController() override;
+
+    AppStores &stores() { return *stores_; }
+    WindowState *state() const { return state_.get(); }
+    WindowPreferences *preferences() const { return preferences_.get(); }
+    TabModel *tabs() const { return tabs_.get(); }
+    TabListModels *lists() const { return lists_.get(); }
+    WindowControls *controls() const { return controls_.get(); }
+    SettingsReactions *settingsReactions() const { return settingsReactions_.get(); }
+    SystemAppearance *appearance() const { return appearance_.get(); }
+    PlaybackRouter &router() { return *router_; }
+    NowPlayingPublisher &publisher() { return *publisher_; }
+    AutoPlay &autoPlayer() { return *autoPlay_; }
+    bool tabLayout() const { return options_.tabLayout; }
+
+    // Every known channel: provider, Music Choice, radio directory, favourite snapshots, custom, in
+    // that order, repeats kept.
+    QList<Channel> allChannels() const;
+    // The channel whose id is the stored "lastChannelId", if a source lists it.
+    std::optional<Channel> lastChannel() const;
+    std::optional<Channel> activeChannel() const { return router_->activeChannel(); }
+    // The two as {id, name, logo, catName, url}, empty for none.
+    QVariantMap activeChannelItem() const;
+    QVariantMap lastChannelItem() const;
+
+    // The window came on screen (every time; the work it starts happens once per window).
+    Q_INVOKABLE void windowShown();
+    // What the window starts when shown, in order; also callable alone (tests).
+    QCoro::Task<> startupTask();
+    void handleLayoutAppear();
+    void installPlayerHooks();
+
+    void playChannel(const Channel &channel) { router_->playChannel(channel); }
+    // Plays the first known channel with this id; false when none has it.
+    Q_INVOKABLE bool playChannelId(const QString &channelId);
+    // The now-playing pane's previous (-1) and next (+1).
+    Q_INVOKABLE void skipChannel(int direction);
+    Q_INVOKABLE void toggleFavorite(const QString &channelId);
+    // A drag on the favourites list (offsets of the shown rows); ignored while sorted by name.
+    Q_INVOKABLE void moveFavorites(const QVariantList &sourceOffsets, int destinationOffset);
+    void moveFavorites(const QList<int> &sourceOffsets, int destinationOffset);
+    // A "Play Channel" request arrived from outside while the window runs.
+    Q_INVOKABLE void playChannelRequested();
+
+    QString favoritesWidgetKey() const;
+    void publishWidgetFavorites();
+
+    // The playback callbacks (also reached through the tracking of the stores).
+    void castConnectionChanged(bool connected);
+    void currentChannelChanged(const std::optional<Channel> &channel);
+    void lastChannelChanged(const std::optional<Channel> &channel);
+
+Q_SIGNALS:
+    void activeChannelChanged();
+    void lastChannelChanged();
+
+private:
+    QObject *settingsStoreObject() const;
+    QObject *playerObject() const;
+    QObject *castObject() const;
+    QObject *speakersObject() const;
+    QObject *channelStoreObject() const;
+    QObject *musicChoiceObject() const;
+    QObject *favoritesObject() const;
+    QObject *customStoreObject() const;
+    QObject *radioObject() const;
+    QObject *feedsObject() const;
+    QObject *lookaroundObject() const;
+    QObject *plexObject() const;
+    QObject *friendsObject() const;
+    QObject *libraryObject() const;
+    void connectChangeHandlers();
+    void connectSelfClearing();
+    void favoritesKeyMayHaveChanged();
+
+    Options options_;
+    WidgetBridge &widgets_;
+    Clock &clock_;
+    std::unique_ptr<AppStores> stores_;
+    std::unique_ptr<WindowState> state_;
+    std::unique_ptr<WindowPreferences> preferences_;
+    std::unique_ptr<TabModel> tabs_;
+    std::unique_ptr<PlayChannelPickup> pickup_;
+    std::unique_ptr<PlaybackRouter> router_;
+    std::unique_ptr<NowPlayingPublisher> publisher_;
+    std::unique_ptr<AutoPlay> autoPlay_;
+    std::unique_ptr<SettingsReactions> settingsReactions_;
+    std::unique_ptr<TabListModels> lists_;
+    std::unique_ptr<WindowControls> controls_;
+    std::unique_ptr<SystemAppearance> appearance_;
+    std::unique_ptr<PlaybackTracking> tracking_;
+    std::unique_ptr<QObject> crowdPlayer_;
+
+    bool shown_ = false;
+    bool didApplyDefaultTab_ = false;
+    bool hasScrolledOnLaunch_ = false;
+    QString favoritesKey_;
+};
+
+} // namespace marlune::app

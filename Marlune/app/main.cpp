@@ -1,0 +1,163 @@
+// The `marlune` program: hands a --play-channel request to a running instance (and ends), runs the
+// one-time desktop import before any store reads settings, makes the window's stores and its
+// controller, owns the app's name on the session bus, and shows the main window.
+//
+//   marlune [--tab-layout] [--play-channel ID]
+#include "Marlune/app/AppStores.h"
+#include "Marlune/app/MainWindowController.h"
+#include "Marlune/app/SonosSpeakerOutput.h"
+#include "Marlune/metadata/XMRealtime.h"
+#include "Marlune/model/LogoSession.h"
+#include "Marlune/model/Theme.h"
+#include "Marlune/platform/Clock.h"
+#include "Marlune/platform/CloudKeyValueStore.h"
+#include "Marlune/platform/HttpClient.h"
+#include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/platform/RuntimeConfig.h"
+#include "Marlune/platform/SecretStore.h"
+#include "Marlune/playback/DisconnectLog.h"
+#include "Marlune/playback/VlcEngine.h"
+#include "Marlune/sonos/AvahiBrowser.h"
+#include "Marlune/system/ApplicationService.h"
+#include "Marlune/system/DesktopImport.h"
+#include "Marlune/system/MacUpdateCheck.h"
+#include "Marlune/system/PlayChannelCommand.h"
+#include "Marlune/system/WidgetBridge.h"
+#include "Marlune/ui/Engine.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Marlune_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_ListsPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_AppPlugin)
+
+using namespace marlune::app;
+
+namespace {
+
+// SIGTERM and SIGINT (logout, Ctrl+C) end the event loop, so the stores and the player close as on
+// a normal quit. The signals are blocked before any thread starts and read from a descriptor.
+int blockTerminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+void quitOnTerminationSignal(int descriptor, QCoreApplication &app) {
+    if (descriptor < 0) return;
+    auto *notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [descriptor] {
+        signalfd_siginfo info;
+        while (::read(descriptor, &info, sizeof info) == sizeof info) {
+        }
+        QCoreApplication::quit();
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const int signalDescriptor = blockTerminationSignals();
+    QGuiApplication app(argc, argv);
+    quitOnTerminationSignal(signalDescriptor, app);
+    QGuiApplication::setApplicationName(QStringLiteral("Marlune"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.marlune.Marlune"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Live radio and music channels"));
+    parser.addHelpOption();
+    const QCommandLineOption playChannel = PlayChannelCommand::option();
+    const QCommandLineOption tabLayout(QStringLiteral("tab-layout"),
+                                       QStringLiteral("Show the tab layout instead of the split layouts."));
+    parser.addOption(playChannel);
+    parser.addOption(tabLayout);
+    parser.process(app);
+
+    WidgetBridge widgets(UserDefaults::appGroup());
+    if (parser.isSet(playChannel)) {
+        const auto result =
+            PlayChannelCommand::run(parser.value(playChannel), QDBusConnection::sessionBus(), widgets);
+        if (result.outcome == PlayChannelCommand::Outcome::Forwarded) return 0;
+        if (result.outcome == PlayChannelCommand::Outcome::Failed) {
+            std::fprintf(stderr, "marlune: %s\n", qPrintable(result.message));
+            return 2;
+        }
+    }
+
+    // Before any store exists: the stores read what the import writes.
+    DesktopImport::runAtStartup();
+
+    QString busError;
+    const auto service = ApplicationService::registerOn(QDBusConnection::sessionBus(), widgets, &busError);
+    if (!service) std::fprintf(stderr, "marlune: not on the session bus: %s\n", qPrintable(busError));
+
+    loadBundledFonts();
+    HttpClient http;
+    DisconnectLog disconnectLog(UserDefaults::standard(), Clock::system());
+    marlune::sonos::AvahiBrowser speakerBrowser;
+    const AppEnvironment environment{
+        .http = http,
+        .clock = Clock::system(),
+        .defaults = UserDefaults::standard(),
+        .cloud = CloudKeyValueStore::defaultStore(),
+        .secrets = SecretStore::shared(),
+        .config = RuntimeConfig::shared(),
+        .players = VlcEngine::shared(),
+        .disconnectLog = disconnectLog,
+        .fetchArtwork = PlayerManager::artworkFetcher(http, LogoSession::shared()),
+        .publishOnSessionBus = true,
+        .realtime = XMRealtime::shared(),
+        .random = systemRandomSource(),
+        .streamServerOptions = {},
+        .makeSpeakers = [&](AppStores &stores) -> std::unique_ptr<SpeakerOutput> {
+            return std::make_unique<SonosSpeakerOutput>(
+                SonosSpeakerOutput::Dependencies{*stores.streamServer, http, Clock::system(),
+                                                 UserDefaults::standard(), disconnectLog, speakerBrowser});
+        },
+    };
+    MacUpdateCheck updates(http, UserDefaults::standard(), Clock::system(),
+                           MacUpdateCheck::Settings::fromConfig(RuntimeConfig::shared()));
+    MainWindowController controller(environment, widgets,
+                                    MainWindowController::Options{parser.isSet(tabLayout), {}});
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    marlune::ui::prepareEngine(engine);
+    engine.setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)},
+                                 {QStringLiteral("updates"), QVariant::fromValue<QObject *>(&updates)}});
+    engine.load(QUrl(QStringLiteral("qrc:/Marlune/App/Main.qml")));
+    if (engine.rootObjects().isEmpty()) return 1;
+
+    const auto raise = [&engine](const QString &activationToken) {
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        if (!window) return;
+        if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+        window->show();
+        window->raise();
+        window->requestActivate();
+    };
+    if (service) {
+        QObject::connect(service.get(), &ApplicationService::activateRequested, &app, raise);
+        QObject::connect(service.get(), &ApplicationService::playChannelRequested, &app,
+                         [&](const QString &, const QString &activationToken) {
+                             controller.playChannelRequested();
+                             raise(activationToken);
+                         });
+    }
+    return app.exec();
+}

@@ -1,0 +1,284 @@
+// The window controller with the real stores against the provider fixture: where a chosen channel
+// plays (cast, then speakers, then this computer), auto-play and its guards after the start-up
+// loads, a "Play Channel" request waiting for its channel, the last channel remembered and found
+// again at the next launch, skipping, and favourites moved by a drag reaching the widget.
+#include "AppFixture.h"
+
+#include "Marlune/app/AutoPlay.h"
+#include "Marlune/app/MainWindowController.h"
+#include "Marlune/app/SpeakerOutput.h"
+#include "Marlune/app/TabListModels.h"
+#include "Marlune/app/TabRules.h"
+#include "Marlune/app/WindowPreferences.h"
+#include "Marlune/app/WindowState.h"
+#include "Marlune/model/SettingsStore.h"
+#include "Marlune/sources/ChannelStore.h"
+#include "Marlune/sources/FavoritesStore.h"
+#include "Marlune/sources/MusicChoiceStore.h"
+#include "Marlune/streamserver/CastManager.h"
+#include "Marlune/system/WidgetBridge.h"
+
+using namespace marlune::app;
+using namespace marlune::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Speakers that answer at once and remember what they were asked to play.
+class FakeSpeakers final : public SpeakerOutput {
+public:
+    bool on = false;
+    bool active = false;
+    QStringList played;
+    int stops = 0;
+
+    bool enabled() const override { return on; }
+    bool hasActiveSpeaker() const override { return active; }
+    std::optional<Channel> playingChannel() const override { return active ? playing_ : std::nullopt; }
+    void playOnActiveSpeaker(const Channel &channel) override {
+        played << channel.id;
+        playing_ = channel;
+        Q_EMIT playingChannelChanged();
+    }
+    void stop() override {
+        ++stops;
+        playing_.reset();
+        Q_EMIT playingChannelChanged();
+    }
+    std::optional<QString> error() const override { return std::nullopt; }
+    void clearError() override {}
+    void setPlayer(PlayerManager *) override {}
+    QObject *manager() override { return nullptr; }
+
+private:
+    std::optional<Channel> playing_;
+};
+
+class ControllerTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        widgets = std::make_unique<WidgetBridge>(*appGroup);
+    }
+    void TearDown() override {
+        controller.reset();
+        widgets.reset();
+        AppFixture::TearDown();
+    }
+    void makeController() {
+        AppEnvironment env = environment();
+        env.makeSpeakers = [this](AppStores &) {
+            auto made = std::make_unique<FakeSpeakers>();
+            speakers = made.get();
+            return made;
+        };
+        controller.reset();
+        controller = std::make_unique<MainWindowController>(
+            env, *widgets,
+            MainWindowController::Options{
+                false, [this](const Channel &channel, const std::optional<ResolvedTrack> &) {
+                    castHandOffs << channel.id;
+                }});
+    }
+    // The provider's lineup saved as the primary source, optionally with an auto-play channel.
+    void saveProvider(const QString &autoPlayId = {}) {
+        useLineup();
+        AppSettings settings = providerSettings();
+        settings.autoPlayChannelId = autoPlayId;
+        SettingsStore(*cloud, *defaults, secrets.get()).save(settings);
+    }
+    AppStores &stores() { return controller->stores(); }
+    std::optional<QString> localId() {
+        const auto current = stores().player->currentChannel();
+        return current ? std::optional(current->id) : std::nullopt;
+    }
+    Channel channel(const QString &id) {
+        for (const Channel &c : controller->allChannels())
+            if (c.id == id) return c;
+        ADD_FAILURE() << "no channel " << id.toStdString();
+        return {};
+    }
+
+    std::unique_ptr<WidgetBridge> widgets;
+    std::unique_ptr<MainWindowController> controller;
+    FakeSpeakers *speakers = nullptr;
+    QStringList castHandOffs;
+};
+
+} // namespace
+
+TEST_F(ControllerTest, AChosenChannelPlaysOnTheCastThenTheSpeakersThenThisComputer) {
+    saveProvider();
+    makeController();
+    runTask(controller->startupTask());
+    const Channel pulse = channel(u"102"_s);
+    enum Route { cast, speaker, local };
+    const struct {
+        bool castConnected, speakersOn, speakerChosen;
+        Route expected;
+    } cases[] = {
+        {false, false, false, local}, {false, true, false, local}, {false, false, true, local},
+        {false, true, true, speaker}, {true, true, true, cast},    {true, false, false, cast},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "cast " << c.castConnected << " speakers " << c.speakersOn
+                                        << " chosen " << c.speakerChosen);
+        stores().player->play(channel(u"101"_s));
+        stores().castManager->setConnected(c.castConnected);
+        speakers->on = c.speakersOn;
+        speakers->active = c.speakerChosen;
+        QCoreApplication::processEvents(); // a connecting cast takes over what plays here
+        speakers->played.clear();
+        castHandOffs.clear();
+        controller->state()->setSearchText(u"pul"_s);
+
+        controller->playChannel(pulse);
+        QCoreApplication::processEvents(); // the cast hand-over is queued
+
+        EXPECT_EQ(controller->state()->searchText(), u"");
+        EXPECT_EQ(castHandOffs, c.expected == cast ? QStringList{u"102"_s} : QStringList{});
+        EXPECT_EQ(speakers->played, c.expected == speaker ? QStringList{u"102"_s} : QStringList{});
+        EXPECT_EQ(localId(), c.expected == local ? std::optional(u"102"_s) : std::nullopt)
+            << "this computer stops whenever another route plays";
+        if (c.expected == speaker || c.expected == local) {
+            EXPECT_EQ(controller->activeChannel()->id, u"102");
+            EXPECT_EQ(controller->lists()->satelliteModel()->property("currentChannelId").toString(), u"102")
+                << "the playing row is highlighted wherever it plays";
+        }
+        stores().castManager->setConnected(false);
+        stores().player->stop();
+    }
+
+    // Connecting a cast while this computer plays hands the channel over and stops here.
+    stores().player->play(pulse);
+    castHandOffs.clear();
+    stores().castManager->setConnected(true);
+    ASSERT_TRUE(waitUntil([&] { return !castHandOffs.isEmpty(); }));
+    EXPECT_EQ(castHandOffs, QStringList{u"102"_s});
+    EXPECT_EQ(localId(), std::nullopt);
+}
+
+TEST(AutoPlayDecision, EachGuardHoldsAutoPlayBack) {
+    using std::chrono::milliseconds;
+    const milliseconds past = kAutoPlayInterval + milliseconds(1);
+    const struct {
+        AutoPlayInputs in;
+        AutoPlayDecision expected;
+    } cases[] = {
+        {{true, false, false, false, false, past}, AutoPlayDecision::fire},
+        {{false, false, false, false, false, past}, AutoPlayDecision::noChannel},
+        {{true, true, false, false, false, past}, AutoPlayDecision::playingLocally},
+        {{true, false, true, true, false, past}, AutoPlayDecision::casting},
+        // A connected cast with nothing on it does not hold auto-play back.
+        {{true, false, true, false, false, past}, AutoPlayDecision::fire},
+        {{true, false, false, false, true, past}, AutoPlayDecision::speakerActive},
+        {{true, false, false, false, false, kAutoPlayInterval}, AutoPlayDecision::tooSoon},
+        {{true, false, false, false, false, milliseconds(0)}, AutoPlayDecision::tooSoon},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(decideAutoPlay(cases[i].in), cases[i].expected) << "case " << i;
+}
+
+TEST_F(ControllerTest, AutoPlayFiresAfterBothLoadsAndOnlyOncePer1800Seconds) {
+    // A Music Choice channel: found only once the Music Choice load has finished too.
+    saveProvider(u"201"_s);
+    makeController();
+    runTask(controller->startupTask());
+    EXPECT_EQ(localId(), u"201"_s);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kMusic);
+    EXPECT_EQ(controller->state()->resumeScrollId(), u"201");
+    EXPECT_TRUE(stores().mcStore->isMonitoring());
+    const auto firedAt = controller->autoPlayer().lastAutoPlayFireAt();
+    ASSERT_TRUE(firedAt);
+
+    EXPECT_FALSE(controller->autoPlayer().autoPlay(u"test"_s)) << "something plays";
+    stores().player->stop();
+    clock.advance(kAutoPlayInterval);
+    EXPECT_FALSE(controller->autoPlayer().autoPlay(u"test"_s)) << "not yet past 1800 s";
+    speakers->active = true;
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(controller->autoPlayer().autoPlay(u"test"_s)) << "a speaker is chosen";
+    speakers->active = false;
+    EXPECT_TRUE(controller->autoPlayer().autoPlay(u"test"_s));
+    EXPECT_EQ(localId(), u"201"_s);
+    EXPECT_EQ(controller->autoPlayer().lastAutoPlayFireAt(), clock.now());
+}
+
+TEST_F(ControllerTest, APlayRequestWaitsUntilItsChannelIsListed) {
+    saveProvider();
+    widgets->setPendingPlay(u"103"_s);
+    makeController();
+    controller->windowShown(); // the lists are still loading: the id is held
+    EXPECT_EQ(localId(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return localId() == u"103"_s; }));
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kFavorites);
+    EXPECT_FALSE(widgets->takePendingPlay()) << "the request is used up";
+
+    // A request arriving while the window runs plays at once.
+    widgets->setPendingPlay(u"101"_s);
+    controller->playChannelRequested();
+    EXPECT_EQ(localId(), u"101"_s);
+}
+
+TEST_F(ControllerTest, TheLastLiveChannelIsRememberedAndShownAtTheNextLaunch) {
+    saveProvider();
+    makeController();
+    runTask(controller->startupTask());
+    controller->playChannelId(u"103"_s);
+    EXPECT_EQ(controller->preferences()->lastChannelId(), u"103");
+    // A library song is never the last channel.
+    stores().player->play(Channel{u"mrl-7"_s, u"Song"_s, {}, {}, u"http://127.0.0.1:9/song"_s});
+    EXPECT_EQ(controller->preferences()->lastChannelId(), u"103");
+    stores().player->stop();
+
+    // Next launch: once a source lists it, the window shows its tab and scrolls to it.
+    makeController();
+    EXPECT_EQ(controller->lastChannel(), std::nullopt);
+    runTask(controller->startupTask());
+    ASSERT_TRUE(controller->lastChannel());
+    EXPECT_EQ(controller->lastChannel()->id, u"103");
+    EXPECT_EQ(controller->lastChannelItem()[u"name"_s], u"Octane"_s);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kSatellite);
+    EXPECT_EQ(controller->state()->resumeScrollId(), u"103");
+}
+
+TEST_F(ControllerTest, SkippingStepsThroughTheChannelsFavouritesFirst) {
+    saveProvider();
+    makeController();
+    runTask(controller->startupTask());
+    controller->skipChannel(+1);
+    EXPECT_EQ(localId(), std::nullopt) << "nothing plays: nothing to skip from";
+    controller->playChannelId(u"101"_s);
+    controller->skipChannel(+1);
+    EXPECT_EQ(localId(), u"102"_s);
+    controller->skipChannel(-1);
+    EXPECT_EQ(localId(), u"101"_s);
+
+    controller->toggleFavorite(u"103"_s);
+    controller->toggleFavorite(u"102"_s);
+    controller->skipChannel(+1);
+    EXPECT_EQ(localId(), u"103"_s) << "from a channel that is no favourite: the first favourite";
+    controller->skipChannel(+1);
+    EXPECT_EQ(localId(), u"102"_s);
+}
+
+TEST_F(ControllerTest, AFavouritesDragReordersThemAndTheWidgetFollows) {
+    saveProvider();
+    makeController();
+    controller->windowShown();
+    ASSERT_TRUE(waitUntil([&] { return stores().channelStore->channels().size() >= 3; }));
+    for (const QString &id : {u"101"_s, u"102"_s, u"103"_s})
+        controller->toggleFavorite(id);
+    const auto widgetNames = [&] {
+        QStringList names;
+        for (const auto &favorite : widgets->lastWidgetFavorites())
+            names << favorite.name;
+        return names;
+    };
+    ASSERT_TRUE(waitUntil([&] { return widgetNames().size() == 3; }));
+    EXPECT_EQ(widgetNames(), (QStringList{u"Hits 1"_s, u"The Pulse"_s, u"Octane"_s}));
+
+    controller->moveFavorites(QList<int>{2}, 0);
+    EXPECT_EQ(widgetNames(), (QStringList{u"Octane"_s, u"Hits 1"_s, u"The Pulse"_s}));
+    EXPECT_TRUE(appGroup->contains(QLatin1String(WidgetBridge::kFavoritesKey)));
+}
