@@ -11,6 +11,7 @@ ends every process it started.
         --seed build/.../e2e_seed_settings --source . --shots build/screenshots
 """
 import argparse
+import base64
 import json
 import os
 import shutil
@@ -93,6 +94,7 @@ def main():
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
     work = tempfile.mkdtemp(prefix="marlune-e2e-")
+    fixture_logs = []
     try:
         env = dict(os.environ)
         for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
@@ -112,19 +114,23 @@ def main():
 
         # The audio stream and the provider whose channels point at it.
         audio = start([sys.executable, os.path.join(opts.source, "tests/fixtures/playback/stream_server.py"),
-                       "--dir", os.path.join(work, "media"), "--seconds", "120"], stdout=subprocess.PIPE)
+                       "--dir", os.path.join(work, "media"), "--seconds", "30"],
+                      stdin=subprocess.PIPE, stdout=subprocess.PIPE)  # it ends when its stdin closes
         audio_port = first_line(audio)
         provider = start([sys.executable, os.path.join(opts.source, "tests/fixtures/sources/fixture_server.py")],
-                         stdout=subprocess.PIPE)
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         base = f"http://127.0.0.1:{first_line(provider)}"
-        playlist = f"#EXTM3U\n#EXT-X-TARGETDURATION:120\n#EXTINF:120,\nhttp://127.0.0.1:{audio_port}/live/tone.ts\n#EXT-X-ENDLIST\n"
+        fixture_logs += [("provider", base + "/__requests"), ("audio", f"http://127.0.0.1:{audio_port}/_requests")]
+        # The player asks the provider for each channel's transport stream: the fixture's tone.
+        with open(os.path.join(work, "media", "tone.ts"), "rb") as f:
+            tone = base64.b64encode(f.read()).decode("ascii")
         post(base + "/__config", {
             "categories": [{"category_id": "1", "category_name": "SiriusXM | Hits"}],
             "streams": {"1": [{"stream_id": sid, "name": name} for sid, name in LINEUP]},
-            "routes": {f"/live/user/pass/{sid}.m3u8": {"body": playlist, "contentType": "application/vnd.apple.mpegurl"}
+            "routes": {f"/live/user/pass/{sid}.ts": {"bodyBase64": tone, "contentType": "video/mp2t"}
                        for sid, _ in LINEUP},
         })
-        run([opts.seed, base + "/", "user", "pass"], env)
+        run([opts.seed, base, "user", "pass"], env)
 
         audio_file = os.path.join(work, "audio.wav")
         app_env = dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file)
@@ -135,7 +141,8 @@ def main():
                                                     env, check=False).stdout.split())[0]
         run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
         run(["xdotool", "windowsize", "--sync", window, "1100", "700"], env, check=False)
-        run(["xdotool", "windowactivate", "--sync", window], env, check=False)
+        run(["xdotool", "windowactivate", "--sync", window], env, check=False)  # needs a window manager
+        run(["xdotool", "windowfocus", "--sync", window], env, check=False)
         geometry = (0, 0, 1100, 700)
 
         # The list column of the three-column layout: sidebar 200 + divider, header 52, search bar 10 + 42 + 6,
@@ -154,6 +161,9 @@ def main():
             return any(pixel(x, row_y(0)) != ground for x in range(list_x - 150, list_x + 100, 4))
         wait_for("the channel rows", rows_shown)
 
+        before = grab(env, display, shot, geometry)
+        row_pixels = lambda pixel: [pixel(x, row_y(0) + dy) for x in range(205, 540, 3) for dy in (-20, 0, 20)]
+        idle_row = row_pixels(before)
         run(["xdotool", "mousemove", "--sync", str(list_x), str(row_y(0)), "click", "1"], env)
         wait_for("audio bytes", lambda: os.path.exists(audio_file) and os.path.getsize(audio_file) > 100_000)
         wait_for("Playing", lambda: playerctl(env, "status") == "Playing")
@@ -162,12 +172,15 @@ def main():
         assert any(name in title for name in names) or any(
             name in playerctl(env, "metadata", "xesam:artist") for name in names), title
 
-        # The playing row is highlighted: its left edge is no longer the list's ground.
-        pixel = grab(env, display, os.path.join(opts.shots, "e2e-window-playing.png"), geometry)
-        assert pixel(list_x, row_y(0)) != ground or pixel(205, row_y(0)) != ground, "no highlight"
+        # The playing row is drawn differently from before (highlight, accent title, playing marker).
+        def highlighted():
+            pixel = grab(env, display, os.path.join(opts.shots, "e2e-window-playing.png"), geometry)
+            changed = sum(1 for a, b in zip(idle_row, row_pixels(pixel)) if a != b)
+            return changed > 20
+        wait_for("the playing row's highlight", highlighted, timeout=30)
 
         # Ctrl+F and a name: one row stays.
-        run(["xdotool", "key", "--window", window, "ctrl+f"], env)
+        run(["xdotool", "key", "ctrl+f"], env)
         time.sleep(0.1)
         run(["xdotool", "type", "--delay", "50", "Octane"], env)
 
@@ -177,12 +190,18 @@ def main():
         wait_for("the search to narrow the list", filtered, timeout=30)
 
         # Escape leaves the field; Space stops what plays.
-        run(["xdotool", "key", "--window", window, "Escape"], env)
-        run(["xdotool", "key", "--window", window, "space"], env)
+        run(["xdotool", "key", "Escape"], env)
+        run(["xdotool", "key", "space"], env)
         wait_for("Stopped", lambda: playerctl(env, "status") in ("Stopped", ""), timeout=30)
         print("e2e: played", title, "and stopped")
         return 0
     except Exception:
+        for name, url in fixture_logs:
+            try:
+                seen = json.loads(urllib.request.urlopen(url, timeout=10).read())
+                sys.stderr.write(name + " saw: " + " ".join(str(r.get("path", r.get("target", r)))[:120] for r in seen[-12:]) + "\n")
+            except Exception as error:  # the log is a help for reading a failure, nothing more
+                sys.stderr.write(f"{name}: no request log ({error})\n")
         log_path = os.path.join(work, "marlune.log")
         if os.path.exists(log_path):
             sys.stderr.write(open(log_path).read()[-4000:])
