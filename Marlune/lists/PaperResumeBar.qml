@@ -42,7 +42,14 @@ Item {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text { text: qsTr("RESUME"); font: Theme.paperSans(11, "medium"); font.letterSpacing: 1.5; color: Theme.faint }
+            Text {
+                text: qsTr("RESUME")
+                font.family: Theme.paperSans(11, "medium").family
+                font.pointSize: Theme.paperSans(11, "medium").pointSize
+                font.weight: Font.Medium
+                font.letterSpacing: 1.5
+                color: Theme.faint
+            }
             Text { width: parent.width; text: root.displayName; textFormat: Text.PlainText; font: Theme.paperSans(14, "semibold"); color: Theme.ink; elide: Text.ElideRight; maximumLineCount: 1 }
         }
         PaperIcon { id: play; anchors.right: parent.right; anchors.rightMargin: 12 + 10; anchors.verticalCenter: parent.verticalCenter; width: 24; height: 24; glyph: "play"; color: Theme.ink }

@@ -5,6 +5,7 @@
 #include "Marlune/model/LogoSession.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/HttpClient.h"
+#include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/platform/Paths.h"
 #include "Marlune/playback/DisconnectLog.h"
 #include "Marlune/playback/MprisService.h"
@@ -33,12 +34,15 @@ PlayerManager *currentEngine = nullptr;
 
 const QString kSongSeparator = QStringLiteral("  \u00B7  ");
 
-// Per-media options of a live channel.
-const QStringList kChannelOptions{
-    QStringLiteral("network-caching=500"), QStringLiteral("live-caching=500"),
-    QStringLiteral("http-reconnect=1"),    QStringLiteral("http-timeout=20000"),
-    QStringLiteral("clock-jitter=0"),      QStringLiteral("clock-synchro=0"),
-};
+// Per-media options of a live channel with this much network caching.
+QStringList channelOptions(std::chrono::milliseconds caching) {
+    const QString ms = QString::number(caching.count());
+    return {
+        u"network-caching=" + ms,           u"live-caching=" + ms,
+        QStringLiteral("http-reconnect=1"), QStringLiteral("http-timeout=20000"),
+        QStringLiteral("clock-jitter=0"),   QStringLiteral("clock-synchro=0"),
+    };
+}
 const QStringList kPlexOptions{QStringLiteral("network-caching=3000")};
 
 // A URL we can hand to a player: well-formed and absolute. Addresses come from provider,
@@ -202,18 +206,32 @@ void PlayerManager::releaseMediaPlayer() {
     mediaPlayer_.reset();
 }
 
+std::chrono::milliseconds PlayerManager::networkCaching(const QString &profile) {
+    if (profile == u"high") return 30s;
+    if (profile == u"max") return 40s;
+    if (profile == u"boost") return 45s;
+    return 500ms;
+}
+
 bool PlayerManager::startStream(const Channel &channel) {
     QString address = channel.url;
     if (address.endsWith(u".m3u8")) address = address.chopped(5) + u".ts";
     const auto url = parseUrl(address);
     if (!url) return false;
-    openMediaPlayer(*url, kChannelOptions);
-    armStartupWatchdog();
+    QString profile;
+    if (deps_.defaults) {
+        const auto stored = deps_.defaults->value(QLatin1String(kBufferProfileKey));
+        if (stored && stored->is_string()) profile = QString::fromStdString(stored->get<std::string>());
+    }
+    const auto caching = networkCaching(profile);
+    openMediaPlayer(*url, channelOptions(caching));
+    // A larger reserve takes longer to fill before the first sound.
+    armStartupWatchdog(caching > 500ms ? caching : 0ms);
     return true;
 }
 
-void PlayerManager::armStartupWatchdog() {
-    vlcStartupTask_.arm(deps_.clock, kStartupWatchdog, this, [this] {
+void PlayerManager::armStartupWatchdog(std::chrono::milliseconds extra) {
+    vlcStartupTask_.arm(deps_.clock, kStartupWatchdog + extra, this, [this] {
         if (isPlaying_ && mediaPlayer_ && !mediaPlayer_->isPlaying()) scheduleReconnect(kReconnectAfterError);
     });
 }

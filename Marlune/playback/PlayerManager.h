@@ -24,6 +24,7 @@ namespace marlune::app {
 class Clock;
 class DisconnectLog;
 class HttpClient;
+class KeyValueFile;
 class LogoSession;
 class MprisService;
 
@@ -86,12 +87,19 @@ public:
         DisconnectLog &disconnectLog;
         ArtworkFetcher fetchArtwork; // may be empty: no artwork
         bool publishOnSessionBus = true;
+        // The user defaults holding "buffer_profile" (the Playback settings' local buffer), read at
+        // every start of a live channel; none: the normal profile.
+        const KeyValueFile *defaults = nullptr;
     };
 
     static constexpr int maxReconnectAttempts = 3;
     static constexpr std::chrono::milliseconds kReconnectAfterEnd{500};
     static constexpr std::chrono::milliseconds kReconnectAfterError{1500};
     static constexpr std::chrono::milliseconds kStartupWatchdog{20000};
+    static constexpr auto kBufferProfileKey = "buffer_profile";
+    // libVLC's network caching for a live channel under a buffer profile: "high" 30 s, "max" 40 s,
+    // "boost" 45 s of reserve; "normal" and anything else the usual half second.
+    static std::chrono::milliseconds networkCaching(const QString &profile);
     static constexpr std::chrono::milliseconds kErrorShown{5000};
 
     // Artwork through the logo session (cache-first) or through `shared`, the app's plain loader.
@@ -181,7 +189,7 @@ private:
     void teardownPlayers();
     void scheduleReconnect(std::chrono::milliseconds delay);
     bool startStream(const Channel &channel);
-    void armStartupWatchdog();
+    void armStartupWatchdog(std::chrono::milliseconds extra = std::chrono::milliseconds{0});
     // Reports of the current player only: a late report of a player already let go must not act
     // on what plays now.
     void handlePlayerState(MediaPlayer::State state);

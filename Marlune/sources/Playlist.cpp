@@ -3,6 +3,7 @@
 #include "Marlune/model/CoreBridge.h"
 #include "Marlune/platform/HttpClient.h"
 
+#include <QFile>
 #include <QFuture>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -10,6 +11,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <cstdint>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -209,8 +211,27 @@ QCoro::Task<QList<Channel>> parseM3UOffThread(QString text) {
     co_return channels;
 }
 
+namespace {
+// A playlist file the user picked (copied into the documents folder), read and decoded whole.
+std::optional<QString> readPlaylistFile(QString path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return decodePlaylistText(file.readAll());
+}
+} // namespace
+
 QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString url) {
     const QUrl parsed = outsideUrl(url);
+    if (parsed.isValid() && parsed.isLocalFile()) {
+        QFuture<std::optional<QString>> future = QtConcurrent::run(readPlaylistFile, parsed.toLocalFile());
+        std::optional<QString> text = co_await future;
+        if (!text) {
+            HttpError error;
+            error.networkError = QNetworkReply::ContentNotFoundError;
+            co_return SourceFailure(error);
+        }
+        co_return std::move(*text);
+    }
     if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty())
         co_return SourceFailure(APIError::invalidURL());
 

@@ -29,7 +29,7 @@ inline constexpr auto kUserAgent = "VLC/3.0.20 LibVLC/3.0.20";
 inline constexpr std::chrono::milliseconds kTimeout{30000};
 } // namespace playlist
 
-// Downloads a playlist: any status below 400 is accepted; 400 and above fail with
+// Downloads a playlist (a file URL is read from disk): any status below 400 is accepted; 400 and above fail with
 // APIError::httpError and the first 200 bytes of the body, untrimmed. Transport failures pass
 // through unchanged. Decoding and parsing large bodies run off the calling thread.
 QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString url);

@@ -262,6 +262,30 @@ TEST_F(PlayerManagerTest, WatchdogReconnectsAStreamThatNeverPlays) {
     EXPECT_EQ(players.created.size(), 2u);
 }
 
+TEST_F(PlayerManagerTest, TheStoredBufferProfileSetsTheNextChannelsCachingAndWatchdog) {
+    engine = std::make_unique<PlayerManager>(PlayerManager::Dependencies{
+        players, clock, *log, fetcher, /*publishOnSessionBus=*/false, defaults.get()});
+    const auto cachingOf = [&](const QString &profile) -> QString {
+        defaults->setValue(QLatin1String(PlayerManager::kBufferProfileKey), profile.toStdString());
+        engine->play(channel(profile.isEmpty() ? u"none"_s : profile));
+        const QStringList options = players.last()->options;
+        return options.filter(u"network-caching="_s).value(0) + u' ' +
+               options.filter(u"live-caching="_s).value(0);
+    };
+    EXPECT_EQ(cachingOf(u"normal"_s), u"network-caching=500 live-caching=500"_s);
+    EXPECT_EQ(cachingOf(u"high"_s), u"network-caching=30000 live-caching=30000"_s);
+    EXPECT_EQ(cachingOf(u"max"_s), u"network-caching=40000 live-caching=40000"_s);
+    EXPECT_EQ(cachingOf(u"HIGH"_s), u"network-caching=500 live-caching=500"_s); // exact ids only
+    EXPECT_EQ(cachingOf(u"boost"_s), u"network-caching=45000 live-caching=45000"_s);
+
+    // The reserve takes its time to fill: the watchdog waits for it on top of its own limit.
+    report(State::Opening);
+    advance(20000ms + 44999ms);
+    EXPECT_FALSE(engine->isReconnecting());
+    advance(1ms);
+    EXPECT_TRUE(engine->isReconnecting());
+}
+
 TEST_F(PlayerManagerTest, WatchdogStandsDownOncePlaying) {
     engine->play(channel(u"1"_s));
     report(State::Playing);

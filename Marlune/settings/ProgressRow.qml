@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Marlune.Ui
+
+// A small spinner and a text: a check or sign-in under way.
+Row {
+    id: root
+    property string text
+    property real textSize: 14
+    spacing: 8
+    BusyIndicator {
+        anchors.verticalCenter: parent.verticalCenter
+        running: root.visible
+        implicitWidth: 20
+        implicitHeight: 20
+        scale: 0.8
+        palette.dark: Theme.accent
+    }
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.text
+        textFormat: Text.PlainText
+        color: Theme.dim
+        font: Theme.paperSans(root.textSize, "regular")
+    }
+}
