@@ -1,13 +1,12 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Marlune.Ui
 import Marlune.Lists
 import Marlune.App
+import Marlune.Window
 
-// The main window's root. It shows a plain stand-in for the window's layouts (a tab column, the
-// active tab's channel list and a line saying what plays) until the layouts of every look replace
-// it; the logic behind it is the controller's. A change of look (theme identity) rebuilds the tree.
+// The main window's root: the layouts of every look (MainWindow) bound to the controller, which holds
+// the logic; the window's minimum size follows the layout shown.
 ApplicationWindow {
     id: window
     required property MainWindowController controller
@@ -16,6 +15,8 @@ ApplicationWindow {
     required property QtObject updates
     width: 1100
     height: 700
+    minimumWidth: content.minimumSize.width
+    minimumHeight: content.minimumSize.height
     visible: true
     title: "Marlune"
     color: Theme.ground
@@ -52,101 +53,31 @@ ApplicationWindow {
         }
     }
 
-    Loader {
-        id: layout
+    // The window's content: the layouts of every look, fed by the controller.
+    MainWindow {
+        id: content
+        objectName: "mainWindow"
         anchors.fill: parent
-        sourceComponent: standIn
-        property string identity: Theme.themeIdentity
-        onIdentityChanged: { active = false; active = true }
-    }
-
-    Component {
-        id: standIn
-        RowLayout {
-            spacing: 0
-            ListView {
-                id: tabColumn
-                objectName: "tabColumn"
-                Layout.preferredWidth: 200
-                Layout.fillHeight: true
-                model: window.controller.tabs.tabItems
-                delegate: ItemDelegate {
-                    required property var modelData
-                    width: tabColumn.width
-                    highlighted: modelData.tag === window.controller.state.activeTab
-                    contentItem: Text {
-                        text: parent.modelData.label
-                        textFormat: Text.PlainText
-                        color: parent.highlighted ? Theme.accent : Theme.ink
-                        font: Theme.themedFont("body")
-                    }
-                    onClicked: window.controller.state.activeTab = modelData.tag
-                }
-            }
-            ColumnLayout {
-                spacing: 0
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                TextField {
-                    Layout.fillWidth: true
-                    Layout.margins: 8
-                    placeholderText: "Search channels"
-                    text: window.controller.state.searchText
-                    onTextEdited: window.controller.state.searchText = text
-                }
-                Loader {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    readonly property int tab: window.controller.state.activeTab
-                    sourceComponent: tab === 4 ? radioList : tab === 1 ? musicList : channelList
-                }
-                Text {
-                    objectName: "nowPlayingLine"
-                    Layout.fillWidth: true
-                    Layout.margins: 8
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: Theme.dim
-                    text: window.controller.activeChannel.name !== undefined
-                          ? window.controller.activeChannel.name : ""
-                }
-            }
-        }
-    }
-
-    Component {
-        id: channelList
-        ChannelListView {
-            readonly property int tab: window.controller.state.activeTab
-            model: tab === 2 ? window.controller.lists.favoritesModel
-                 : tab === 5 ? window.controller.lists.customModel
-                 : window.controller.lists.satelliteModel
-            reorderable: tab === 2 && window.controller.lists.favoritesModel.reorderable
-            scrollToId: window.controller.state.resumeScrollId !== "" ? window.controller.state.resumeScrollId : undefined
-            onSelect: (channelId) => window.controller.playChannelId(channelId)
-            onToggleFavorite: (channelId) => window.controller.toggleFavorite(channelId)
-            onMove: (indexes, destination) => window.controller.moveFavorites(indexes, destination)
-        }
-    }
-    Component {
-        id: musicList
-        MusicChoiceView {
-            model: window.controller.lists.musicChoiceModel
-            musicSectionName: window.controller.tabs.tabShortTitle(1)
-            onSelect: (channelId) => window.controller.playChannelId(channelId)
-            onToggleFavorite: (channelId) => window.controller.toggleFavorite(channelId)
-        }
-    }
-    Component {
-        id: radioList
-        RadioBrowserView {
-            model: window.controller.lists.radio.model
-            isLoading: window.controller.lists.radio.isLoading
-            hasError: window.controller.lists.radio.hasError
-            errorText: window.controller.lists.radio.error
-            onAppeared: window.controller.lists.radio.appeared()
-            onSelect: (channelId) => window.controller.playChannelId(channelId)
-            onToggleFavorite: (channelId) => window.controller.toggleFavorite(channelId)
-        }
+        windowState: window.controller.state
+        tabs: window.controller.tabs
+        lists: window.controller.lists
+        controls: window.controller.controls
+        channelStore: window.controller.channelStore
+        musicChoiceStore: window.controller.musicChoice
+        customStore: window.controller.customStore
+        activeChannel: window.controller.activeChannel
+        lastChannel: window.controller.lastChannel
+        playerError: window.controller.player.error !== "" ? window.controller.player.error : undefined
+        isReconnecting: window.controller.player.isReconnecting
+        tabLayout: window.controller.tabLayout
+        onPlayChannel: (channelId) => window.controller.playChannelId(channelId)
+        onToggleFavorite: (channelId) => window.controller.toggleFavorite(channelId)
+        onMoveFavorites: (indexes, destination) => window.controller.moveFavorites(indexes, destination)
+        onReloadChannels: window.controller.reloadChannels()
+        onReloadMusicChoice: window.controller.reloadMusicChoice()
+        onLoadCustom: window.controller.loadCustomIfNeeded()
+        onStopPlayback: window.controller.stopAllOutputs()
+        onResumeLastChannel: window.controller.resumeLastChannel()
+        onDismissNotice: (source) => window.controller.dismissNotice(source)
     }
 }

@@ -35,6 +35,7 @@
 #include "Marlune/system/WidgetBridge.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace marlune::app {
 
@@ -287,6 +288,48 @@ bool MainWindowController::playChannelId(const QString &channelId) {
         }
     }
     return false;
+}
+
+namespace {
+
+// Work started from a click: nobody waits for it, and a failure ends quietly (the store publishes it).
+void startDetached(QCoro::Task<> task) {
+    task.then([] {}, [](const std::exception &) {});
+}
+
+} // namespace
+
+void MainWindowController::reloadChannels() {
+    startDetached(stores_->channelStore->load());
+}
+
+void MainWindowController::reloadMusicChoice() {
+    startDetached(stores_->mcStore->load());
+}
+
+void MainWindowController::loadCustomIfNeeded() {
+    if (!stores_->customStore->channels().isEmpty() || stores_->customStore->isLoading()) return;
+    startDetached(stores_->customStore->load());
+}
+
+void MainWindowController::stopAllOutputs() {
+    stores_->player->stop();
+    QPointer<SpeakerOutput> speakers(stores_->speakers.get());
+    QTimer::singleShot(0, this, [speakers] {
+        if (speakers) speakers->stop();
+    });
+}
+
+void MainWindowController::resumeLastChannel() {
+    const std::optional<Channel> last = lastChannel();
+    if (!last) return;
+    playChannel(*last);
+    state_->setActiveTab(LogoCache::isMusicChoice(last->name) ? tabs::kMusic : tabs::kSatellite);
+    state_->setResumeScrollId(last->id);
+}
+
+void MainWindowController::dismissNotice(const QString &source) {
+    if (source == u"friend") state_->setFriendToast(QString());
 }
 
 void MainWindowController::skipChannel(int direction) {

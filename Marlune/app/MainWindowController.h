@@ -126,6 +126,18 @@ public:
     void moveFavorites(const QList<int> &sourceOffsets, int destinationOffset);
     // A "Play Channel" request arrived from outside while the window runs.
     Q_INVOKABLE void playChannelRequested();
+    // The window's actions that start store work nobody waits for.
+    Q_INVOKABLE void reloadChannels();
+    Q_INVOKABLE void reloadMusicChoice();
+    // The custom tab opened: its store loads while it holds no channels.
+    Q_INVOKABLE void loadCustomIfNeeded();
+    // Stops this computer's playback at once and the speakers after it.
+    Q_INVOKABLE void stopAllOutputs();
+    // Plays the last channel and shows it on its tab.
+    Q_INVOKABLE void resumeLastChannel();
+    // A click on a notice: "friend" clears the friends notice (the player's and speakers' notices
+    // clear themselves after their delay).
+    Q_INVOKABLE void dismissNotice(const QString &source);
 
     QString favoritesWidgetKey() const;
     void publishWidgetFavorites();

@@ -42,6 +42,7 @@
 Q_IMPORT_QML_PLUGIN(Marlune_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_ListsPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
 
 using namespace marlune::app;
 
@@ -105,6 +106,12 @@ int main(int argc, char **argv) {
     QString busError;
     const auto service = ApplicationService::registerOn(QDBusConnection::sessionBus(), widgets, &busError);
     if (!service) std::fprintf(stderr, "marlune: not on the session bus: %s\n", qPrintable(busError));
+
+    // Tests hear what plays: libVLC writes the decoded audio to this file instead of a sound card.
+    const QString testAudioFile = qEnvironmentVariable("MARLUNE_TEST_AUDIO_FILE");
+    if (!testAudioFile.isEmpty())
+        VlcEngine::setArguments(
+            {QStringLiteral("--aout=afile"), QStringLiteral("--audiofile-file=") + testAudioFile});
 
     loadBundledFonts();
     HttpClient http;

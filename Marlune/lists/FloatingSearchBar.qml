@@ -21,6 +21,8 @@ Item {
     Component.onCompleted: if (autoFocus) autoFocusTimer.start()
     Timer { id: autoFocusTimer; interval: 50; onTriggered: field.forceActiveFocus() }
 
+    function focusField() { field.forceActiveFocus() }
+
     function clear() {
         root.text = ""
         field.focus = false

@@ -78,6 +78,17 @@ const QHash<QString, QString> &table() {
         {QStringLiteral("forward.end.fill"), QStringLiteral("skip-forward-fill.svg")},
         {QStringLiteral("tv"), QStringLiteral("television-simple.svg")},
         {QStringLiteral("desktopcomputer"), QStringLiteral("desktop.svg")},
+        // Main window.
+        {QStringLiteral("gear"), QStringLiteral("gear.svg")},
+        {QStringLiteral("1.circle"), QStringLiteral("number-circle-one.svg")},
+        {QStringLiteral("2.circle.fill"), QStringLiteral("number-circle-two-fill.svg")},
+        {QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("funnel-simple.svg")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrows-down-up.svg")},
+        {QStringLiteral("arrow.up.arrow.down.circle.fill"), QStringLiteral("sort-ascending-fill.svg")},
+        {QStringLiteral("list.number"), QStringLiteral("list-numbers.svg")},
+        {QStringLiteral("arrow.up.circle"), QStringLiteral("arrow-circle-up.svg")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-circle-down.svg")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning.svg")},
     };
     return kTable;
 }

@@ -1,0 +1,272 @@
+import QtQuick
+import QtQuick.Controls
+import Marlune.Ui
+import Marlune.Lists
+import Marlune.Window
+
+// The main window's content. It takes the window controller's objects and reports the user's intents
+// through signals; the layout follows the look (three columns in the Daylight looks, two in paper and
+// classic, the tab layout when asked for) and is rebuilt when the look or its lightness changes.
+Item {
+    id: root
+    // The controller's objects (duck-typed: tests hand in the same types fed with fixture data).
+    property QtObject windowState       // WindowState
+    property QtObject tabs              // TabModel
+    property QtObject lists             // TabListModels
+    property QtObject controls          // WindowControls
+    property QtObject channelStore: null
+    property QtObject musicChoiceStore: null
+    property QtObject customStore: null
+    property var activeChannel: ({})    // {id, name, ...}, empty when nothing plays
+    property var lastChannel: ({})
+    property var playerError            // text, or undefined
+    property var speakerError
+    property bool isReconnecting: false
+    property bool tabLayout: false
+    property string radioSearchPrompt: "Search stations"
+    property bool onboardingClosable: true
+
+    signal playChannel(string channelId)
+    signal toggleFavorite(string channelId)
+    signal moveFavorites(var indexes, int destination)
+    signal reloadChannels()
+    signal reloadMusicChoice()
+    signal loadCustom()
+    signal stopPlayback()
+    signal resumeLastChannel()
+    signal dismissNotice(string source)   // "player", "speaker" or "friend"
+
+    readonly property string layoutKind: WindowRules.layoutFor(tabLayout, Theme.isDaylightLook)
+    readonly property size minimumSize: WindowRules.minimumWindowSize(layoutKind)
+    readonly property int activeTab: windowState ? windowState.activeTab : 0
+    readonly property Item layoutItem: layout.item
+
+    function focusSearch() { if (layout.item && layout.item.searchBar) layout.item.searchBar.focusField() }
+
+    Rectangle { anchors.fill: parent; color: Theme.ground }
+
+    Loader {
+        id: layout
+        objectName: "layoutLoader"
+        anchors.fill: parent
+        property string identity: Theme.themeIdentity + "|" + root.layoutKind
+        onIdentityChanged: { active = false; active = true }
+        sourceComponent: root.layoutKind === "threeColumn" ? threeColumn
+                       : root.layoutKind === "twoColumn" ? twoColumn : tabLayoutComponent
+    }
+
+    Shortcut {
+        sequence: StandardKey.Find
+        onActivated: root.focusSearch()
+    }
+    // Space stops what plays, unless a text field takes the key.
+    readonly property bool hasActiveChannel: activeChannel !== undefined && activeChannel !== null && activeChannel.id !== undefined
+    Shortcut {
+        sequence: "Space"
+        enabled: root.hasActiveChannel && !(Window.activeFocusItem && Window.activeFocusItem.cursorPosition !== undefined)
+        onActivated: root.stopPlayback()
+    }
+
+    NoticeBanners {
+        objectName: "noticeBanners"
+        anchors.top: parent.top
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 40, 560)
+        playerError: root.playerError
+        speakerError: root.speakerError
+        friendNotice: root.windowState && root.windowState.friendToast !== "" ? root.windowState.friendToast : undefined
+        onDismiss: (source) => root.dismissNotice(source)
+    }
+
+    WindowSheet {
+        objectName: "settingsSheet"
+        title: "Settings"
+        shown: root.windowState ? root.windowState.showSettings : false
+        onDismissed: root.windowState.showSettings = false
+    }
+    WindowSheet {
+        objectName: "onboardingSheet"
+        title: "Welcome to Marlune"
+        closable: root.onboardingClosable
+        shown: root.windowState ? root.windowState.showOnboarding : false
+        onDismissed: root.windowState.showOnboarding = false
+    }
+
+    // What the two split layouts share: the list column's search field and list.
+    component ListColumn: Item {
+        id: column
+        property alias searchBar: search
+        readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.tabShortTitle(root.activeTab) : "",
+                                                                    root.radioSearchPrompt)
+        FloatingSearchBar {
+            id: search
+            objectName: "windowSearch"
+            visible: column.prompt !== undefined
+            anchors.top: parent.top
+            anchors.topMargin: visible ? 10 : 0
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            height: visible ? implicitHeight : 0
+            placeholder: column.prompt === undefined ? "" : column.prompt
+            Component.onCompleted: if (root.windowState) text = root.windowState.searchText
+            onTextChanged: if (root.windowState) root.windowState.searchText = text
+            Connections {
+                target: root.windowState
+                function onSearchTextChanged() {
+                    if (search.text !== root.windowState.searchText) search.text = root.windowState.searchText
+                }
+            }
+        }
+        MainChannelList {
+            id: mainList
+            objectName: "mainChannelList"
+            anchors.top: search.bottom
+            anchors.topMargin: search.visible ? 6 : 0
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            windowState: root.windowState
+            lists: root.lists
+            channelStore: root.channelStore
+            musicChoiceStore: root.musicChoiceStore
+            customStore: root.customStore
+            onPlayChannel: (channelId) => root.playChannel(channelId)
+            onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
+            onMoveFavorites: (indexes, destination) => root.moveFavorites(indexes, destination)
+            onReloadChannels: root.reloadChannels()
+            onReloadMusicChoice: root.reloadMusicChoice()
+            onLoadCustom: root.loadCustom()
+            onOpenSettings: root.windowState.showSettings = true
+        }
+    }
+
+    component DetailColumn: Item {
+        ColumnHeader {
+            id: detailHeader
+            anchors.left: parent.left
+            anchors.right: parent.right
+            WindowToolbar { objectName: "windowToolbar"; controls: root.controls; visible: root.controls !== null }
+        }
+        NowPlayingColumn {
+            objectName: "nowPlayingColumn"
+            anchors.top: detailHeader.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            activeChannel: root.activeChannel
+            lastChannel: root.lastChannel
+            isReconnecting: root.isReconnecting
+            onStop: root.stopPlayback()
+            onResume: root.resumeLastChannel()
+        }
+    }
+
+    component Divider: Rectangle { implicitWidth: 1; color: Theme.line }
+
+    Component {
+        id: threeColumn
+        SplitView {
+            id: threeSplit
+            objectName: "threeColumnLayout"
+            readonly property var sidebarWidth: WindowRules.sidebarWidth("threeColumn")
+            readonly property var contentColumnWidth: WindowRules.contentWidth("threeColumn")
+            readonly property alias searchBar: listColumn.searchBar
+            orientation: Qt.Horizontal
+            handle: Rectangle { implicitWidth: 1; color: Theme.line }
+            TabSidebar {
+                objectName: "sidebar"
+                SplitView.minimumWidth: threeSplit.sidebarWidth.min
+                SplitView.preferredWidth: threeSplit.sidebarWidth.ideal
+                SplitView.maximumWidth: threeSplit.sidebarWidth.max
+                tabs: root.tabs ? root.tabs.tabIcons : []
+                activeTab: root.activeTab
+                onSelect: (tag) => root.windowState.activeTab = tag
+            }
+            Item {
+                objectName: "contentColumn"
+                SplitView.minimumWidth: threeSplit.contentColumnWidth.min
+                SplitView.preferredWidth: threeSplit.contentColumnWidth.ideal
+                SplitView.maximumWidth: threeSplit.contentColumnWidth.max
+                ColumnHeader {
+                    id: contentHeader
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    title: root.tabs ? root.tabs.tabShortTitle(root.activeTab) : ""
+                }
+                ListColumn {
+                    id: listColumn
+                    anchors.top: contentHeader.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                }
+            }
+            DetailColumn {
+                objectName: "detailColumn"
+                SplitView.fillWidth: true
+            }
+        }
+    }
+
+    Component {
+        id: twoColumn
+        SplitView {
+            id: twoSplit
+            objectName: "twoColumnLayout"
+            readonly property var sidebarWidth: WindowRules.sidebarWidth("twoColumn")
+            readonly property alias searchBar: listColumn.searchBar
+            orientation: Qt.Horizontal
+            handle: Rectangle { implicitWidth: 1; color: Theme.line }
+            Item {
+                objectName: "sidebar"
+                SplitView.minimumWidth: twoSplit.sidebarWidth.min
+                SplitView.preferredWidth: twoSplit.sidebarWidth.ideal
+                SplitView.maximumWidth: twoSplit.sidebarWidth.max
+                Rectangle { anchors.fill: parent; color: Theme.ground }
+                TopTabBar {
+                    id: topTabs
+                    objectName: "topTabBar"
+                    anchors.top: parent.top
+                    anchors.topMargin: 8
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: 4
+                    anchors.rightMargin: 4
+                    height: implicitHeight
+                    tabs: root.tabs ? root.tabs.tabItems : []
+                    activeTab: root.activeTab
+                    onSelect: (tag) => root.windowState.activeTab = tag
+                }
+                Rectangle {
+                    id: topDivider
+                    anchors.top: topTabs.bottom
+                    width: parent.width
+                    height: 1
+                    color: Theme.line
+                }
+                ListColumn {
+                    id: listColumn
+                    anchors.top: topDivider.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                }
+            }
+            DetailColumn {
+                objectName: "detailColumn"
+                SplitView.fillWidth: true
+            }
+        }
+    }
+
+    Component {
+        id: tabLayoutComponent
+        TabLayout {
+            objectName: "tabLayout"
+            window: root
+        }
+    }
+}

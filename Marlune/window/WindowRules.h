@@ -1,0 +1,104 @@
+#pragma once
+// The main window's layout rules, for the views and their tests: which layout shows for the look and
+// the command line, the columns' widths and the window's minimum size, the split layouts' search
+// prompt, the notice banners, the empty states' texts and which list takes a scroll target. Pure
+// functions; `WindowRules` hands them to QML.
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace marlune::window {
+
+enum class Layout { threeColumn, twoColumn, tab };
+
+// The split layouts unless the tab layout was asked for; three columns in the Daylight looks, two in
+// paper and classic.
+Layout chooseLayout(bool tabLayoutRequested, bool daylightLook);
+QString layoutName(Layout layout);
+
+struct ColumnWidth {
+    double min = 0;
+    double ideal = 0;
+    double max = 0;
+};
+// The split layouts' sidebar and list columns (the list column of the two-column layout is its sidebar).
+ColumnWidth sidebarWidth(Layout layout);
+ColumnWidth contentWidth(Layout layout);
+QSize minimumWindowSize(Layout layout);
+
+// The search field of the split layouts: its prompt for a tab, none on tabs without one.
+std::optional<QString> splitSearchPrompt(int tab, const QString &shortTitle, const QString &radioPrompt);
+
+enum class Banner { player, speaker, friendNotice };
+struct BannerItem {
+    Banner source;
+    QString text;
+};
+// The notices in their order from the top: player error, speaker error, friend notice. A present
+// text shows a banner, an empty one too.
+QList<BannerItem> noticeBanners(const std::optional<QString> &playerError,
+                                const std::optional<QString> &speakerError,
+                                const std::optional<QString> &friendNotice);
+
+QString favoritesEmptyDescription(bool daylightLook);
+
+// The channel a list scrolls back to: the resume target on the list's own tab, outside the Daylight
+// looks; none otherwise.
+std::optional<QString> restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,
+                                           bool daylightLook);
+
+// The bottom tab bar: the tabs shown (at most `maxVisible`, "More" included) and the overflow behind
+// "More". An active tab in the overflow takes the last ordinary place.
+struct TabBarSplit {
+    QList<int> shown;
+    QList<int> overflow;
+};
+TabBarSplit splitTabBar(const QList<int> &tabs, int activeTag, int maxVisible);
+
+// The disconnect log page's count line ("0 events", "1 event", "7 events").
+QString disconnectCountLine(int count);
+
+class WindowRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    // "threeColumn", "twoColumn" or "tab".
+    Q_INVOKABLE QString layoutFor(bool tabLayoutRequested, bool daylightLook) const;
+    // {min, ideal, max} of the named layout's sidebar / list column.
+    Q_INVOKABLE QVariantMap sidebarWidth(const QString &layout) const;
+    Q_INVOKABLE QVariantMap contentWidth(const QString &layout) const;
+    Q_INVOKABLE QSize minimumWindowSize(const QString &layout) const;
+    // The prompt, or undefined when the tab has no search field.
+    Q_INVOKABLE QVariant splitSearchPrompt(int tab, const QString &shortTitle,
+                                           const QString &radioPrompt) const;
+    // [{source: "player" | "speaker" | "friend", text}]; an undefined or null value is no notice.
+    Q_INVOKABLE QVariantList noticeBanners(const QVariant &playerError, const QVariant &speakerError,
+                                           const QVariant &friendNotice) const;
+    Q_INVOKABLE QString favoritesEmptyDescription(bool daylightLook) const {
+        return window::favoritesEmptyDescription(daylightLook);
+    }
+    // The channel id, or undefined.
+    Q_INVOKABLE QVariant restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,
+                                             bool daylightLook) const;
+    // {shown: [tags], more: bool}.
+    Q_INVOKABLE QVariantMap tabBarSplit(const QList<int> &tags, int activeTag, int maxVisible) const;
+    // The tab layout's floating search bar: whether it shows on a tab, and its prompt.
+    Q_INVOKABLE bool tabLayoutSearchVisible(int tab, bool paperLook, bool paperSearchOpen,
+                                            bool searchTextEmpty, bool hasCustomChannels) const;
+    Q_INVOKABLE QString tabLayoutSearchPrompt(int tab, const QString &radioPrompt) const;
+    Q_INVOKABLE QString disconnectCountLine(int count) const { return window::disconnectCountLine(count); }
+
+private:
+    static Layout parse(const QString &layout);
+};
+
+} // namespace marlune::window

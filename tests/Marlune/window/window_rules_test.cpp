@@ -1,0 +1,125 @@
+// The main window's layout rules: the layout for a look, column widths and minimum sizes, search
+// prompts, notice order, the bottom tab bar's overflow and the small texts of the window's pages.
+#include "Marlune/window/WindowRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace marlune::window;
+using namespace Qt::StringLiterals;
+
+TEST(WindowRules, LayoutFollowsTheLookAndTheCommandLine) {
+    struct Case {
+        bool tabRequested;
+        bool daylight;
+        Layout layout;
+        QSize minimum;
+    } const cases[] = {
+        {false, true, Layout::threeColumn, {980, 580}},
+        {false, false, Layout::twoColumn, {900, 580}},
+        {true, true, Layout::tab, {420, 580}},
+        {true, false, Layout::tab, {420, 580}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(layoutName(c.layout).toStdString());
+        EXPECT_EQ(chooseLayout(c.tabRequested, c.daylight), c.layout);
+        EXPECT_EQ(minimumWindowSize(c.layout), c.minimum);
+    }
+    const ColumnWidth threeSidebar = sidebarWidth(Layout::threeColumn);
+    EXPECT_EQ((std::array{threeSidebar.min, threeSidebar.ideal, threeSidebar.max}),
+              (std::array{170.0, 200.0, 260.0}));
+    const ColumnWidth threeContent = contentWidth(Layout::threeColumn);
+    EXPECT_EQ((std::array{threeContent.min, threeContent.ideal, threeContent.max}),
+              (std::array{280.0, 340.0, 460.0}));
+    const ColumnWidth twoSidebar = sidebarWidth(Layout::twoColumn);
+    EXPECT_EQ((std::array{twoSidebar.min, twoSidebar.ideal, twoSidebar.max}),
+              (std::array{260.0, 320.0, 400.0}));
+    // Every column's minimums leave the detail column room inside the smallest window.
+    for (Layout layout : {Layout::threeColumn, Layout::twoColumn})
+        EXPECT_LT(sidebarWidth(layout).ideal + contentWidth(layout).ideal + 300,
+                  minimumWindowSize(layout).width());
+}
+
+TEST(WindowRules, SplitSearchFieldOnSatelliteCustomAndRadioOnly) {
+    struct Case {
+        int tab;
+        std::optional<QString> prompt;
+    } const cases[] = {
+        {0, u"Search Satellite"_s}, {5, u"Search Custom"_s}, {4, u"Search 1,234 stations"_s},
+        {1, std::nullopt},          {2, std::nullopt},       {3, std::nullopt},
+        {6, std::nullopt},          {7, std::nullopt},       {42, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab);
+        const QString title = c.tab == 0 ? u"Satellite"_s : u"Custom"_s;
+        EXPECT_EQ(splitSearchPrompt(c.tab, title, u"Search 1,234 stations"_s), c.prompt);
+    }
+    WindowRules rules;
+    EXPECT_FALSE(rules.splitSearchPrompt(2, u"Favorites"_s, u"x"_s).isValid());
+    EXPECT_EQ(rules.splitSearchPrompt(0, u"Sirius"_s, u"x"_s).toString(), u"Search Sirius"_s);
+}
+
+TEST(WindowRules, NoticesStackPlayerSpeakerFriendAndAnEmptyTextStillShows) {
+    auto sources = [](const QList<BannerItem> &banners) {
+        QList<Banner> out;
+        for (const auto &b : banners)
+            out << b.source;
+        return out;
+    };
+    EXPECT_EQ(sources(noticeBanners(u"a"_s, u"b"_s, u"c"_s)),
+              (QList{Banner::player, Banner::speaker, Banner::friendNotice}));
+    EXPECT_EQ(sources(noticeBanners(std::nullopt, u"b"_s, std::nullopt)), (QList{Banner::speaker}));
+    EXPECT_EQ(sources(noticeBanners(QString(), std::nullopt, std::nullopt)), (QList{Banner::player}));
+    EXPECT_TRUE(noticeBanners(std::nullopt, std::nullopt, std::nullopt).isEmpty());
+
+    WindowRules rules;
+    const QVariantList banners = rules.noticeBanners(QVariant(), u""_s, u"Alex is listening"_s);
+    ASSERT_EQ(banners.size(), 2);
+    EXPECT_EQ(banners[0].toMap()[u"source"_s], u"speaker"_s);
+    EXPECT_EQ(banners[0].toMap()[u"text"_s], u""_s);
+    EXPECT_EQ(banners[1].toMap()[u"source"_s], u"friend"_s);
+    EXPECT_EQ(banners[1].toMap()[u"text"_s], u"Alex is listening"_s);
+}
+
+TEST(WindowRules, BottomTabBarKeepsTheActiveTabInView) {
+    const QList<int> eight{10, 11, 12, 13, 14, 15, 16, 17};
+    struct Case {
+        const char *name;
+        QList<int> tabs;
+        int active;
+        int maxVisible;
+        QList<int> shown;
+        QList<int> overflow;
+    } const cases[] = {
+        {"five fit", {1, 2, 3, 4, 5}, 1, 5, {1, 2, 3, 4, 5}, {}},
+        {"six need More", {1, 2, 3, 4, 5, 6}, 1, 5, {1, 2, 3, 4}, {5, 6}},
+        {"active in view", eight, 11, 5, {10, 11, 12, 13}, {14, 15, 16, 17}},
+        {"active in overflow", eight, 15, 5, {10, 11, 12, 15}, {13, 14, 16, 17}},
+        {"one place, active hidden", {1, 2, 3}, 2, 1, {2}, {1, 3}},
+        {"one place, no active", {1, 2, 3}, 9, 1, {}, {1, 2, 3}},
+        {"no tabs", {}, 0, 5, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TabBarSplit split = splitTabBar(c.tabs, c.active, c.maxVisible);
+        EXPECT_EQ(split.shown, c.shown);
+        EXPECT_EQ(split.overflow, c.overflow);
+    }
+}
+
+TEST(WindowRules, PageTexts) {
+    EXPECT_EQ(
+        favoritesEmptyDescription(true),
+        u"Click \u2022\u2022\u2022 on any channel and choose Add to Favorites. The same menu moves them up or down here."_s);
+    EXPECT_EQ(favoritesEmptyDescription(false),
+              u"Click the star on any channel. Right-click one here to move it up or down."_s);
+    EXPECT_EQ(disconnectCountLine(0), u"0 events"_s);
+    EXPECT_EQ(disconnectCountLine(1), u"1 event"_s);
+    EXPECT_EQ(disconnectCountLine(7), u"7 events"_s);
+}
+
+TEST(WindowRules, OnlyTheActiveListOutsideDaylightScrollsToTheResumedChannel) {
+    EXPECT_EQ(restoreScrollTarget(u"42"_s, 0, 0, false), u"42"_s);
+    EXPECT_EQ(restoreScrollTarget(u"42"_s, 0, 0, true), std::nullopt);    // Daylight looks
+    EXPECT_EQ(restoreScrollTarget(u"42"_s, 1, 0, false), std::nullopt);   // another tab's list
+    EXPECT_EQ(restoreScrollTarget(QString(), 0, 0, false), std::nullopt); // nothing to resume
+}

@@ -1,0 +1,405 @@
+// The main window's layouts in every look with fixture data (5,000 channels, a playing row, favourites,
+// an error banner, a long channel name), saved as build/screenshots/main-window-*.png, with checks of
+// the columns' geometry and of the pixels that matter; then the window driven by clicks and keys.
+#include "Marlune/lists/ChannelListModel.h"
+#include "Marlune/model/Theme.h"
+
+#include "TestEnvironment.h"
+#include "ViewHarness.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Marlune_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_ListsPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
+
+using namespace marlune;
+using namespace Qt::StringLiterals;
+using lists::ChannelListModel;
+using test::ViewHarness;
+
+namespace {
+
+const QString kLongName =
+    u"A very long channel name that goes on and on well past the width of any list column"_s;
+
+struct Models {
+    ChannelListModel satellite, music, favorites, custom, radio;
+
+    Models() {
+        QList<app::Channel> channels;
+        channels.reserve(5000);
+        for (int i = 0; i < 5000; ++i)
+            channels.append({u"ch-%1"_s.arg(i), i == 2 ? kLongName : u"Channel %1"_s.arg(i), QString(),
+                             i % 3 ? u"Pop"_s : u"Rock"_s, u"http://stream/%1"_s.arg(i)});
+        satellite.setChannels(channels);
+        satellite.setXmStoreLoaded(true);
+        satellite.setCurrentChannelId(u"ch-1"_s);
+        satellite.setFavorites({app::channelFavoriteKey(channels[0])});
+        music.setKind(ChannelListModel::Kind::MusicChoice);
+        music.setChannels(channels.mid(100, 40));
+        radio.setKind(ChannelListModel::Kind::Radio);
+        favorites.setXmStoreLoaded(true);
+        custom.setXmStoreLoaded(true);
+    }
+    QVariantMap properties() {
+        return {{u"satelliteModel"_s, QVariant::fromValue(&satellite)},
+                {u"musicChoiceModel"_s, QVariant::fromValue(&music)},
+                {u"favoritesModel"_s, QVariant::fromValue(&favorites)},
+                {u"customModel"_s, QVariant::fromValue(&custom)},
+                {u"radioModel"_s, QVariant::fromValue(&radio)}};
+    }
+};
+
+class MainWindowView : public test::ViewTest {
+protected:
+    void TearDown() override {
+        test::ViewTest::TearDown();
+        app::applyTheme(app::AppTheme::light);
+    }
+
+    // Loads the window in a look at a size; `extra` adds fixture properties.
+    std::unique_ptr<ViewHarness> open(const QString &look, QSize size, QVariantMap extra = {}) {
+        auto view = std::make_unique<ViewHarness>(size);
+        view->setTheme(look);
+        QVariantMap properties = models.properties();
+        properties.insert(extra);
+        if (!view->load(QUrl::fromLocalFile(QStringLiteral(WINDOW_FIXTURE_QML)).toString(), properties))
+            return nullptr;
+        view->window().requestActivate();
+        view->grab();
+        return view;
+    }
+    static QObject *state(ViewHarness &view) {
+        return view.root()->property("windowState").value<QObject *>();
+    }
+    static QStringList intents(ViewHarness &view) { return view.root()->property("intents").toStringList(); }
+    static QRectF sceneRect(QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    static void click(ViewHarness &view, QQuickItem *item, QPointF at = {-1, -1}) {
+        ASSERT_TRUE(item);
+        const QPointF local = at.x() < 0 ? QPointF(item->width() / 2, item->height() / 2) : at;
+        QTest::mouseClick(&view.window(), Qt::LeftButton, {}, item->mapToScene(local).toPoint());
+        view.grab();
+    }
+    // Items by object name through the visual tree (delegates and loaded items included).
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out) {
+        if (item->objectName() == name) out.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out);
+    }
+    static QQuickItem *any(ViewHarness &view, const QString &name) {
+        QList<QQuickItem *> found;
+        collect(view.window().contentItem(), name, found);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // The first item with this object name that is on screen (visible, not transparent).
+    static QQuickItem *shown(ViewHarness &view, const QString &name) {
+        QList<QQuickItem *> found;
+        collect(view.window().contentItem(), name, found);
+        for (QQuickItem *item : found) {
+            bool onScreen = true;
+            for (QQuickItem *up = item; up && onScreen; up = up->parentItem())
+                onScreen = up->isVisible() && up->opacity() > 0;
+            if (onScreen) return item;
+        }
+        return nullptr;
+    }
+    static QQuickItem *rowItem(QQuickItem *list, int row) {
+        auto *view = list->property("listView").value<QQuickItem *>();
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        return item;
+    }
+
+    Models models;
+};
+
+struct LookCase {
+    const char *look;
+    const char *layout;
+    QSize minimum;
+};
+const LookCase kLooks[] = {
+    {"light", "threeColumnLayout", {980, 580}},
+    {"dark", "threeColumnLayout", {980, 580}},
+    {"paper", "twoColumnLayout", {900, 580}},
+    {"classic", "twoColumnLayout", {900, 580}},
+};
+
+} // namespace
+
+TEST_F(MainWindowView, EveryLookAtItsMinimumSizeAndLarge) {
+    for (const LookCase &c : kLooks) {
+        for (QSize size : {c.minimum, QSize(1600, 1000)}) {
+            SCOPED_TRACE(std::string(c.look) + " " + std::to_string(size.width()));
+            auto view =
+                open(QLatin1String(c.look), size, {{u"playerError"_s, u"The stream could not be played."_s}});
+            ASSERT_TRUE(view);
+            QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
+            EXPECT_EQ(window->property("minimumSize").toSizeF(), QSizeF(c.minimum));
+            QQuickItem *layout = window->property("layoutItem").value<QQuickItem *>();
+            ASSERT_TRUE(layout);
+            EXPECT_EQ(layout->objectName(), QLatin1String(c.layout));
+            view->settle(400);
+            const QImage shot = view->screenshot(u"main-window-%1x%2"_s.arg(size.width()).arg(size.height()),
+                                                 QLatin1String(c.look));
+            const auto &palette = app::currentPalette();
+
+            // Columns at their ideal widths, the detail column taking the rest.
+            QQuickItem *sidebar = any(*view, u"sidebar"_s);
+            QQuickItem *detail = any(*view, u"detailColumn"_s);
+            ASSERT_TRUE(sidebar && detail);
+            const bool three = QLatin1String(c.layout) == u"threeColumnLayout";
+            EXPECT_DOUBLE_EQ(sidebar->width(), three ? 200 : 320);
+            if (three) EXPECT_DOUBLE_EQ(any(*view, u"contentColumn"_s)->width(), 340);
+            EXPECT_NEAR(sceneRect(detail).right(), size.width(), 1);
+            EXPECT_GE(detail->width(), 300);
+
+            // The error banner: red at 0.9 over the column header.
+            QQuickItem *banner = shown(*view, u"banner-player"_s);
+            ASSERT_TRUE(banner);
+            const QPointF inBanner = banner->mapToScene(QPointF(6, banner->height() / 2));
+            EXPECT_TRUE(ViewHarness::near(shot.pixelColor(inBanner.toPoint()),
+                                          ViewHarness::blend(palette.ground, QColor(255, 59, 48), 0.9), 8))
+                << shot.pixelColor(inBanner.toPoint()).name().toStdString();
+
+            // The playing row's highlight in the satellite list (the second row).
+            QQuickItem *satellite = shown(*view, u"satelliteList"_s);
+            ASSERT_TRUE(satellite);
+            QQuickItem *playing = rowItem(satellite, 1);
+            ASSERT_TRUE(playing);
+            const QColor behind =
+                shot.pixelColor(playing->mapToScene(QPointF(3, playing->height() / 2)).toPoint());
+            if (app::isDaylightLook())
+                EXPECT_TRUE(ViewHarness::near(behind, palette.ground)) << behind.name().toStdString();
+            else if (app::currentTheme() == app::AppTheme::paper)
+                EXPECT_TRUE(ViewHarness::near(behind, palette.card)) << behind.name().toStdString();
+            else
+                EXPECT_TRUE(ViewHarness::near(behind, ViewHarness::blend(palette.ground, palette.cyan, 0.14)))
+                    << behind.name().toStdString();
+
+            // The long name is cut to its row, not drawn over the next column.
+            QQuickItem *longRow = rowItem(satellite, 2);
+            ASSERT_TRUE(longRow);
+            EXPECT_LE(sceneRect(longRow).right(), sceneRect(satellite).right() + 0.5);
+            // The prompt to pick a channel fills the empty now-playing column.
+            EXPECT_TRUE(shown(*view, u"nowPlayingPane"_s));
+        }
+    }
+}
+
+TEST_F(MainWindowView, TabLayoutInEveryLook) {
+    for (const char *look : {"light", "dark", "paper", "classic"}) {
+        SCOPED_TRACE(look);
+        auto view = open(QLatin1String(look), {420, 700}, {{u"tabLayout"_s, true}});
+        ASSERT_TRUE(view);
+        QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
+        EXPECT_EQ(window->property("layoutItem").value<QQuickItem *>()->objectName(), u"tabLayout"_s);
+        view->settle(300);
+        view->screenshot(u"main-window-tabs"_s, QLatin1String(look));
+        QQuickItem *bar = shown(*view, u"bottomTabBar"_s);
+        ASSERT_TRUE(bar);
+        EXPECT_NEAR(sceneRect(bar).bottom(), 700, 1);
+        // Five tabs fit: no More.
+        EXPECT_FALSE(shown(*view, u"bottomTabMore"_s));
+        click(*view, shown(*view, u"bottomTab4"_s));
+        EXPECT_EQ(state(*view)->property("activeTab").toInt(), 4);
+        EXPECT_TRUE(intents(*view).contains(u"radioAppeared"_s));
+    }
+}
+
+TEST_F(MainWindowView, BottomTabBarOffersMoreAndKeepsTheActiveTab) {
+    auto view = open(u"light"_s, {420, 700}, {{u"tabLayout"_s, true}});
+    ASSERT_TRUE(view);
+    QObject *tabs = view->root()->property("tabs").value<QObject *>();
+    tabs->setProperty("order", QVariantList{0, 1, 4, 5, 2, 3});
+    state(*view)->setProperty("activeTab", 2);
+    view->grab();
+    EXPECT_TRUE(shown(*view, u"bottomTab2"_s));  // moved into the last ordinary place
+    EXPECT_FALSE(shown(*view, u"bottomTab5"_s)); // displaced into the overflow
+    QQuickItem *more = shown(*view, u"bottomTabMore"_s);
+    ASSERT_TRUE(more);
+    click(*view, more);
+    EXPECT_TRUE(state(*view)->property("showMoreTabs").toBool());
+    EXPECT_EQ(state(*view)->property("activeTab").toInt(), 2);
+}
+
+TEST_F(MainWindowView, ClicksAndKeysReachTheWindow) {
+    auto view = open(u"light"_s, {1200, 800}, {{u"playerError"_s, u"Playback failed"_s}});
+    ASSERT_TRUE(view);
+
+    // A row plays its channel.
+    QQuickItem *satellite = shown(*view, u"satelliteList"_s);
+    click(*view, rowItem(satellite, 5));
+    EXPECT_TRUE(intents(*view).contains(u"play:ch-5"_s)) << intents(*view).join(u' ').toStdString();
+
+    // The sidebar chooses the favourites tab; with none, its empty state leads back.
+    click(*view, shown(*view, u"sidebarTab2"_s));
+    EXPECT_EQ(state(*view)->property("activeTab").toInt(), 2);
+    QQuickItem *empty = shown(*view, u"favoritesEmpty"_s);
+    ASSERT_TRUE(empty);
+    view->screenshot(u"main-window-empty-favorites"_s, u"light"_s);
+    EXPECT_EQ(empty->findChild<QQuickItem *>(u"emptyLabel"_s)->property("text").toString(),
+              u"No favorites yet"_s);
+    EXPECT_EQ(
+        empty->findChild<QQuickItem *>(u"emptyDescription"_s)->property("text").toString(),
+        u"Click \u2022\u2022\u2022 on any channel and choose Add to Favorites. The same menu moves them up or down here."_s);
+    // No search on the favourites tab.
+    EXPECT_FALSE(shown(*view, u"windowSearch"_s));
+    click(*view, empty->findChild<QQuickItem *>(u"emptyButton"_s));
+    EXPECT_EQ(state(*view)->property("activeTab").toInt(), 0);
+
+    // Ctrl+F focuses the search field; what is typed becomes the window's search text.
+    QQuickItem *search = shown(*view, u"windowSearch"_s);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->property("placeholder").toString(), u"Search Satellite"_s);
+    QTest::keyClick(&view->window(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            view->grab();
+            return search->property("focused").toBool();
+        },
+        std::chrono::seconds(10)));
+    for (char key : std::string("hits"))
+        QTest::keyClick(&view->window(), key);
+    EXPECT_EQ(state(*view)->property("searchText").toString(), u"hits"_s);
+    // A search text set elsewhere shows in the field.
+    state(*view)->setProperty("searchText", u"jazz"_s);
+    EXPECT_EQ(search->property("text").toString(), u"jazz"_s);
+
+    // A click on the banner dismisses that notice.
+    click(*view, shown(*view, u"banner-player"_s));
+    EXPECT_TRUE(intents(*view).contains(u"dismiss:player"_s));
+
+    // The toolbar's settings button opens the settings sheet; Escape closes it.
+    click(*view, shown(*view, u"settingsButton"_s));
+    EXPECT_TRUE(state(*view)->property("showSettings").toBool());
+    view->grab();
+    QTest::keyClick(&view->window(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            view->grab();
+            return !state(*view)->property("showSettings").toBool();
+        },
+        std::chrono::seconds(10)));
+}
+
+TEST_F(MainWindowView, ProviderLoadCoversTheListAndAFailureOffersRetry) {
+    auto view = open(u"classic"_s, {1000, 700});
+    ASSERT_TRUE(view);
+    QObject *store = view->root()->property("channelStore").value<QObject *>();
+    store->setProperty("isLoading", true);
+    view->grab();
+    QQuickItem *loading = shown(*view, u"channelsLoading"_s);
+    ASSERT_TRUE(loading);
+    EXPECT_EQ(loading->findChild<QQuickItem *>(u"loadingText"_s)->property("text").toString(),
+              u"Loading channels…"_s);
+    store->setProperty("isLoading", false);
+    store->setProperty("error", u"The provider refused the login."_s);
+    view->grab();
+    EXPECT_FALSE(shown(*view, u"channelsLoading"_s));
+    QQuickItem *panel = shown(*view, u"channelsError"_s);
+    ASSERT_TRUE(panel);
+    view->screenshot(u"main-window-load-error"_s, u"classic"_s);
+    EXPECT_EQ(panel->findChild<QQuickItem *>(u"errorText"_s)->property("text").toString(),
+              u"The provider refused the login."_s);
+    click(*view, panel->findChild<QQuickItem *>(u"retryButton"_s));
+    EXPECT_TRUE(intents(*view).contains(u"reloadChannels"_s));
+    // The panel belongs to the satellite tab only.
+    state(*view)->setProperty("activeTab", 4);
+    view->grab();
+    EXPECT_FALSE(shown(*view, u"channelsError"_s));
+}
+
+TEST_F(MainWindowView, FailedMusicChoiceLoadShowsItsErrorWithRetry) {
+    auto view = open(u"light"_s, {1000, 700});
+    ASSERT_TRUE(view);
+    QObject *store = view->root()->property("musicChoiceStore").value<QObject *>();
+    store->setProperty("error", u"Music Choice is unavailable."_s);
+    state(*view)->setProperty("activeTab", 1);
+    view->grab();
+    QQuickItem *panel = shown(*view, u"musicError"_s);
+    ASSERT_TRUE(panel);
+    click(*view, panel->findChild<QQuickItem *>(u"retryButton"_s));
+    EXPECT_TRUE(intents(*view).contains(u"reloadMusicChoice"_s));
+}
+
+TEST_F(MainWindowView, CustomTabLoadsWhenOpenedEmptyAndOffersSettings) {
+    auto view = open(u"paper"_s, {1000, 700});
+    ASSERT_TRUE(view);
+    state(*view)->setProperty("activeTab", 5);
+    view->grab();
+    EXPECT_EQ(intents(*view).count(u"loadCustom"_s), 1);
+    QQuickItem *empty = shown(*view, u"customEmpty"_s);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->findChild<QQuickItem *>(u"emptyLabel"_s)->property("text").toString(),
+              u"No custom playlists or stations yet"_s);
+    click(*view, empty->findChild<QQuickItem *>(u"emptyButton"_s));
+    EXPECT_TRUE(state(*view)->property("showSettings").toBool());
+    view->root()->property("customStore").value<QObject *>()->setProperty("isLoading", true);
+    view->grab();
+    EXPECT_TRUE(shown(*view, u"customLoading"_s));
+}
+
+TEST_F(MainWindowView, TheSatelliteListKeepsItsScrollAcrossTabs) {
+    auto view = open(u"light"_s, {1200, 800});
+    ASSERT_TRUE(view);
+    QQuickItem *satellite = shown(*view, u"satelliteList"_s);
+    auto *list = satellite->property("listView").value<QQuickItem *>();
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 2500), Q_ARG(int, 1));
+    const double scrolled = list->property("contentY").toDouble();
+    ASSERT_GT(scrolled, 1000);
+    state(*view)->setProperty("activeTab", 4);
+    view->grab();
+    EXPECT_EQ(satellite->opacity(), 0);
+    EXPECT_FALSE(satellite->isEnabled());
+    state(*view)->setProperty("activeTab", 0);
+    view->grab();
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), scrolled);
+}
+
+TEST_F(MainWindowView, TopTabBarChoosesTheTabAndUnderlinesIt) {
+    auto view = open(u"paper"_s, {1000, 700});
+    ASSERT_TRUE(view);
+    QQuickItem *radioTitle = shown(*view, u"topTab4"_s);
+    ASSERT_TRUE(radioTitle);
+    click(*view, radioTitle);
+    EXPECT_EQ(state(*view)->property("activeTab").toInt(), 4);
+    QQuickItem *underline = shown(*view, u"underline"_s);
+    ASSERT_TRUE(underline);
+    // The underline springs under the chosen title.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            view->grab();
+            return std::abs(sceneRect(underline).center().x() - sceneRect(radioTitle).center().x()) < 1;
+        },
+        std::chrono::seconds(10)));
+    // A tab number no title carries: no underline.
+    state(*view)->setProperty("activeTab", 9);
+    view->grab();
+    EXPECT_FALSE(shown(*view, u"underline"_s));
+}
+
+TEST_F(MainWindowView, ChangingTheLookRebuildsTheLayout) {
+    auto view = open(u"light"_s, {1200, 800});
+    ASSERT_TRUE(view);
+    QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
+    QPointer<QQuickItem> before = window->property("layoutItem").value<QQuickItem *>();
+    view->setTheme(u"dark"_s);
+    view->grab();
+    QQuickItem *dark = window->property("layoutItem").value<QQuickItem *>();
+    EXPECT_EQ(dark->objectName(), u"threeColumnLayout"_s);
+    EXPECT_NE(dark, before.data());
+    view->setTheme(u"paper"_s);
+    view->grab();
+    EXPECT_EQ(window->property("layoutItem").value<QQuickItem *>()->objectName(), u"twoColumnLayout"_s);
+    EXPECT_EQ(window->property("minimumSize").toSizeF(), QSizeF(900, 580));
+}
