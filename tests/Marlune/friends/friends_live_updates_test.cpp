@@ -82,7 +82,8 @@ protected:
         EXPECT_EQ(connections(), before) << "reconnected before " << wait.count() << " ms";
         clock.advance(1ms);
         EXPECT_TRUE(eventually([&] { return connections() == before + 1; }))
-            << "no reconnection at " << wait.count() << " ms";
+            << "no reconnection at " << wait.count() << " ms; connections " << connections() << " before "
+            << before << " pending " << clock.pendingCount();
     }
 };
 

@@ -159,7 +159,9 @@ TEST_F(MainWindowView, EveryLookAtItsMinimumSizeAndLarge) {
             ASSERT_TRUE(sidebar && detail);
             const bool three = QLatin1String(c.layout) == u"threeColumnLayout";
             EXPECT_DOUBLE_EQ(sidebar->width(), three ? 200 : 320);
-            if (three) EXPECT_DOUBLE_EQ(any(*view, u"contentColumn"_s)->width(), 340);
+            if (three) {
+                EXPECT_DOUBLE_EQ(any(*view, u"contentColumn"_s)->width(), 340);
+            }
             EXPECT_NEAR(sceneRect(detail).right(), size.width(), 1);
             EXPECT_GE(detail->width(), 300);
 
