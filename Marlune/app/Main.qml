@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Marlune.Ui
 import Marlune.Lists
+import Marlune.Nowplaying
 import Marlune.App
 import Marlune.Window
 
@@ -70,6 +71,12 @@ ApplicationWindow {
         playerError: window.controller.player.error !== "" ? window.controller.player.error : undefined
         isReconnecting: window.controller.player.isReconnecting
         tabLayout: window.controller.tabLayout
+        nowPlayingView: Component {
+            NowPlayingColumnView {
+                objectName: "nowPlayingView"
+                column: window.controller.nowPlaying
+            }
+        }
         onPlayChannel: (channelId) => window.controller.playChannelId(channelId)
         onToggleFavorite: (channelId) => window.controller.toggleFavorite(channelId)
         onMoveFavorites: (indexes, destination) => window.controller.moveFavorites(indexes, destination)

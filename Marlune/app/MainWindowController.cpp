@@ -17,11 +17,15 @@
 #include "Marlune/app/WindowState.h"
 #include "Marlune/friends/FriendsStore.h"
 #include "Marlune/library/MarluneServerStore.h"
+#include "Marlune/metadata/LyricsStore.h"
 #include "Marlune/metadata/SXMLookaroundStore.h"
+#include "Marlune/metadata/TrackDurationLookup.h"
 #include "Marlune/metadata/XMPlaylistStore.h"
 #include "Marlune/model/LogoCache.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/model/Theme.h"
+#include "Marlune/nowplaying/NowPlayingColumn.h"
+#include "Marlune/nowplaying/NowPlayingRules.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/plex/PlexStore.h"
 #include "Marlune/sources/AllChannels.h"
@@ -100,6 +104,17 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
         [link = QPointer<CrowdPlayer>(crowdPlayer.get())]() -> CrowdPlayer * { return link.data(); });
     crowdPlayer_ = std::move(crowdPlayer);
 
+    lyrics_ = std::make_unique<LyricsStore>(environment.http, environment.config);
+    durations_ = std::make_unique<TrackDurationLookup>(environment.http, environment.config);
+    // No song recogniser backend runs on this platform: the column shows no recognition match.
+    nowPlaying_ = std::make_unique<nowplaying::NowPlayingColumn>(
+        nowplaying::NowPlayingColumn::Sources{s.player.get(), s.channelStore.get(), s.xmStore.get(),
+                                              s.mcStore.get(), s.sxmLookaroundStore.get(), nullptr,
+                                              s.favoritesStore.get()},
+        nowplaying::NowPlayingSheetPresenter::Dependencies{
+            lyrics_.get(), durations_.get(), &environment.clock,
+            nowplaying::SearchHosts::fromConfig(environment.config)});
+
     connect(&ThemeNotifier::shared(), &ThemeNotifier::changed, this, [this] {
         lists_->lookChanged();
         controls_->lookChanged();
@@ -112,6 +127,7 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
     tabs_->setPlexEnabled(s.plexStore->enabled());
     connectChangeHandlers();
     connectSelfClearing();
+    connectNowPlaying();
 }
 
 MainWindowController::~MainWindowController() = default;
@@ -191,6 +207,32 @@ void MainWindowController::connectChangeHandlers() {
     connect(s.speakers.get(), &SpeakerOutput::playingChannelChanged, this, activeMayChange);
     connect(s.speakers.get(), &SpeakerOutput::enabledChanged, this, activeMayChange);
     connect(s.castManager.get(), &streamserver::CastManager::activeChannelChanged, this, activeMayChange);
+}
+
+void MainWindowController::connectNowPlaying() {
+    nowplaying::NowPlayingColumn &column = *nowPlaying_;
+    AppStores &s = *stores_;
+    column.setCastManager(s.castManager.get());
+    const auto feedActive = [this] {
+        const std::optional<Channel> active = activeChannel();
+        SpeakerOutput &speakers = *stores_->speakers;
+        nowPlaying_->setSonosManager(speakers.enabled() ? speakers.manager() : nullptr);
+        // A queue skips within itself; a channel skips along the lists, a library song not at all.
+        const bool canSkip = stores_->player->queuePlayer() || (active && !isLibrarySong(*active));
+        nowPlaying_->setSkipActions(canSkip, canSkip);
+        nowPlaying_->setActiveChannel(active);
+    };
+    const auto feedLast = [this] { nowPlaying_->setLastChannel(lastChannel()); };
+    connect(this, &MainWindowController::activeChannelChanged, &column, feedActive);
+    connect(this, qOverload<>(&MainWindowController::lastChannelChanged), &column, feedLast);
+    feedActive();
+    feedLast();
+    connect(&column, &nowplaying::NowPlayingColumn::stopRequested, this,
+            &MainWindowController::stopAllOutputs);
+    connect(&column, &nowplaying::NowPlayingColumn::resumeRequested, this,
+            &MainWindowController::resumeLastChannel);
+    connect(&column, &nowplaying::NowPlayingColumn::previousRequested, this, [this] { skipChannel(-1); });
+    connect(&column, &nowplaying::NowPlayingColumn::nextRequested, this, [this] { skipChannel(+1); });
 }
 
 void MainWindowController::connectSelfClearing() {

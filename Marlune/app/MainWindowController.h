@@ -25,9 +25,15 @@
 #include <memory>
 #include <optional>
 
+namespace marlune::nowplaying {
+class NowPlayingColumn;
+}
+
 namespace marlune::app {
 
+class LyricsStore;
 class PlaybackTracking;
+class TrackDurationLookup;
 class SettingsReactions;
 class SystemAppearance;
 class TabListModels;
@@ -46,6 +52,7 @@ class MainWindowController : public QObject {
     Q_MOC_INCLUDE("Marlune/app/WindowControls.h")
     Q_MOC_INCLUDE("Marlune/app/SettingsReactions.h")
     Q_MOC_INCLUDE("Marlune/app/SystemAppearance.h")
+    Q_MOC_INCLUDE("Marlune/nowplaying/NowPlayingColumn.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by main() with the stores")
     Q_PROPERTY(marlune::app::WindowState *state READ state CONSTANT FINAL)
@@ -55,6 +62,8 @@ class MainWindowController : public QObject {
     Q_PROPERTY(marlune::app::WindowControls *controls READ controls CONSTANT FINAL)
     Q_PROPERTY(marlune::app::SettingsReactions *settingsReactions READ settingsReactions CONSTANT FINAL)
     Q_PROPERTY(marlune::app::SystemAppearance *appearance READ appearance CONSTANT FINAL)
+    // The now-playing column's presenter, fed with the routed active and last channel.
+    Q_PROPERTY(marlune::nowplaying::NowPlayingColumn *nowPlaying READ nowPlaying CONSTANT FINAL)
     Q_PROPERTY(bool tabLayout READ tabLayout CONSTANT FINAL)
     // {id, name, logo, catName, url}, empty when nothing plays (or no last channel is known).
     Q_PROPERTY(QVariantMap activeChannel READ activeChannelItem NOTIFY activeChannelChanged FINAL)
@@ -93,6 +102,7 @@ public:
     WindowControls *controls() const { return controls_.get(); }
     SettingsReactions *settingsReactions() const { return settingsReactions_.get(); }
     SystemAppearance *appearance() const { return appearance_.get(); }
+    nowplaying::NowPlayingColumn *nowPlaying() const { return nowPlaying_.get(); }
     PlaybackRouter &router() { return *router_; }
     NowPlayingPublisher &publisher() { return *publisher_; }
     AutoPlay &autoPlayer() { return *autoPlay_; }
@@ -168,6 +178,7 @@ private:
     QObject *libraryObject() const;
     void connectChangeHandlers();
     void connectSelfClearing();
+    void connectNowPlaying();
     void favoritesKeyMayHaveChanged();
 
     Options options_;
@@ -187,6 +198,9 @@ private:
     std::unique_ptr<SystemAppearance> appearance_;
     std::unique_ptr<PlaybackTracking> tracking_;
     std::unique_ptr<QObject> crowdPlayer_;
+    std::unique_ptr<LyricsStore> lyrics_;
+    std::unique_ptr<TrackDurationLookup> durations_;
+    std::unique_ptr<nowplaying::NowPlayingColumn> nowPlaying_;
 
     bool shown_ = false;
     bool didApplyDefaultTab_ = false;

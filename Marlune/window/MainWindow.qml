@@ -25,6 +25,9 @@ Item {
     property bool tabLayout: false
     property string radioSearchPrompt: "Search stations"
     property bool onboardingClosable: true
+    // The now-playing column's view (the app hands in the real one); none: a plain stand-in that
+    // shows the channel's name with Stop, or the last channel with Resume.
+    property Component nowPlayingView: null
 
     signal playChannel(string channelId)
     signal toggleFavorite(string channelId)
@@ -150,12 +153,19 @@ Item {
             anchors.right: parent.right
             WindowToolbar { objectName: "windowToolbar"; controls: root.controls; visible: root.controls !== null }
         }
-        NowPlayingColumn {
+        Loader {
             objectName: "nowPlayingColumn"
             anchors.top: detailHeader.bottom
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
+            sourceComponent: root.nowPlayingView !== null ? root.nowPlayingView : standInColumn
+        }
+    }
+
+    Component {
+        id: standInColumn
+        NowPlayingColumn {
             activeChannel: root.activeChannel
             lastChannel: root.lastChannel
             isReconnecting: root.isReconnecting

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Marlune.Ui
 import Marlune.Window
 
-// The split layouts' last column. Until the now-playing views join it shows what plays (the channel's
-// name, a reconnect line and Stop), the last channel to resume, or the prompt to pick a channel.
+// The split layouts' last column when the window is given no now-playing view (the view tests): what
+// plays (the channel's name, a reconnect line and Stop), the last channel to resume, or the prompt to
+// pick a channel.
 Rectangle {
     id: root
     property var activeChannel: ({})   // {id, name, ...}; empty when nothing plays

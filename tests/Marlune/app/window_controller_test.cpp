@@ -1,7 +1,8 @@
 // The window controller with the real stores against the provider fixture: where a chosen channel
 // plays (cast, then speakers, then this computer), auto-play and its guards after the start-up
 // loads, a "Play Channel" request waiting for its channel, the last channel remembered and found
-// again at the next launch, skipping, and favourites moved by a drag reaching the widget.
+// again at the next launch, skipping, favourites moved by a drag reaching the widget, and the
+// now-playing column fed by the routing with its buttons reaching the outputs.
 #include "AppFixture.h"
 
 #include "Marlune/app/AutoPlay.h"
@@ -12,6 +13,7 @@
 #include "Marlune/app/WindowPreferences.h"
 #include "Marlune/app/WindowState.h"
 #include "Marlune/model/SettingsStore.h"
+#include "Marlune/nowplaying/NowPlayingColumn.h"
 #include "Marlune/sources/ChannelStore.h"
 #include "Marlune/sources/FavoritesStore.h"
 #include "Marlune/sources/MusicChoiceStore.h"
@@ -260,6 +262,39 @@ TEST_F(ControllerTest, SkippingStepsThroughTheChannelsFavouritesFirst) {
     EXPECT_EQ(localId(), u"103"_s) << "from a channel that is no favourite: the first favourite";
     controller->skipChannel(+1);
     EXPECT_EQ(localId(), u"102"_s);
+}
+
+TEST_F(ControllerTest, TheNowPlayingColumnFollowsWhatPlaysAndItsButtonsReachTheOutputs) {
+    saveProvider();
+    makeController();
+    runTask(controller->startupTask());
+    marlune::nowplaying::NowPlayingColumn &column = *controller->nowPlaying();
+    EXPECT_FALSE(column.showsSheet());
+
+    controller->playChannelId(u"101"_s);
+    EXPECT_TRUE(column.showsSheet());
+    EXPECT_EQ(column.sheet()->stationName(), u"Hits 1"_s);
+    EXPECT_TRUE(column.sheet()->canNext());
+    Q_EMIT column.nextRequested();
+    EXPECT_EQ(localId(), u"102"_s);
+    EXPECT_EQ(column.sheet()->stationName(), u"The Pulse"_s);
+    Q_EMIT column.previousRequested();
+    EXPECT_EQ(localId(), u"101"_s);
+
+    // A speaker that plays is stopped too, after this computer.
+    speakers->on = speakers->active = true;
+    speakers->playOnActiveSpeaker(channel(u"103"_s));
+    Q_EMIT column.stopRequested();
+    EXPECT_EQ(localId(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return speakers->stops == 1; }));
+    EXPECT_FALSE(column.showsSheet());
+
+    // Idle: the panel offers the last channel, and Resume plays it (here, the speakers gone).
+    speakers->on = speakers->active = false;
+    EXPECT_EQ(column.detail()->lastChannelName(), u"Hits 1"_s);
+    Q_EMIT column.resumeRequested();
+    EXPECT_EQ(localId(), u"101"_s);
+    EXPECT_TRUE(column.showsSheet());
 }
 
 TEST_F(ControllerTest, AFavouritesDragReordersThemAndTheWidgetFollows) {
