@@ -203,8 +203,10 @@ void KeyValueFile::tookWrite(Written written) {
     lastStamp_ = written.stamp;
 }
 
-void KeyValueFile::onWriteFinished() {
-    if (!writing_.valid() || writing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+void KeyValueFile::onWriteFinished(quint64 write) {
+    // The thread announces itself just before its future becomes ready, so this may run a moment
+    // early: waiting is then brief, and returning would leave later changes unsaved for good.
+    if (!writing_.valid() || write != writeSerial_) return;
     finishWrite();
     if (!pending_.isEmpty()) save({}, {});
 }
@@ -266,10 +268,12 @@ bool KeyValueFile::save(const QString &key, const Change &change) {
     if (size < kBackgroundWriteBytes) {
         tookWrite(write());
     } else {
-        writing_ = std::async(std::launch::async, [this, write] {
+        const quint64 serial = ++writeSerial_;
+        writing_ = std::async(std::launch::async, [this, write, serial] {
             Written written = write();
             // The destructor waits for this thread, so the object is still there.
-            QMetaObject::invokeMethod(this, &KeyValueFile::onWriteFinished, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, serial] { onWriteFinished(serial); }, Qt::QueuedConnection);
             return written;
         });
     }

@@ -85,7 +85,7 @@ private:
     // Under the lock: picks up what other writers saved (our unsaved keys stay ours), applies
     // `change` when given, and writes everything.
     bool save(const QString &key, const Change &change);
-    void onWriteFinished();
+    void onWriteFinished(quint64 write);
     // Takes `bytes` as the file's contents; returns the keys whose value differs from before.
     QStringList absorb(const QByteArray &bytes);
     QByteArray readBytes() const;
@@ -104,6 +104,7 @@ private:
     QStringList unreported_;
     Entries entries_;
     std::future<Written> writing_;
+    quint64 writeSerial_ = 0; // which background write `writing_` is
     // Keys changed while a background write ran, not yet in the file.
     QSet<QString> pending_;
 };
