@@ -1,42 +1,16 @@
 #include "Marlune/settings/LayoutRules.h"
 
+#include "Marlune/app/TabRules.h"
 #include "Marlune/platform/KeyValueFile.h"
 
 #include <QStringList>
 #include <QStringView>
 
 #include <algorithm>
-#include <array>
-#include <limits>
 
 namespace marlune::settings {
 
 namespace {
-
-constexpr std::array<qint64, 8> kCanonicalOrder{0, 1, 4, 5, 7, 2, 3, 6};
-
-std::optional<qint64> parseDecimal(QStringView piece) {
-    bool negative = false;
-    if (!piece.isEmpty() && (piece.front() == u'+' || piece.front() == u'-')) {
-        negative = piece.front() == u'-';
-        piece = piece.mid(1);
-    }
-    if (piece.isEmpty()) return std::nullopt;
-    // Accumulated as a negative number so that the minimum fits.
-    qint64 value = 0;
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    for (const QChar c : piece) {
-        if (c < u'0' || c > u'9') return std::nullopt;
-        const int digit = c.unicode() - u'0';
-        if (value < (kMin + digit) / 10) return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == kMin) return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
 
 QString joined(const QList<qint64> &numbers) {
     QStringList parts;
@@ -63,18 +37,11 @@ QString sectionName(Section section, const app::KeyValueFile &defaults) {
 }
 
 QList<qint64> parseTabNumbers(const QString &text) {
-    QList<qint64> numbers;
-    for (const QStringView piece : QStringView(text).split(u',', Qt::SkipEmptyParts))
-        if (const auto number = parseDecimal(piece)) numbers.append(*number);
-    return numbers;
+    return app::tabs::parseTabNumbers(text);
 }
 
 QList<qint64> parseTabOrder(const QString &text) {
-    QList<qint64> order = parseTabNumbers(text);
-    const bool nothingParsed = order.isEmpty();
-    for (const qint64 tab : kCanonicalOrder)
-        if (nothingParsed || !order.contains(tab)) order.append(tab);
-    return order;
+    return app::tabs::parseTabOrder(text);
 }
 
 QString tabTitle(qint64 tab, const QString &satelliteRaw, const QString &musicRaw) {
