@@ -37,27 +37,6 @@ constexpr int kBulkAlbums = 160;
 // libVLC's file output keeps the song's format: 22050 Hz, mono, 16-bit.
 constexpr qint64 kOneSecondOfSong = 22050 * 2;
 
-// The port a process listens on, read from /proc: the server is started on port 0 and prints nothing.
-int listeningPort(qint64 pid) {
-    QSet<QByteArray> inodes;
-    const QDir fds(u"/proc/%1/fd"_s.arg(pid));
-    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        char target[128] = {};
-        const QByteArray path = fds.filePath(fd).toLocal8Bit();
-        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
-        const QByteArray link(target, n > 0 ? n : 0);
-        if (link.startsWith("socket:[")) inodes.insert(link.mid(8, link.size() - 9));
-    }
-    QFile tcp(u"/proc/%1/net/tcp"_s.arg(pid));
-    if (!tcp.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : tcp.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() > 9 && f[3] == "0A" && inodes.contains(f[9]))
-            return f[1].split(':').value(1).toInt(nullptr, 16);
-    }
-    return 0;
-}
-
 // The server and its library, made once per run of this program and stopped with it.
 class Supysonic {
 public:

@@ -253,7 +253,9 @@ TEST_F(RedirectTest, ALoginHeaderFollowsNoRedirectToAnotherServer) {
         }
         ASSERT_TRUE(r) << r.error().message().toStdString();
         const auto echo = nlohmann::json::parse(r->body.toStdString());
-        if (!c.header.isEmpty()) EXPECT_EQ(echo["headers"][c.header.toLower().toStdString()], "secret-login");
+        if (!c.header.isEmpty()) {
+            EXPECT_EQ(echo["headers"][c.header.toLower().toStdString()], "secret-login");
+        }
         EXPECT_EQ(echo["headers"]["accept"], "application/json");
     }
 }

@@ -310,7 +310,7 @@ protected:
             failure_ = u"supysonic-server did not start"_s;
             return;
         }
-        if (!test::waitUntil([] { return (port_ = listeningPort(server_->processId())) > 0; }, 120s))
+        if (!test::waitUntil([] { return (port_ = test::listeningPort(server_->processId())) > 0; }, 120s))
             failure_ = u"supysonic-server is not listening"_s;
     }
     static void TearDownTestSuite() {
@@ -325,25 +325,6 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"HOME"_s, dir_->path());
         return env;
-    }
-    static int listeningPort(qint64 pid) {
-        QSet<QByteArray> inodes;
-        const QDir fds(u"/proc/%1/fd"_s.arg(pid));
-        for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-            char target[128] = {};
-            const QByteArray path = fds.filePath(fd).toLocal8Bit();
-            const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
-            const QByteArray link(target, n > 0 ? n : 0);
-            if (link.startsWith("socket:[")) inodes.insert(link.mid(8, link.size() - 9));
-        }
-        QFile tcp(u"/proc/%1/net/tcp"_s.arg(pid));
-        if (!tcp.open(QIODevice::ReadOnly)) return 0;
-        for (const QByteArray &line : tcp.readAll().split('\n')) {
-            const QList<QByteArray> f = line.simplified().split(' ');
-            if (f.size() > 9 && f[3] == "0A" && inodes.contains(f[9]))
-                return f[1].split(':').value(1).toInt(nullptr, 16);
-        }
-        return 0;
     }
     void SetUp() override {
         ASSERT_TRUE(failure_.isEmpty()) << failure_.toStdString();

@@ -200,7 +200,9 @@ TEST_F(PCMTapTest, EndingTheSubscriptionWaitsForTheCallInProgress) {
         c.end(tap, *sink_);
         EXPECT_FALSE(calls->inside);
         const int count = calls->count;
-        if (c.tapEnds) ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }));
+        if (c.tapEnds) {
+            ASSERT_TRUE(waitUntil([&] { return tap.isFinished(); }));
+        }
         EXPECT_EQ(calls->count, count);
     }
 }

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace marlune::test {
 
@@ -40,6 +42,26 @@ QString TempXdgDirs::configHome() const {
 }
 QString TempXdgDirs::cacheHome() const {
     return dir_.path() + u"/cache";
+}
+
+int listeningPort(qint64 pid) {
+    QSet<QByteArray> inodes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[128] = {};
+        const QByteArray path = fds.filePath(fd).toLocal8Bit();
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        const QByteArray link(target, n > 0 ? n : 0);
+        if (link.startsWith("socket:[")) inodes.insert(link.mid(8, link.size() - 9));
+    }
+    QFile tcp(QStringLiteral("/proc/%1/net/tcp").arg(pid));
+    if (!tcp.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 9 && f[3] == "0A" && inodes.contains(f[9]))
+            return f[1].split(':').value(1).toInt(nullptr, 16);
+    }
+    return 0;
 }
 
 bool waitUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout) {

@@ -64,6 +64,10 @@ inline constexpr QLatin1StringView kPython("/usr/bin/python3");
 // How long a test waits for an event before it fails.
 inline constexpr std::chrono::milliseconds kEventTimeout = std::chrono::seconds(90);
 
+// The TCP port a process listens on, read from /proc (for servers started on port 0 that print
+// nothing); 0 while it listens on none.
+int listeningPort(qint64 pid);
+
 bool waitUntil(const std::function<bool()> &pred, std::chrono::milliseconds timeout = kEventTimeout);
 
 void runEventLoopFor(std::chrono::milliseconds duration);
