@@ -15,6 +15,10 @@ Item {
     property QtObject channelStore      // isLoading, error
     property QtObject musicChoiceStore  // isLoading, hasLoaded, error
     property QtObject customStore       // isLoading, channelCount
+    // The Plex, friends and library tabs' pages (the app hands in the real views; none: the tab is empty).
+    property Component plexPage: null
+    property Component friendsPage: null
+    property Component libraryPage: null
     readonly property int activeTab: windowState ? windowState.activeTab : 0
 
     signal playChannel(string channelId)
@@ -177,4 +181,20 @@ Item {
             onAction: root.openSettings()
         }
     }
+
+    // Tabs 3, 6 and 7: built when first shown and kept, so a page keeps where the user browsed to.
+    component BackendPage: Loader {
+        required property int tab
+        property bool shownOnce: false
+        anchors.fill: parent
+        readonly property bool current: root.activeTab === tab
+        onCurrentChanged: if (current) shownOnce = true
+        Component.onCompleted: if (current) shownOnce = true
+        active: shownOnce && sourceComponent !== null
+        visible: current
+        enabled: current
+    }
+    BackendPage { objectName: "plexPage"; tab: 3; sourceComponent: root.plexPage }
+    BackendPage { objectName: "friendsPage"; tab: 6; sourceComponent: root.friendsPage }
+    BackendPage { objectName: "libraryPage"; tab: 7; sourceComponent: root.libraryPage }
 }

@@ -28,6 +28,10 @@ Item {
     // The now-playing column's view (the app hands in the real one); none: a plain stand-in that
     // shows the channel's name with Stop, or the last channel with Resume.
     property Component nowPlayingView: null
+    // The Plex, friends and library tabs' pages (see MainChannelList).
+    property Component plexPage: null
+    property Component friendsPage: null
+    property Component libraryPage: null
 
     signal playChannel(string channelId)
     signal toggleFavorite(string channelId)
@@ -136,6 +140,9 @@ Item {
             channelStore: root.channelStore
             musicChoiceStore: root.musicChoiceStore
             customStore: root.customStore
+            plexPage: root.plexPage
+            friendsPage: root.friendsPage
+            libraryPage: root.libraryPage
             onPlayChannel: (channelId) => root.playChannel(channelId)
             onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
             onMoveFavorites: (indexes, destination) => root.moveFavorites(indexes, destination)

@@ -53,6 +53,9 @@ Item {
         channelStore: page.window.channelStore
         musicChoiceStore: page.window.musicChoiceStore
         customStore: page.window.customStore
+        plexPage: page.window.plexPage
+        friendsPage: page.window.friendsPage
+        libraryPage: page.window.libraryPage
         onPlayChannel: (channelId) => page.window.playChannel(channelId)
         onToggleFavorite: (channelId) => page.window.toggleFavorite(channelId)
         onMoveFavorites: (indexes, destination) => page.window.moveFavorites(indexes, destination)
