@@ -53,7 +53,7 @@ def media_server(source, media):
         for line in server.stdout:
             text = line.decode(errors="replace").strip()
             if text.startswith("REQ "):
-                seen.append(text[4:])
+                seen.append(text.split(" ", 2)[-1])  # the path, with its query
     threading.Thread(target=drain, daemon=True).start()
     return f"http://127.0.0.1:{port}", seen
 
@@ -109,8 +109,53 @@ def main():
         def click(x, y):
             run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env)
 
-        wait_for("the home level", lambda: any(p.startswith("/library/sections") for p in seen))
-        shot("home")
+        # The browser fills the list column of the three-column layout (after the 200-point sidebar);
+        # its rows and cards are found as runs of pixels that differ from the ground below them.
+        column_x = 201 + 170
+
+        def runs(pixel, x):
+            ground = pixel(x, HEIGHT - 2)
+            found, top = [], None
+            for y in range(52, HEIGHT - 1):
+                if pixel(x, y) != ground:
+                    top = y if top is None else top
+                elif top is not None:
+                    found.append((top, y - top))
+                    top = None
+            return found
+
+        def block(name, x, low, high):
+            """The first run at x between low and high pixels long (the level's card or list)."""
+            def seen_on_screen():
+                pixel = shot(name)
+                return next((run for run in runs(pixel, x) if low <= run[1] <= high), None)
+            return wait_for(name, seen_on_screen)
+
+        # Home: one inset list of three rows 40 high ("Playlists", "Music", "Live Recordings").
+        top, _ = block("home", column_x, 110, 130)
+        click(column_x, top + 40 + 20)
+        # Albums: two cards a row; "Blue Hours" is the first (artwork square and two lines).
+        top, height = block("albums", column_x - 60, 150, 260)
+        click(column_x - 60, top + height // 2)
+        # Tracks of "Blue Hours": "Morning" (48 high with its artist), "Noon", "Bare".
+        top, _ = block("tracks", column_x, 130, 150)
+        idle = shot("tracks")
+        row = [(x, top + dy) for x in range(column_x - 150, column_x + 150, 3) for dy in (6, 24, 42)]
+        idle_row = [idle(x, y) for x, y in row]
+        click(column_x, top + 24)
+
+        wait_for("audio bytes", lambda: os.path.exists(audio_file) and os.path.getsize(audio_file) > 100_000)
+        wait_for("Playing", lambda: playerctl(env, "status") == "Playing")
+        title = playerctl(env, "metadata", "xesam:title")
+        assert "Morning" in title, title
+        streams = [p for p in seen if p.startswith("/library/parts/101/")]
+        assert streams and all("X-Plex-Token=" + TOKEN in p for p in streams), streams
+
+        def marked():
+            pixel = shot("playing")
+            return sum(1 for (x, y), before in zip(row, idle_row) if pixel(x, y) != before) > 20
+        wait_for("the playing row's mark", marked, timeout=30)
+        print("e2e: browsed to", title, "and played it")
         return 0
     except Exception:
         sys.stderr.write("media server saw: " + " ".join(seen[-12:]) + "\n")

@@ -6,6 +6,7 @@
 
 #include "Marlune/plex/PlexBrowsePresenter.h"
 #include "Marlune/plex/PlexRowText.h"
+#include "Marlune/ui/SymbolTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -100,6 +101,8 @@ TEST_F(PlexBrowser, TheHomeLevelListsThePlaylistsFirstThenTheMusicLibraries) {
               (QStringList{u"Playlists"_s, u"Music"_s, u"Live Recordings"_s}));
     EXPECT_EQ(column(PlexBrowseRows::SymbolRole),
               (QStringList{u"music.note.list"_s, u"music.note.house"_s, u"music.note.house"_s}));
+    for (const QString &symbol : column(PlexBrowseRows::SymbolRole))
+        EXPECT_TRUE(marlune::ui::SymbolTable::path(symbol)) << symbol.toStdString(); // drawn, not blank
     // Ids stay unique with the extra row: a library's key is its id.
     EXPECT_EQ(column(PlexBrowseRows::IdRole), (QStringList{u"playlists"_s, u"1"_s, u"7"_s}));
 }

@@ -220,6 +220,31 @@ TEST_F(PlexView, RetryClearsThePanelAndShowsLoading) {
     view.grab();
     EXPECT_FALSE(item(view, u"errorLayer"_s));
     EXPECT_TRUE(item(view, u"plexLoading"_s));
+    view.screenshot(u"plex-loading"_s, u"light"_s);
+}
+
+TEST_F(PlexView, ALevelOnItsWayShowsTheLoadingBarOverTheLevelBelow) {
+    app::Json routes = plexMediaRoutes();
+    routes["/library/sections/1/all?type=9"] = app::Json{{"hold", true}};
+    ASSERT_TRUE(start({}, routes));
+    ViewHarness view;
+    ASSERT_TRUE(load(view));
+    store().loadIfNeeded();
+    ASSERT_TRUE(settled(view, Content::Home));
+    EXPECT_FALSE(item(view, u"progressCapsule"_s));
+
+    ASSERT_TRUE(click(view, item(view, u"homeRow"_s, u"Music"_s)));
+    view.grab();
+    EXPECT_TRUE(item(view, u"homeList"_s));
+    QQuickItem *capsule = item(view, u"progressCapsule"_s);
+    ASSERT_TRUE(capsule);
+    // The capsule sweeps: it is somewhere else a moment later.
+    const double x = capsule->x();
+    EXPECT_TRUE(waitUntil([&] {
+        view.grab();
+        return capsule->x() != x;
+    }));
+    view.screenshot(u"plex-loading-bar"_s, u"light"_s);
 }
 
 } // namespace
