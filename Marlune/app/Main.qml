@@ -5,6 +5,7 @@ import Marlune.Lists
 import Marlune.Nowplaying
 import Marlune.App
 import Marlune.Window
+import Marlune.Plex
 
 // The main window's root: the layouts of every look (MainWindow) bound to the controller, which holds
 // the logic; the window's minimum size follows the layout shown.
@@ -78,6 +79,19 @@ ApplicationWindow {
             NowPlayingColumnView {
                 objectName: "nowPlayingView"
                 column: window.controller.nowPlaying
+            }
+        }
+        plexPage: Component {
+            PlexBrowseView {
+                objectName: "plexBrowser"
+                store: window.controller.plex
+                currentTrackId: window.controller.player.currentPlexTrackId
+                offersSettings: true
+                onPlay: (row) => window.controller.playPlexRow(row)
+                onOpenSettings: {
+                    window.controller.state.settingsAtPlex = true
+                    window.controller.state.showSettings = true
+                }
             }
         }
         onPlayChannel: (channelId) => window.controller.playChannelId(channelId)

@@ -422,6 +422,11 @@ void MainWindowController::dismissNotice(const QString &source) {
     if (source == u"friend") state_->setFriendToast(QString());
 }
 
+void MainWindowController::playPlexRow(int row) {
+    if (const auto request = stores_->plexStore->playRequest(row))
+        stores_->player->playPlexTrack(request->track, request->serverUri, request->token);
+}
+
 void MainWindowController::skipChannel(int direction) {
     PlayerManager &player = *stores_->player;
     if (player.queuePlayer()) {

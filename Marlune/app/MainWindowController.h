@@ -163,6 +163,9 @@ public:
     // A click on a notice: "friend" clears the friends notice (the player's and speakers' notices
     // clear themselves after their delay).
     Q_INVOKABLE void dismissNotice(const QString &source);
+    // A track row of the Plex browser was tapped: plays the store's track on `row` when a server and
+    // a token are known.
+    Q_INVOKABLE void playPlexRow(int row);
 
     QString favoritesWidgetKey() const;
     void publishWidgetFavorites();

@@ -46,6 +46,7 @@ Q_IMPORT_QML_PLUGIN(Marlune_NowplayingPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_PlexPlugin)
 
 using namespace marlune::app;
 

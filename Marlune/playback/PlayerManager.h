@@ -63,6 +63,8 @@ class PlayerManager : public QObject {
     Q_PROPERTY(double queueElapsed READ queueElapsed NOTIFY queueElapsedChanged FINAL)
     Q_PROPERTY(double queueDuration READ queueDuration NOTIFY queueDurationChanged FINAL)
     Q_PROPERTY(bool queueBuffering READ queueBuffering NOTIFY queueBufferingChanged FINAL)
+    // The id of the Plex track playing; empty when none (the Plex browser marks its row).
+    Q_PROPERTY(QString currentPlexTrackId READ currentPlexTrackId NOTIFY currentPlexTrackChanged FINAL)
 public:
     enum class RemoteCommand {
         Play,
@@ -114,6 +116,7 @@ public:
 
     const std::optional<Channel> &currentChannel() const { return currentChannel_; }
     const std::optional<PlexTrack> &currentPlexTrack() const { return currentPlexTrack_; }
+    QString currentPlexTrackId() const { return currentPlexTrack_ ? currentPlexTrack_->id : QString(); }
     bool isPlaying() const { return isPlaying_; }
     const std::optional<QString> &error() const { return error_; }
     QString errorText() const { return error_.value_or(QString()); }

@@ -5,6 +5,7 @@
 #include "Marlune/plex/PlexBrowse.h"
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -12,6 +13,8 @@ namespace marlune::app {
 
 class PlexLevelModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by PlexStore")
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 public:
     enum Role {

@@ -125,6 +125,12 @@ std::optional<PlexTrack> PlexStore::trackAt(int row) const {
     return list->tracks.at(row);
 }
 
+std::optional<PlexPlayRequest> PlexStore::playRequest(int row) const {
+    auto track = trackAt(row);
+    if (!track || !server_ || !token_) return std::nullopt;
+    return PlexPlayRequest{std::move(*track), server_->uri, *token_};
+}
+
 // MARK: Sign-in
 
 void PlexStore::stopSignIn() {

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -35,8 +36,17 @@ class Clock;
 class KeyValueFile;
 class SecretStore;
 
+// A track to play, with where it streams from.
+struct PlexPlayRequest {
+    PlexTrack track;
+    QString serverUri;
+    QString token;
+};
+
 class PlexStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app's stores")
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged FINAL)
     Q_PROPERTY(AuthState authState READ authState NOTIFY authStateChanged FINAL)
     Q_PROPERTY(QString authMessage READ authMessage NOTIFY authStateChanged FINAL)
@@ -105,6 +115,9 @@ public:
     const QString &clientID() const { return clientID_; }
     // The track on `row` of a tracks level.
     std::optional<PlexTrack> trackAt(int row) const;
+    // The track on `row` of a tracks level with the server's address and the token; none without
+    // a server or a token (nothing can play then).
+    std::optional<PlexPlayRequest> playRequest(int row) const;
 
     // Starts the PIN sign-in; a sign-in or poll already running is replaced.
     Q_INVOKABLE void signIn();

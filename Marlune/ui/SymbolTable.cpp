@@ -69,6 +69,10 @@ const QHash<QString, QString> &table() {
         {QStringLiteral("speaker.fill"), QStringLiteral("speaker-simple-none-fill.svg")},
         {QStringLiteral("speaker.wave.1.fill"), QStringLiteral("speaker-simple-low-fill.svg")},
         {QStringLiteral("speaker.wave.3.fill"), QStringLiteral("speaker-simple-high-fill.svg")},
+        // The Plex browser.
+        {QStringLiteral("antenna.radiowaves.left.and.right.slash"), QStringLiteral("cell-tower-slash.svg")},
+        {QStringLiteral("music.note.house"), QStringLiteral("house-music-note.svg")},
+        {QStringLiteral("speaker.wave.2.fill"), QStringLiteral("speaker-simple-high-fill.svg")},
         {QStringLiteral("quote.bubble"), QStringLiteral("chat-teardrop-text.svg")},
         {QStringLiteral("quote.bubble.fill"), QStringLiteral("chat-teardrop-text-fill.svg")},
         {QStringLiteral("chevron.down"), QStringLiteral("caret-down-bold.svg")},

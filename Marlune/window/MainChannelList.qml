@@ -185,16 +185,18 @@ Item {
     // Tabs 3, 6 and 7: built when first shown and kept, so a page keeps where the user browsed to.
     component BackendPage: Loader {
         required property int tab
+        required property Component page
         property bool shownOnce: false
         anchors.fill: parent
         readonly property bool current: root.activeTab === tab
         onCurrentChanged: if (current) shownOnce = true
         Component.onCompleted: if (current) shownOnce = true
-        active: shownOnce && sourceComponent !== null
+        sourceComponent: page
+        active: shownOnce && page !== null
         visible: current
         enabled: current
     }
-    BackendPage { objectName: "plexPage"; tab: 3; sourceComponent: root.plexPage }
-    BackendPage { objectName: "friendsPage"; tab: 6; sourceComponent: root.friendsPage }
-    BackendPage { objectName: "libraryPage"; tab: 7; sourceComponent: root.libraryPage }
+    BackendPage { objectName: "plexPage"; tab: 3; page: root.plexPage }
+    BackendPage { objectName: "friendsPage"; tab: 6; page: root.friendsPage }
+    BackendPage { objectName: "libraryPage"; tab: 7; page: root.libraryPage }
 }

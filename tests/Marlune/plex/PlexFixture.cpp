@@ -1,5 +1,9 @@
 #include "PlexFixture.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +53,12 @@ QList<PlexRequest> PlexFixture::requestsTo(const QString &pathPrefix) const {
 void PlexFixture::read(QTcpSocket *socket) {
     QByteArray &buffer = pending_[socket];
     buffer += socket->readAll();
+    // A TLS handshake (an image loader tries https first): refuse it at once, as a plain server does.
+    if (buffer.startsWith('\x16')) {
+        pending_.remove(socket);
+        socket->abort();
+        return;
+    }
     for (;;) {
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) return;
@@ -91,10 +101,19 @@ void PlexFixture::respond(QTcpSocket *socket, const PlexRequest &request) {
         body = audio_;
         type = "audio/mpeg";
     } else if (const app::Json *answer = answerFor(request.path)) {
+        if (answer->value("hold", false)) return; // a server that never answers this one
         status = answer->value("status", 200);
         location = QByteArray::fromStdString(answer->value("location", std::string()));
         if (answer->contains("json")) {
             body = app::json::dump((*answer)["json"]);
+        } else if (answer->contains("image")) {
+            QImage image(64, 64, QImage::Format_RGB32);
+            image.fill(QColor(QString::fromStdString((*answer)["image"].get<std::string>())));
+            QBuffer buffer(&body);
+            body.clear();
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            type = "image/png";
         } else {
             body = QByteArray::fromStdString(answer->value("text", std::string()));
             type = "text/plain";

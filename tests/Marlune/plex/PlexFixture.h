@@ -6,8 +6,9 @@
 //
 // Routes: request path (with its query) -> answer, or a list of answers given in turn (the last
 // one again for every later request). A route without a query also matches requests carrying
-// one. An answer is {"status": 200, "json": <value>} or {"status": 200, "text": "..."}, with
-// "location": "<address>" for a redirect. Paths
+// one. An answer is {"status": 200, "json": <value>}, {"status": 200, "text": "..."} or
+// {"image": "#rrggbb"} (a 64 x 64 PNG of that colour), with "location": "<address>" for a
+// redirect; {"hold": true} is never answered. Paths
 // without a route answer 404; with an audio file, every path under /library/parts/ answers it.
 
 #include "Marlune/model/JsonCoding.h"
