@@ -4,7 +4,8 @@
 - start-up: `marlune` started from a 50,000-channel cache (a playlist source whose cache is fresh,
   so nothing is fetched) until the first frame drawn while the channel list holds its channels (the
   program reports that frame's monotonic time when MARLUNE_REPORT_FIRST_LIST_FRAME is set), and its
-  resident memory at that frame and two seconds later;
+  resident memory at that frame and two seconds later. Every start has a new home; the system caches
+  (compiled shaders) are shared after a first start, which is reported on its own;
 - CPU: the window idle for 10 s, then playing a channel from the fixture provider (a real stream,
   decoded by libVLC into a file) with the playing row's equaliser on screen, for 10 s.
 
@@ -61,6 +62,10 @@ def stop(proc):
 def start_up_once(opts, work, display, run):
     env = e2e.private_env(work, f"start-{run}")
     env["DISPLAY"] = display
+    # Each start has its own settings and channel cache; the caches the system keeps between starts
+    # of any program (compiled shaders, fonts) are shared, as on a user's machine.
+    env["XDG_CACHE_HOME"] = os.path.join(work, "shared-cache")
+    os.makedirs(env["XDG_CACHE_HOME"], exist_ok=True)
     e2e.run([opts.seed_cache, str(opts.channels), "http://127.0.0.1:9/channels.m3u"], env)
     env["MARLUNE_REPORT_FIRST_LIST_FRAME"] = "1"
     began = time.monotonic()
@@ -76,13 +81,14 @@ def start_up_once(opts, work, display, run):
         else:
             raise AssertionError("marlune ended before drawing its list")
         at_frame = rss_mb(app.pid)
+        cpu_ms = cpu_seconds(app.pid) * 1000  # all threads, to that frame: less bent by a busy machine
         # Keep reading its messages so it never blocks on a full pipe.
         subprocess.Popen(["cat"], stdin=app.stderr, stdout=subprocess.DEVNULL)
         time.sleep(2)
         settled = rss_mb(app.pid)
-        if opts.shots and run == 0:
+        if opts.shots and run == 1:
             e2e.grab(env, display, os.path.join(opts.shots, "bench-start-50k.png"), (0, 0, 1100, 700))
-        return frame_ms, at_frame, settled
+        return frame_ms, at_frame, settled, cpu_ms
     finally:
         stop(app)
 
@@ -136,11 +142,15 @@ def main():
     work = tempfile.mkdtemp(prefix="marlune-figures-")
     try:
         display = e2e.start_display()
-        runs = [start_up_once(opts, work, display, run) for run in range(opts.runs)]
+        first = start_up_once(opts, work, display, 0)
+        print(f"first start with empty system caches (shaders compiled): {first[0]:.0f} ms, {first[2]:.0f} MB")
+        runs = [start_up_once(opts, work, display, run) for run in range(1, opts.runs + 1)]
         frames = [r[0] for r in runs]
         print(f"start-up, {opts.channels} cached channels, to the first list frame: median "
               f"{statistics.median(frames):.0f} ms (min {min(frames):.0f}, max {max(frames):.0f}, "
               f"{opts.runs} runs; target < 500 ms)")
+        print(f"CPU time the program spent to that frame (all threads): median "
+              f"{statistics.median(r[3] for r in runs):.0f} ms")
         print(f"resident memory at that frame: median {statistics.median(r[1] for r in runs):.0f} MB; "
               f"2 s later: median {statistics.median(r[2] for r in runs):.0f} MB "
               f"(max {max(r[2] for r in runs):.0f}; target < 250 MB)")
