@@ -314,18 +314,25 @@ Item {
             Loader {
                 objectName: "nowPlayingSheet"
                 anchors.fill: parent
-                anchors.topMargin: 36
                 active: fullPlayer.visible
                 sourceComponent: page.window.nowPlayingSheetView !== null ? page.window.nowPlayingSheetView
                                                                            : standInSheet
             }
-            ToolbarButton {
+            // Put away, at the top edge's middle where the sheet's own buttons leave room; a dark pill
+            // with a white mark shows on the light and the dark sheets alike.
+            AbstractButton {
                 objectName: "closeNowPlayingSheet"
                 anchors.top: parent.top
-                anchors.right: parent.right
-                anchors.margins: 6
-                symbol: "chevron.down"
-                help: "Close"
+                anchors.topMargin: 6
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 44
+                height: 26
+                Accessible.role: Accessible.Button
+                Accessible.name: "Close"
+                background: Rectangle { radius: 13; color: Qt.rgba(0, 0, 0, parent.down ? 0.45 : 0.28) }
+                contentItem: Item {
+                    SymbolIcon { anchors.centerIn: parent; symbol: "chevron.down"; size: 15; color: "white" }
+                }
                 onClicked: page.windowState.showFullPlayer = false
             }
         }

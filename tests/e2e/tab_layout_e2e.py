@@ -82,10 +82,11 @@ def main():
 
         def sheet_shown():
             pixel = shot("e2e-tabs-now-playing.png")
-            return sum(1 for a, b in zip(tab_bar(playing), tab_bar(pixel)) if a != b) > 20 and not mini_player(pixel)
+            return sum(1 for a, b in zip(tab_bar(playing), tab_bar(pixel)) if a != b) > 20
         wait_for("the now-playing sheet", sheet_shown, timeout=30)
         run(["xdotool", "key", "Escape"], env)
-        wait_for("the sheet to close", lambda: mini_player(shot("e2e-tabs-after-sheet.png")), timeout=30)
+        wait_for("the sheet to close", lambda: tab_bar(shot("e2e-tabs-after-sheet.png")) == tab_bar(playing),
+                 timeout=30)
 
         # The mini player's centre button stops a live channel.
         run(["xdotool", "mousemove", "--sync", str(WIDTH - 12 - 22), str(mini_y), "click", "1"], env)

@@ -522,6 +522,13 @@ TEST_F(MainWindowView, PlayerBarFollowsWhatPlaysAndWhatPlayedLast) {
     click(*view, shown(*view, u"miniCentre"_s));
     EXPECT_TRUE(intents(*view).contains(u"stop"_s));
 
+    // The now-playing sheet's own close mark puts it away.
+    windowState->setProperty("showFullPlayer", true);
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"closeNowPlayingSheet"_s) != nullptr; }));
+    click(*view, shown(*view, u"closeNowPlayingSheet"_s));
+    EXPECT_FALSE(windowState->property("showFullPlayer").toBool());
+    EXPECT_TRUE(settles(*view, [&] { return !shown(*view, u"closeNowPlayingSheet"_s); }));
+
     // Focusing the search bar makes room: neither the mini player nor the tab bar shows.
     QQuickItem *search = shown(*view, u"tabSearch"_s);
     ASSERT_TRUE(search);
