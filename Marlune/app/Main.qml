@@ -83,6 +83,9 @@ ApplicationWindow {
                 }
             }
         }
+        sheets: window.controller.sheets
+        plexStore: window.controller.plex
+        sonosManager: window.controller.speakers
         nowPlayingView: Component {
             NowPlayingColumnView {
                 objectName: "nowPlayingView"
