@@ -709,6 +709,7 @@ TEST_F(MainWindowView, TopTabStripKeepsTheActiveTitleInView) {
         state(*view)->setProperty("activeTab", 0);
         EXPECT_TRUE(settles(*view, [&] { return strip->property("contentX").toDouble() < 1; }));
     }
+}
 
 TEST_F(MainWindowView, SettingsOpenTheSettingsWindowThatEscapeCancelAndSaveClose) {
     for (const LookCase &c : kLooks) {
