@@ -72,6 +72,18 @@ ApplicationWindow {
         playerError: window.controller.player.error !== "" ? window.controller.player.error : undefined
         isReconnecting: window.controller.player.isReconnecting
         tabLayout: window.controller.tabLayout
+        nowPlaying: window.controller.nowPlaying
+        hasLibraryServer: window.controller.library !== null && window.controller.library.baseURL !== ""
+        nowPlayingSheetView: Component {
+            NowPlayingSheet {
+                objectName: "nowPlayingSheetView"
+                presenter: window.controller.nowPlaying.sheet
+                Connections {
+                    target: window.controller.nowPlaying.sheet
+                    function onDismissRequested() { window.controller.state.showFullPlayer = false }
+                }
+            }
+        }
         sheets: window.controller.sheets
         plexStore: window.controller.plex
         sonosManager: window.controller.speakers

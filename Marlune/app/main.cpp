@@ -6,6 +6,8 @@
 #include "Marlune/app/AppStores.h"
 #include "Marlune/app/MainWindowController.h"
 #include "Marlune/app/SonosSpeakerOutput.h"
+#include "Marlune/app/TabListModels.h"
+#include "Marlune/lists/ChannelListModel.h"
 #include "Marlune/metadata/XMRealtime.h"
 #include "Marlune/model/LogoSession.h"
 #include "Marlune/model/Theme.h"
@@ -36,6 +38,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -155,6 +159,21 @@ int main(int argc, char **argv) {
                                  {QStringLiteral("updates"), QVariant::fromValue<QObject *>(&updates)}});
     engine.load(QUrl(QStringLiteral("qrc:/Marlune/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
+
+    // For the start-up benchmark: the monotonic time of the first frame drawn while the channel list
+    // holds its channels, on standard error.
+    if (qEnvironmentVariableIsSet("MARLUNE_REPORT_FIRST_LIST_FRAME")) {
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&controller, once] {
+            if (controller.lists()->satelliteModel()->rowCount() == 0) return;
+            QObject::disconnect(*once);
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "marlune: first list frame at %lld.%09ld\n",
+                         static_cast<long long>(now.tv_sec), now.tv_nsec);
+        });
+    }
 
     const auto raise = [&engine](const QString &activationToken) {
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

@@ -59,13 +59,13 @@ const RowLook &ChannelListModel::look(int row) const {
             inputs.xmStoreLoaded = xmStoreLoaded_;
             inputs.sxmEntryFor = sxmEntryFor_;
             inputs.shazamMatch = shazamMatch_;
-            slot = ChannelRowPresenter::channelRow(channel, inputs);
+            slot = std::make_unique<RowLook>(ChannelRowPresenter::channelRow(channel, inputs));
             break;
         }
         case Kind::MusicChoice: {
             const auto it = mcTracks_.constFind(channel.id);
-            slot = ChannelRowPresenter::musicChoiceRow(
-                channel, it == mcTracks_.cend() ? std::nullopt : std::optional<MCTrack>(*it));
+            slot = std::make_unique<RowLook>(ChannelRowPresenter::musicChoiceRow(
+                channel, it == mcTracks_.cend() ? std::nullopt : std::optional<MCTrack>(*it)));
             break;
         }
         case Kind::Radio: {
@@ -74,7 +74,7 @@ const RowLook &ChannelListModel::look(int row) const {
                 const auto it = mcTracks_.constFind(channel.id);
                 if (it != mcTracks_.cend()) track = *it;
             }
-            slot = ChannelRowPresenter::radioRow(channel, track);
+            slot = std::make_unique<RowLook>(ChannelRowPresenter::radioRow(channel, track));
             break;
         }
         }
@@ -179,7 +179,7 @@ void ChannelListModel::setChannels(QList<Channel> channels) {
     beginResetModel();
     channels_ = std::move(channels);
     indexRows();
-    looks_.assign(std::size_t(channels_.size()), std::nullopt);
+    resetLooks();
     favoriteKeys_.clear();
     endResetModel();
     if (before != channels_.size()) Q_EMIT countChanged();
@@ -266,8 +266,13 @@ void ChannelListModel::invalidateRows(const QList<int> &rows, const QList<int> &
     }
 }
 
+void ChannelListModel::resetLooks() {
+    looks_.clear();
+    looks_.resize(std::size_t(channels_.size()));
+}
+
 void ChannelListModel::invalidateAll() {
-    looks_.assign(std::size_t(channels_.size()), std::nullopt);
+    resetLooks();
     if (!channels_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(channels_.size()) - 1));
 }
 

@@ -21,6 +21,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -112,6 +113,7 @@ private:
     void indexRows();
     void invalidateRows(const QList<int> &rows, const QList<int> &roles = {});
     void invalidateAll();
+    void resetLooks();
     const QList<int> &rowsOf(const QString &channelId) const;
     void buildSlugIndex() const;
     void buildFavoriteKeys() const;
@@ -129,8 +131,8 @@ private:
     std::optional<QString> currentChannelId_;
     QSet<QString> favorites_;
     std::optional<TaggedMatch> shazamMatch_;
-    // Worked out on demand.
-    mutable std::vector<std::optional<RowLook>> looks_;
+    // Worked out on demand; a row not drawn yet costs one pointer (lists hold tens of thousands).
+    mutable std::vector<std::unique_ptr<RowLook>> looks_;
     mutable QHash<QString, QList<int>> rowsBySlug_;
     mutable bool slugIndexBuilt_ = false;
     mutable std::vector<QString> favoriteKeys_;

@@ -22,7 +22,10 @@ Rectangle {
         Text {
             text: root.eyebrow.toUpperCase()
             textFormat: Text.PlainText
-            font: Theme.paperSans(11, "medium")
+            readonly property font face: Theme.paperSans(11, "medium")
+            font.family: face.family
+            font.pointSize: face.pointSize
+            font.weight: face.weight
             font.letterSpacing: 1.5
             color: Theme.faint
         }

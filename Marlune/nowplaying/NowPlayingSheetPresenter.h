@@ -121,6 +121,7 @@ class NowPlayingSheetPresenter : public QObject {
     // {id, name, logo, catName, url}, as the speaker picker takes it.
     Q_PROPERTY(QVariantMap channelMap READ channelMap NOTIFY changed FINAL)
     Q_PROPERTY(QString trackTitle READ trackTitle NOTIFY changed FINAL)
+    Q_PROPERTY(QString trackArtist READ trackArtist NOTIFY changed FINAL)
     Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY changed FINAL)
     Q_PROPERTY(bool inPane READ inPane WRITE setInPane NOTIFY changed FINAL)
     Q_PROPERTY(QObject *player READ player NOTIFY changed FINAL)
@@ -203,6 +204,7 @@ public:
     const app::Channel &channel() const { return in_.channel; }
     QVariantMap channelMap() const { return channelToVariant(in_.channel); }
     QString trackTitle() const { return in_.trackTitle; }
+    QString trackArtist() const { return in_.trackArtist; }
     bool hasTitle() const { return !in_.trackTitle.isEmpty(); }
     bool inPane() const { return inPane_; }
     QObject *player() const;

@@ -59,23 +59,29 @@ VlcEngine &VlcEngine::shared() {
     return *engine;
 }
 
-VlcEngine::VlcEngine(const QStringList &arguments) {
-    QStringList all{QStringLiteral("--no-video"), QStringLiteral("--no-xlib")};
-    all += arguments;
-    std::vector<QByteArray> bytes;
-    for (const auto &a : all)
-        bytes.push_back(a.toUtf8());
-    std::vector<const char *> argv;
-    for (const auto &b : bytes)
-        argv.push_back(b.constData());
-    instance_ = libvlc_new(int(argv.size()), argv.data());
-    if (!instance_) {
-        qCCritical(lcVlc) << "libVLC could not be initialised";
-        return;
-    }
-    libvlc_log_set(instance_, logHandler, nullptr);
+VlcEngine::VlcEngine(QStringList arguments) : arguments_(std::move(arguments)) {
     releasePool_.setMaxThreadCount(2);
     releasePool_.setExpiryTimeout(5000);
+}
+
+libvlc_instance_t *VlcEngine::instance() {
+    std::call_once(started_, [this] {
+        QStringList all{QStringLiteral("--no-video"), QStringLiteral("--no-xlib")};
+        all += arguments_;
+        std::vector<QByteArray> bytes;
+        for (const auto &a : all)
+            bytes.push_back(a.toUtf8());
+        std::vector<const char *> argv;
+        for (const auto &b : bytes)
+            argv.push_back(b.constData());
+        instance_ = libvlc_new(int(argv.size()), argv.data());
+        if (!instance_) {
+            qCCritical(lcVlc) << "libVLC could not be initialised";
+            return;
+        }
+        libvlc_log_set(instance_, logHandler, nullptr);
+    });
+    return instance_;
 }
 
 std::unique_ptr<MediaPlayer> VlcEngine::create(const QUrl &url, const QStringList &options) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <mutex>
+
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 
@@ -19,7 +21,9 @@ public:
     static void setArguments(const QStringList &arguments);
     static VlcEngine &shared();
 
-    libvlc_instance_t *instance() const { return instance_; }
+    // libVLC starts on the first call (it loads its plugins, which can take a second without their
+    // cache): the window shows before anything plays. Null when libVLC could not start.
+    libvlc_instance_t *instance();
     std::unique_ptr<MediaPlayer> create(const QUrl &url, const QStringList &options) override;
 
     // Stops and releases a player on a worker thread.
@@ -28,7 +32,9 @@ public:
     void waitForReleases();
 
 private:
-    explicit VlcEngine(const QStringList &arguments);
+    explicit VlcEngine(QStringList arguments);
+    QStringList arguments_;
+    std::once_flag started_;
     libvlc_instance_t *instance_ = nullptr;
     QThreadPool releasePool_;
 };

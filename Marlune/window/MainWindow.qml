@@ -32,6 +32,13 @@ Item {
     // The now-playing column's view (the app hands in the real one); none: a plain stand-in that
     // shows the channel's name with Stop, or the last channel with Resume.
     property Component nowPlayingView: null
+    // The tab layout's now-playing parts: the column object (its `sheet` presenter feeds the mini
+    // player), the now-playing sheet the mini player opens (none: the stand-in), and the speaker picker
+    // of the audio-output sheet (none: the sheet holds only its title).
+    property QtObject nowPlaying: null
+    property Component nowPlayingSheetView: null
+    property Component outputPickerView: null
+    property bool hasLibraryServer: false
     // The Plex, friends and library tabs' pages (see MainChannelList).
     property Component plexPage: null
     property Component friendsPage: null
@@ -88,6 +95,12 @@ Item {
         speakerError: root.speakerError
         friendNotice: root.windowState && root.windowState.friendToast !== "" ? root.windowState.friendToast : undefined
         onDismiss: (source) => root.dismissNotice(source)
+    }
+
+    SortSheet {
+        objectName: "sortSheet"
+        controls: root.controls
+        windowState: root.windowState
     }
 
     // The settings window and the setup wizard as modal sheets following the window state. `sheets`

@@ -2,24 +2,47 @@ import QtQuick
 import QtQuick.Controls
 import Marlune.Ui
 import Marlune.Lists
+import Marlune.Nowplaying
 import Marlune.Window
 
-// The tab layout: one page per tab (its header with the toolbar buttons, the tab's list), the bottom
-// chrome with the search bar where the tab offers one and the bottom tab bar.
+// The tab layout: one page per tab (its bar with the title and toolbar buttons, or in the paper look
+// the paper page header holding them; the tab's list), the bottom chrome (the search bar where the tab offers one, the
+// mini player or resume bar, the bottom tab bar) and the layout's sheets: More, the audio output and
+// the now-playing sheet the mini player opens.
 Item {
     id: page
     property Item window       // the MainWindow with the controller's objects
     readonly property alias searchBar: search
     readonly property int activeTab: window.activeTab
-    readonly property bool searchShown: window.tabs !== null && window.windowState !== null
-        && WindowRules.tabLayoutSearchVisible(activeTab, Theme.isPaper, window.windowState.paperSearchOpen,
-                                              window.windowState.searchText === "",
-                                              window.lists ? window.lists.customModel.count > 0 : false)
+    readonly property QtObject windowState: window.windowState
+    readonly property bool hasCustomChannels: window.lists ? window.lists.customModel.count > 0 : false
+    readonly property bool searchShown: window.tabs !== null && windowState !== null
+        && WindowRules.tabLayoutSearchVisible(activeTab, Theme.isPaper, windowState.paperSearchOpen,
+                                              windowState.searchText === "", hasCustomChannels)
+    // While the search bar is in use the player bar and the tab bar make room for the keyboard.
+    readonly property bool searchInUse: searchShown && (search.focused || search.text !== "")
+    readonly property bool offersSearch: WindowRules.tabSupportsSearch(activeTab, hasCustomChannels,
+                                                                       window.hasLibraryServer)
+    readonly property bool hasActiveChannel: window.hasActiveChannel
+    readonly property bool hasLastChannel: window.lastChannel !== undefined && window.lastChannel !== null
+                                           && window.lastChannel.id !== undefined
+    // The now-playing sheet's presenter (track, artwork, song transport), when the app gives one.
+    readonly property QtObject nowPlayingSheet: window.nowPlaying ? window.nowPlaying.sheet : null
 
+    // A tab without search closes the paper search.
+    onActiveTabChanged: {
+        if (windowState && !WindowRules.tabSupportsSearch(activeTab, hasCustomChannels, window.hasLibraryServer))
+            windowState.paperSearchOpen = false
+    }
+
+    // The page's bar: its title and the toolbar buttons. The paper look's page header takes its place
+    // (one title and one settings button, not two).
     ColumnHeader {
         id: header
         anchors.left: parent.left
         anchors.right: parent.right
+        visible: !Theme.isPaper
+        height: visible ? implicitHeight : 0
         title: page.window.tabs ? page.window.tabs.tabShortTitle(page.activeTab) : ""
         ToolbarButton {
             objectName: "tabSecondaryServerButton"
@@ -38,17 +61,84 @@ Item {
             objectName: "tabSettingsButton"
             symbol: "gear"
             help: "Settings"
-            onClicked: page.window.windowState.showSettings = true
+            onClicked: page.windowState.showSettings = true
+        }
+    }
+
+    // The paper look's page header: eyebrow and title, with search, audio output and settings.
+    Loader {
+        id: paperHeader
+        objectName: "paperHeaderLoader"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        active: Theme.isPaper
+        height: active && item ? item.implicitHeight : 0
+        sourceComponent: PaperHeader {
+            objectName: "paperHeader"
+            readonly property var texts: WindowRules.pageHeader(page.activeTab, page.window.tabs
+                                                                ? page.window.tabs.tabShortTitle(page.activeTab) : "")
+            eyebrow: texts.eyebrow
+            title: texts.title
+            ToolbarButton {
+                objectName: "tabSecondaryServerButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: page.window.controls ? page.window.controls.secondaryServerVisible : false
+                symbol: page.window.controls ? page.window.controls.secondaryServerSymbol : "1.circle"
+                onClicked: page.window.controls.toggleSecondaryServer()
+            }
+            ToolbarButton {
+                objectName: "tabSortButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: page.window.controls ? page.window.controls.sortVisible : false
+                symbol: "line.3.horizontal.decrease"
+                help: "Sort"
+                onClicked: page.window.controls.openSortSheet()
+            }
+            PaperIconCircle {
+                objectName: "paperSearchButton"
+                visible: page.offersSearch
+                readonly property bool open: page.windowState.paperSearchOpen
+                glyph: open ? "close" : "search"
+                label: open ? "Close search" : "Search"
+                color: Theme.dim
+                glyphSize: 23
+                onAction: {
+                    if (open) {
+                        page.windowState.searchText = ""
+                        page.windowState.paperSearchOpen = false
+                    } else {
+                        page.windowState.paperSearchOpen = true
+                    }
+                }
+            }
+            PaperIconCircle {
+                objectName: "paperOutputButton"
+                glyph: "cast"
+                label: "Send audio to"
+                color: Theme.dim
+                glyphSize: 23
+                onAction: page.windowState.showHeaderSonosPicker = true
+            }
+            PaperIconCircle {
+                objectName: "paperSettingsButton"
+                glyph: "settings"
+                label: "Settings"
+                color: Theme.dim
+                glyphSize: 23
+                onAction: page.windowState.showSettings = true
+            }
         }
     }
 
     MainChannelList {
         objectName: "mainChannelList"
-        anchors.top: header.bottom
+        clip: true // rows end where the bottom chrome begins
+        anchors.top: paperHeader.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: chrome.top
-        windowState: page.window.windowState
+        windowState: page.windowState
         lists: page.window.lists
         channelStore: page.window.channelStore
         musicChoiceStore: page.window.musicChoiceStore
@@ -62,7 +152,7 @@ Item {
         onReloadChannels: page.window.reloadChannels()
         onReloadMusicChoice: page.window.reloadMusicChoice()
         onLoadCustom: page.window.loadCustom()
-        onOpenSettings: page.window.windowState.showSettings = true
+        onOpenSettings: page.windowState.showSettings = true
     }
 
     Column {
@@ -71,6 +161,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        // The pages read the chrome's height as their lists' bottom inset.
+        onHeightChanged: if (page.windowState && page.windowState.bottomChromeHeight !== undefined)
+                             page.windowState.bottomChromeHeight = height
         FloatingSearchBar {
             id: search
             objectName: "tabSearch"
@@ -81,28 +174,184 @@ Item {
             placeholder: WindowRules.tabLayoutSearchPrompt(page.activeTab, page.window.radioSearchPrompt)
             autoFocus: Theme.isPaper
             hasClose: Theme.isPaper
-            onFocusChange: (focused) => page.window.windowState.searchFieldFocused = focused
-            onClose: page.window.windowState.paperSearchOpen = false
-            Component.onCompleted: text = page.window.windowState ? page.window.windowState.searchText : ""
-            onTextChanged: if (page.window.windowState) page.window.windowState.searchText = text
+            onFocusChange: (focused) => page.windowState.searchFieldFocused = focused
+            onClose: page.windowState.paperSearchOpen = false
+            Component.onCompleted: text = page.windowState ? page.windowState.searchText : ""
+            onTextChanged: if (page.windowState) page.windowState.searchText = text
             Connections {
-                target: page.window.windowState
+                target: page.windowState
                 function onSearchTextChanged() {
-                    if (search.text !== page.window.windowState.searchText) search.text = page.window.windowState.searchText
+                    if (search.text !== page.windowState.searchText) search.text = page.windowState.searchText
                 }
             }
         }
         Item { width: 1; height: search.visible ? 12 : 0 }
+        // The mini player while a channel is current, else the resume bar for the last channel.
+        Loader {
+            id: playerBar
+            objectName: "playerBar"
+            width: parent.width
+            active: page.hasActiveChannel || page.hasLastChannel
+            visible: active && !page.searchInUse
+            height: visible && item ? item.implicitHeight : 0
+            sourceComponent: page.hasActiveChannel ? miniPlayer : resumeBar
+        }
         BottomTabBar {
             objectName: "bottomTabBar"
             width: parent.width
-            // Hidden while the search bar is in use.
-            visible: !(page.searchShown && (search.focused || search.text !== ""))
+            visible: !page.searchInUse
             height: visible ? implicitHeight : 0
             tabs: page.window.tabs ? page.window.tabs.tabIcons : []
             activeTag: page.activeTab
-            onSelect: (tag) => page.window.windowState.activeTab = tag
-            onMore: page.window.windowState.showMoreTabs = true
+            onSelect: (tag) => page.windowState.activeTab = tag
+            onMore: page.windowState.showMoreTabs = true
         }
     }
+
+    Component {
+        id: miniPlayer
+        MiniPlayer {
+            objectName: "miniPlayer"
+            readonly property QtObject np: page.nowPlayingSheet
+            readonly property var channel: page.window.activeChannel
+            readonly property var texts: WindowRules.miniPlayerTexts(channel, np ? np.trackTitle : "",
+                                                                      np ? np.trackArtist : "")
+            // Song controls only while a library song plays through the song queue.
+            readonly property bool songControls: np !== null && np.showSongTransport
+            readonly property QtObject player: np ? np.player : null
+            title: texts.title
+            subtitle: texts.subtitle
+            artURL: np && np.artworkURL !== "" ? np.artworkURL : (channel.logo ? channel.logo : undefined)
+            isReconnecting: page.window.isReconnecting
+            progress: np ? (now) => {
+                if (songControls)
+                    return player && player.queueDuration > 0
+                        ? Math.min(1, player.queueElapsed / player.queueDuration) : undefined
+                return np.songFraction()
+            } : undefined
+            songIsPlaying: songControls && player ? player.isPlaying : undefined
+            hasPlayPause: songControls
+            hasPrevious: songControls
+            hasNext: songControls
+            onTapped: page.windowState.showFullPlayer = true
+            onStop: page.window.stopPlayback()
+            onPlayPause: player.isPlaying ? player.pauseQueue() : player.resumeQueue()
+            onPrevious: np.previous()
+            onNext: np.next()
+        }
+    }
+    Component {
+        id: resumeBar
+        ResumeBar {
+            objectName: "resumeBar"
+            channelId: page.window.lastChannel.id
+            name: page.window.lastChannel.name !== undefined ? page.window.lastChannel.name : ""
+            logo: page.window.lastChannel.logo !== undefined ? page.window.lastChannel.logo : ""
+            onResume: page.window.resumeLastChannel()
+        }
+    }
+
+    MoreTabsSheet {
+        objectName: "moreTabsSheet"
+        windowState: page.windowState
+        tabs: page.window.tabs ? page.window.tabs.tabIcons : []
+    }
+
+    // The audio-output sheet: the speaker picker for the active channel, else the last one; with
+    // neither it has no content.
+    SheetPopup {
+        id: outputSheet
+        objectName: "outputSheet"
+        readonly property var channel: page.hasActiveChannel ? page.window.activeChannel
+                                       : page.hasLastChannel ? page.window.lastChannel : undefined
+        shown: page.windowState && page.windowState.showHeaderSonosPicker === true
+        sheetHeight: parent ? parent.height * 0.6 : 420
+        onDismissed: page.windowState.showHeaderSonosPicker = false
+        contentItem: Item {
+            Text {
+                id: outputTitle
+                objectName: "outputSheetTitle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 18
+                text: "Send audio to"
+                textFormat: Text.PlainText
+                font: Theme.themedFont("headline")
+                color: Theme.ink
+            }
+            Loader {
+                objectName: "outputPicker"
+                anchors.top: outputTitle.bottom
+                anchors.topMargin: 12
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                active: outputSheet.visible && outputSheet.channel !== undefined && page.window.outputPickerView !== null
+                sourceComponent: page.window.outputPickerView
+                onLoaded: if (item.channel !== undefined) item.channel = Qt.binding(() => outputSheet.channel)
+            }
+        }
+    }
+
+    // The now-playing sheet over the whole window while the mini player asked for it. It closes with
+    // Escape, and by itself when nothing plays any more for a moment (a new channel starting right
+    // after a stop keeps it open).
+    Popup {
+        id: fullPlayer
+        objectName: "nowPlayingSheetPopup"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        padding: 0
+        modal: true
+        focus: true
+        visible: page.windowState !== null && page.windowState.showFullPlayer === true
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (page.windowState.showFullPlayer) page.windowState.showFullPlayer = false
+        background: Rectangle { color: Theme.ground }
+        contentItem: Item {
+            Loader {
+                objectName: "nowPlayingSheet"
+                anchors.fill: parent
+                active: fullPlayer.visible
+                sourceComponent: page.window.nowPlayingSheetView !== null ? page.window.nowPlayingSheetView
+                                                                           : standInSheet
+            }
+            // Put away, at the top edge's middle where the sheet's own buttons leave room; a dark pill
+            // with a white mark shows on the light and the dark sheets alike.
+            AbstractButton {
+                objectName: "closeNowPlayingSheet"
+                anchors.top: parent.top
+                anchors.topMargin: 6
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 44
+                height: 26
+                Accessible.role: Accessible.Button
+                Accessible.name: "Close"
+                background: Rectangle { radius: 13; color: Qt.rgba(0, 0, 0, parent.down ? 0.45 : 0.28) }
+                contentItem: Item {
+                    SymbolIcon { anchors.centerIn: parent; symbol: "chevron.down"; size: 15; color: "white" }
+                }
+                onClicked: page.windowState.showFullPlayer = false
+            }
+        }
+    }
+    Component {
+        id: standInSheet
+        NowPlayingColumn {
+            activeChannel: page.window.activeChannel
+            lastChannel: page.window.lastChannel
+            isReconnecting: page.window.isReconnecting
+            onStop: page.window.stopPlayback()
+            onResume: page.window.resumeLastChannel()
+        }
+    }
+    Timer {
+        id: closeWhenIdle
+        interval: 300
+        onTriggered: if (!page.hasActiveChannel && page.windowState.showFullPlayer)
+                         page.windowState.showFullPlayer = false
+    }
+    onHasActiveChannelChanged: hasActiveChannel ? closeWhenIdle.stop() : closeWhenIdle.restart()
 }

@@ -4,7 +4,8 @@ import Marlune.Ui
 
 // The strip of tab titles over the list column of the two-column layout: titles spread evenly when
 // they fit, a sideways-scrolling strip when they do not; the active title is bold and underlined, and
-// the underline springs to a newly chosen title.
+// the underline springs to a newly chosen title. A strip that scrolls keeps the active title in view,
+// takes the mouse wheel, and fades at an edge with more titles behind it.
 Item {
     id: root
     property var tabs: []          // [{tag, label}] in display order
@@ -12,6 +13,24 @@ Item {
     signal select(int tag)
 
     implicitHeight: 6 + row.implicitHeight + 6
+
+    // Scrolls the strip just enough to show the active title whole.
+    function revealActive() {
+        if (underline.target === null || !strip.interactive) return
+        const left = underline.targetLeft - 8
+        const right = underline.targetRight + 8
+        const maxX = Math.max(0, strip.contentWidth - strip.width)
+        let to = strip.contentX
+        if (left < strip.contentX) to = left
+        else if (right > strip.contentX + strip.width) to = right - strip.width
+        to = Math.max(0, Math.min(maxX, to))
+        if (to === strip.contentX) return
+        reveal.to = to
+        reveal.restart()
+    }
+    onActiveTabChanged: Qt.callLater(revealActive)
+    onWidthChanged: Qt.callLater(revealActive)
+    NumberAnimation { id: reveal; target: strip; property: "contentX"; duration: 220; easing.type: Easing.OutCubic }
 
     Flickable {
         id: strip
@@ -27,6 +46,15 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentWidth > width
         clip: true
+
+        WheelHandler {
+            enabled: strip.interactive
+            onWheel: (event) => {
+                const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
+                reveal.stop()
+                strip.contentX = Math.max(0, Math.min(strip.contentWidth - strip.width, strip.contentX - delta / 2))
+            }
+        }
 
         // Equal gaps before the first title and after each one when the titles fit; none otherwise.
         readonly property real natural: {
@@ -77,6 +105,9 @@ Item {
                 }
                 return null
             }
+            // Where the active title sits in the strip's content (the underline itself springs there).
+            readonly property real targetLeft: target ? row.x + target.x : 0
+            readonly property real targetRight: target ? row.x + target.x + target.width : 0
             visible: target !== null
             height: 3
             y: target ? target.y + target.height - 3 : 0
@@ -85,5 +116,32 @@ Item {
             Behavior on x { SpringNumberAnimation { response: 0.32; damping: 0.82 } }
             Behavior on width { SpringNumberAnimation { response: 0.32; damping: 0.82 } }
         }
+    }
+
+    // Fades over clipped titles: there is more to scroll to on that side.
+    component EdgeFade: Rectangle {
+        property bool leading
+        width: 24
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: leading ? Theme.ground : Qt.rgba(Theme.ground.r, Theme.ground.g, Theme.ground.b, 0) }
+            GradientStop { position: 1; color: leading ? Qt.rgba(Theme.ground.r, Theme.ground.g, Theme.ground.b, 0) : Theme.ground }
+        }
+    }
+    EdgeFade {
+        objectName: "leadingFade"
+        leading: true
+        x: strip.x
+        y: strip.y
+        height: strip.height
+        visible: strip.interactive && strip.contentX > 1
+    }
+    EdgeFade {
+        objectName: "trailingFade"
+        leading: false
+        x: strip.x + strip.width - width
+        y: strip.y
+        height: strip.height
+        visible: strip.interactive && strip.contentX + strip.width < strip.contentWidth - 1
     }
 }

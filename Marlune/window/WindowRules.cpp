@@ -1,6 +1,7 @@
 #include "Marlune/window/WindowRules.h"
 
 #include "Marlune/app/TabRules.h"
+#include "Marlune/model/LogoCache.h"
 
 #include <QVariantMap>
 
@@ -172,6 +173,61 @@ bool WindowRules::tabLayoutSearchVisible(int tab, bool paperLook, bool paperSear
 
 QString WindowRules::tabLayoutSearchPrompt(int tab, const QString &radioPrompt) const {
     return app::tabs::searchPlaceholder(tab, radioPrompt);
+}
+
+PageHeader pageHeader(int tab, const QString &shortTitle) {
+    namespace t = app::tabs;
+    switch (tab) {
+    case t::kSatellite:
+        return {QStringLiteral("Satellite"), shortTitle};
+    case t::kMusic:
+        return {QStringLiteral("Music channels"), shortTitle};
+    case t::kFavorites:
+        return {QStringLiteral("Yours"), QStringLiteral("Favorites")};
+    case t::kPlex:
+        return {QStringLiteral("Your library"), QStringLiteral("Plex")};
+    case t::kRadio:
+        return {QStringLiteral("Internet radio"), QStringLiteral("Radio")};
+    case t::kCustom:
+        return {QStringLiteral("Your playlists"), QStringLiteral("Custom")};
+    case t::kFriends:
+        return {QStringLiteral("Listening together"), QStringLiteral("Friends")};
+    case t::kLibrary:
+        return {QStringLiteral("Your library"), QStringLiteral("Marlune")};
+    default:
+        return {};
+    }
+}
+
+MiniPlayerTexts miniPlayerTexts(const QString &channelId, const QString &channelName, const QString &catName,
+                                const QString &displayName, const QString &trackTitle,
+                                const QString &trackArtist) {
+    if (channelId.startsWith(u"mrl-"))
+        return {channelName, catName.isEmpty() ? std::nullopt : std::optional<QString>(catName)};
+    const QString station = displayName.isEmpty() ? channelName : displayName;
+    if (trackTitle.isEmpty()) return {station, std::nullopt};
+    return {trackTitle, trackArtist.isEmpty() ? station : station + QStringLiteral(" \u00b7 ") + trackArtist};
+}
+
+bool WindowRules::tabSupportsSearch(int tab, bool hasCustomChannels, bool hasLibraryServer) const {
+    return app::tabs::tabOffersPaperSearch({tab, true, false, true, hasCustomChannels, hasLibraryServer});
+}
+
+QVariantMap WindowRules::pageHeader(int tab, const QString &shortTitle) const {
+    const PageHeader header = window::pageHeader(tab, shortTitle);
+    return {{QStringLiteral("eyebrow"), header.eyebrow}, {QStringLiteral("title"), header.title}};
+}
+
+QVariantMap WindowRules::miniPlayerTexts(const QVariantMap &channel, const QString &trackTitle,
+                                         const QString &trackArtist) const {
+    const QString name = channel.value(QStringLiteral("name")).toString();
+    const MiniPlayerTexts texts =
+        window::miniPlayerTexts(channel.value(QStringLiteral("id")).toString(), name,
+                                channel.value(QStringLiteral("catName")).toString(),
+                                app::LogoCache::mcDisplayName(name), trackTitle, trackArtist);
+    QVariantMap out{{QStringLiteral("title"), texts.title}};
+    if (texts.subtitle) out.insert(QStringLiteral("subtitle"), *texts.subtitle);
+    return out;
 }
 
 QVariantMap WindowRules::tabBarSplit(const QList<int> &tags, int activeTag, int maxVisible) const {

@@ -64,6 +64,24 @@ TabBarSplit splitTabBar(const QList<int> &tabs, int activeTag, int maxVisible);
 // The disconnect log page's count line ("0 events", "1 event", "7 events").
 QString disconnectCountLine(int count);
 
+// The paper look's page header of a tab: the spaced-out eyebrow over the title.
+struct PageHeader {
+    QString eyebrow;
+    QString title;
+};
+PageHeader pageHeader(int tab, const QString &shortTitle);
+
+// The mini player's two lines for a channel: a library song shows its name over its album; a live
+// channel its known song over "station · artist", else the station alone. `displayName` is the
+// station's display name (the channel's name when it has none of its own).
+struct MiniPlayerTexts {
+    QString title;
+    std::optional<QString> subtitle;
+};
+MiniPlayerTexts miniPlayerTexts(const QString &channelId, const QString &channelName, const QString &catName,
+                                const QString &displayName, const QString &trackTitle,
+                                const QString &trackArtist);
+
 class WindowRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -96,6 +114,14 @@ public:
                                             bool searchTextEmpty, bool hasCustomChannels) const;
     Q_INVOKABLE QString tabLayoutSearchPrompt(int tab, const QString &radioPrompt) const;
     Q_INVOKABLE QString disconnectCountLine(int count) const { return window::disconnectCountLine(count); }
+    // Whether a tab offers the search (the paper header's search button shows there).
+    Q_INVOKABLE bool tabSupportsSearch(int tab, bool hasCustomChannels, bool hasLibraryServer) const;
+    // {eyebrow, title}.
+    Q_INVOKABLE QVariantMap pageHeader(int tab, const QString &shortTitle) const;
+    // {title, subtitle (undefined when none)} for a channel record {id, name, catName} and the song
+    // the now-playing view knows for it.
+    Q_INVOKABLE QVariantMap miniPlayerTexts(const QVariantMap &channel, const QString &trackTitle,
+                                            const QString &trackArtist) const;
 
 private:
     static Layout parse(const QString &layout);

@@ -25,6 +25,7 @@
 
 Q_IMPORT_QML_PLUGIN(Marlune_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_ListsPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_NowplayingPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
 
 using namespace marlune;

@@ -11,79 +11,15 @@ ends every process it started.
         --seed build/.../e2e_seed_settings --source . --shots build/screenshots
 """
 import argparse
-import base64
-import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
-started = []
-
-
-def start(args, **kw):
-    proc = subprocess.Popen(args, **kw)
-    started.append(proc)
-    return proc
-
-
-def stop_all():
-    for proc in reversed(started):
-        if proc.poll() is None:
-            proc.send_signal(signal.SIGTERM)
-    for proc in reversed(started):
-        try:
-            proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-
-
-def wait_for(what, predicate, timeout=90):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def first_line(proc):
-    line = proc.stdout.readline().decode().strip()
-    if not line:
-        raise AssertionError("fixture server did not start")
-    # Keep draining the server's request log so it never blocks on a full pipe.
-    subprocess.Popen(["cat"], stdin=proc.stdout, stdout=subprocess.DEVNULL)
-    return int(line)
-
-
-def post(url, data):
-    request = urllib.request.Request(url, data=json.dumps(data).encode(), method="POST")
-    urllib.request.urlopen(request, timeout=30).read()
-
-
-def run(args, env, check=True):
-    return subprocess.run(args, env=env, check=check, capture_output=True, text=True, timeout=60)
-
-
-def playerctl(env, *words):
-    result = run(["playerctl", "-p", "marlune", *words], env, check=False)
-    return result.stdout.strip() if result.returncode == 0 else ""
-
-
-def grab(env, display, path, geometry):
-    x, y, w, h = geometry
-    run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", f"{w}x{h}",
-         "-i", f"{display}+{x},{y}", "-frames:v", "1", path], env)
-    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                         check=True, capture_output=True, timeout=60).stdout
-    return lambda px, py: tuple(raw[(py * w + px) * 3:(py * w + px) * 3 + 3])
+from e2e_session import (grab, playerctl, print_request_logs, private_env, run, start, start_display,
+                         start_provider, stop_all, wait_for, LINEUP)
 
 
 def main():
@@ -96,40 +32,9 @@ def main():
     work = tempfile.mkdtemp(prefix="marlune-e2e-")
     fixture_logs = []
     try:
-        env = dict(os.environ)
-        for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
-                          ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "run")]:
-            env[name] = os.path.join(work, sub)
-            os.makedirs(env[name], mode=0o700)
-        env.pop("WAYLAND_DISPLAY", None)
-        env["QT_QPA_PLATFORM"] = "xcb"
-
-        # A private X server on a free display.
-        read_fd, write_fd = os.pipe()
-        start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-              pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        display = ":" + os.read(read_fd, 16).decode().strip()
-        env["DISPLAY"] = display
-
-        # The audio stream and the provider whose channels point at it.
-        audio = start([sys.executable, os.path.join(opts.source, "tests/fixtures/playback/stream_server.py"),
-                       "--dir", os.path.join(work, "media"), "--seconds", "30"],
-                      stdin=subprocess.PIPE, stdout=subprocess.PIPE)  # it ends when its stdin closes
-        audio_port = first_line(audio)
-        provider = start([sys.executable, os.path.join(opts.source, "tests/fixtures/sources/fixture_server.py")],
-                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        base = f"http://127.0.0.1:{first_line(provider)}"
-        fixture_logs += [("provider", base + "/__requests"), ("audio", f"http://127.0.0.1:{audio_port}/_requests")]
-        # The player asks the provider for each channel's transport stream: the fixture's tone.
-        with open(os.path.join(work, "media", "tone.ts"), "rb") as f:
-            tone = base64.b64encode(f.read()).decode("ascii")
-        post(base + "/__config", {
-            "categories": [{"category_id": "1", "category_name": "SiriusXM | Hits"}],
-            "streams": {"1": [{"stream_id": sid, "name": name} for sid, name in LINEUP]},
-            "routes": {f"/live/user/pass/{sid}.ts": {"bodyBase64": tone, "contentType": "video/mp2t"}
-                       for sid, _ in LINEUP},
-        })
+        env = private_env(work)
+        env["DISPLAY"] = display = start_display()
+        base, fixture_logs = start_provider(opts.source, work)
         run([opts.seed, base, "user", "pass"], env)
 
         audio_file = os.path.join(work, "audio.wav")
@@ -196,12 +101,7 @@ def main():
         print("e2e: played", title, "and stopped")
         return 0
     except Exception:
-        for name, url in fixture_logs:
-            try:
-                seen = json.loads(urllib.request.urlopen(url, timeout=10).read())
-                sys.stderr.write(name + " saw: " + " ".join(str(r.get("path", r.get("target", r)))[:120] for r in seen[-12:]) + "\n")
-            except Exception as error:  # the log is a help for reading a failure, nothing more
-                sys.stderr.write(f"{name}: no request log ({error})\n")
+        print_request_logs(fixture_logs)
         log_path = os.path.join(work, "marlune.log")
         if os.path.exists(log_path):
             sys.stderr.write(open(log_path).read()[-4000:])

@@ -20,6 +20,20 @@ Item {
     property var activeChannel: ({})
     property var lastChannel: ({})
     property var intents: []
+    // The now-playing column's sheet presenter as the mini player reads it; on only when asked for.
+    property bool withSongInfo: false
+    property QtObject nowPlayingColumn: QtObject {
+        property QtObject sheet: QtObject {
+            property string trackTitle: "Blue Moon"
+            property string trackArtist: "Night Shift"
+            property string artworkURL: ""
+            property bool showSongTransport: false
+            property QtObject player: null
+            function songFraction() { return 0.4 }
+            function previous() { fixture.record("previous") }
+            function next() { fixture.record("next") }
+        }
+    }
     property QtObject sheets: null
     readonly property alias window: main
     function record(text) { intents = intents.concat([text]) }
@@ -37,10 +51,17 @@ Item {
         property bool searchFieldFocused: false
         property bool showMoreTabs: false
         property bool showSortSheet: false
+        property real sortSheetHeight: 220
+        property bool showHeaderSonosPicker: false
+        property bool showFullPlayer: false
+        property real bottomChromeHeight: 0
     }
     property QtObject tabs: QtObject {
-        readonly property var titles: ({0: "Satellite", 1: "Music", 2: "Favorites", 4: "Radio", 5: "Custom"})
-        readonly property var symbols: ({0: "antenna.radiowaves.left.and.right", 1: "music.note", 2: "star", 4: "radio", 5: "square.grid.2x2"})
+        readonly property var titles: ({0: "Satellite", 1: "Music", 2: "Favorites", 3: "Plex", 4: "Radio", 5: "Custom",
+                                        6: "Friends", 7: "Marlune"})
+        readonly property var symbols: ({0: "antenna.radiowaves.left.and.right", 1: "music.note", 2: "star", 3: "play.tv",
+                                         4: "radio", 5: "square.grid.2x2", 6: "person.2",
+                                         7: "externaldrive.connected.to.line.below"})
         property var order: [0, 1, 4, 5, 2]
         property var tabIcons: order.map(tag => ({tag: tag, shortTitle: titles[tag], systemImage: symbols[tag]}))
         property var tabItems: order.map(tag => ({tag: tag, label: titles[tag]}))
@@ -78,7 +99,11 @@ Item {
         property var sortOrders: [{value: "provider", label: "Default Order", symbol: "list.number"},
                                   {value: "az", label: "A–Z", symbol: "arrow.up.circle"},
                                   {value: "za", label: "Z–A", symbol: "arrow.down.circle"}]
-        function selectSortOrder(index) { sortIndex = index; fixture.record("sort:" + index) }
+        function selectSortOrder(index) {
+            sortIndex = index
+            fixture.windowState.showSortSheet = false
+            fixture.record("sort:" + index)
+        }
         function selectGenre(genre) { genreTitle = genre === "" ? "All genres" : genre; fixture.record("genre:" + genre) }
         function toggleSecondaryServer() { fixture.record("secondary") }
         function openSettings() { fixture.windowState.showSettings = true }
@@ -116,6 +141,7 @@ Item {
         playerError: fixture.playerError
         speakerError: fixture.speakerError
         tabLayout: fixture.tabLayout
+        nowPlaying: fixture.withSongInfo ? fixture.nowPlayingColumn : null
         onPlayChannel: (channelId) => fixture.record("play:" + channelId)
         onToggleFavorite: (channelId) => fixture.record("favorite:" + channelId)
         onReloadChannels: fixture.record("reloadChannels")

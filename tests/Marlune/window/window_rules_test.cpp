@@ -123,3 +123,37 @@ TEST(WindowRules, OnlyTheActiveListOutsideDaylightScrollsToTheResumedChannel) {
     EXPECT_EQ(restoreScrollTarget(u"42"_s, 1, 0, false), std::nullopt);   // another tab's list
     EXPECT_EQ(restoreScrollTarget(QString(), 0, 0, false), std::nullopt); // nothing to resume
 }
+
+TEST(WindowRules, MiniPlayerLinesForSongsAndStations) {
+    using Lines = std::pair<QString, std::optional<QString>>;
+    // A channel named "Hits 1" with an album, a display name of its own, and the song the feeds know.
+    const auto lines = [](const QString &id, const QString &album, const QString &display,
+                          const QString &song, const QString &artist) {
+        const MiniPlayerTexts texts = miniPlayerTexts(id, u"Hits 1"_s, album, display, song, artist);
+        return Lines{texts.title, texts.subtitle};
+    };
+    // A library song: its name over its album (none without one), whatever the feeds say.
+    EXPECT_EQ(lines(u"mrl-9"_s, u"Blue"_s, {}, u"Song"_s, u"Band"_s), Lines(u"Hits 1"_s, u"Blue"_s));
+    EXPECT_EQ(lines(u"mrl-9"_s, {}, {}, u"Song"_s, u"Band"_s), Lines(u"Hits 1"_s, std::nullopt));
+    // A station: the song over "station · artist", the station alone without an artist or a song.
+    EXPECT_EQ(lines(u"ch-1"_s, u"Pop"_s, {}, u"Song"_s, u"Band"_s),
+              Lines(u"Song"_s, u"Hits 1 \u00b7 Band"_s));
+    EXPECT_EQ(lines(u"ch-1"_s, {}, {}, u"Song"_s, {}), Lines(u"Song"_s, u"Hits 1"_s));
+    EXPECT_EQ(lines(u"ch-1"_s, {}, {}, {}, u"Band"_s), Lines(u"Hits 1"_s, std::nullopt));
+    // A station's own display name replaces its raw name.
+    EXPECT_EQ(lines(u"mc-4"_s, {}, u"Pop Hits"_s, u"Song"_s, u"Band"_s),
+              Lines(u"Song"_s, u"Pop Hits \u00b7 Band"_s));
+    EXPECT_EQ(lines(u"mc-4"_s, {}, u"Pop Hits"_s, {}, {}), Lines(u"Pop Hits"_s, std::nullopt));
+}
+
+TEST(WindowRules, PaperPageHeaders) {
+    // The music and satellite headers carry the user's section name; the others are fixed.
+    EXPECT_EQ(pageHeader(0, u"Sky"_s).eyebrow, u"Satellite"_s);
+    EXPECT_EQ(pageHeader(0, u"Sky"_s).title, u"Sky"_s);
+    EXPECT_EQ(pageHeader(1, u"Tunes"_s).eyebrow, u"Music channels"_s);
+    EXPECT_EQ(pageHeader(1, u"Tunes"_s).title, u"Tunes"_s);
+    EXPECT_EQ(pageHeader(2, u"anything"_s).title, u"Favorites"_s);
+    EXPECT_EQ(pageHeader(6, {}).eyebrow, u"Listening together"_s);
+    EXPECT_EQ(pageHeader(7, {}).title, u"Marlune"_s);
+    EXPECT_TRUE(pageHeader(9, u"x"_s).title.isEmpty());
+}

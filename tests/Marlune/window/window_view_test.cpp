@@ -20,15 +20,18 @@
 
 #include <QDir>
 #include <QPointer>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Marlune_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_ListsPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_NowplayingPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_SettingsPlugin)
 
@@ -444,6 +447,268 @@ TEST_F(MainWindowView, ChangingTheLookRebuildsTheLayout) {
     view->grab();
     EXPECT_EQ(window->property("layoutItem").value<QQuickItem *>()->objectName(), u"twoColumnLayout"_s);
     EXPECT_EQ(window->property("minimumSize").toSizeF(), QSizeF(900, 580));
+}
+
+namespace {
+
+// Waits (generously) until a condition holds, drawing frames meanwhile.
+bool settles(ViewHarness &view, const std::function<bool()> &condition) {
+    return test::waitUntil(
+        [&] {
+            view.grab();
+            return condition();
+        },
+        std::chrono::seconds(10));
+}
+
+const QVariantMap kPlaying{{u"id"_s, u"ch-1"_s}, {u"name"_s, u"Channel 1"_s}};
+
+} // namespace
+
+// The tab layout at its smallest size in every look: the mini player, the paper page header, and the
+// sort, More and now-playing sheets, each opened by its button and closed by Escape or a choice.
+TEST_F(MainWindowView, TabLayoutChromeAndSheetsInEveryLook) {
+    for (const char *look : {"light", "dark", "paper", "classic"}) {
+        SCOPED_TRACE(look);
+        const QString name = QLatin1String(look);
+        auto view = open(name, {420, 580},
+                         {{u"tabLayout"_s, true}, {u"withSongInfo"_s, true}, {u"activeChannel"_s, kPlaying}});
+        ASSERT_TRUE(view);
+        QObject *windowState = state(*view);
+        QObject *tabs = view->root()->property("tabs").value<QObject *>();
+        tabs->setProperty("order", QVariantList{0, 1, 4, 5, 2, 3});
+        view->settle(300);
+        view->screenshot(u"main-window-tabs-playing"_s, name);
+
+        // The mini player sits between the list and the tab bar with the song over the station.
+        QQuickItem *mini = shown(*view, u"miniPlayer"_s);
+        ASSERT_TRUE(mini);
+        EXPECT_EQ(mini->property("title").toString(), u"Blue Moon"_s);
+        EXPECT_EQ(mini->property("subtitle").toString(), u"Channel 1 \u00b7 Night Shift"_s);
+        QQuickItem *bar = shown(*view, u"bottomTabBar"_s);
+        EXPECT_NEAR(sceneRect(mini).bottom(), sceneRect(bar).top(), 1);
+        EXPECT_GE(sceneRect(mini).top(), sceneRect(shown(*view, u"mainChannelList"_s)).bottom() - 1);
+        EXPECT_DOUBLE_EQ(windowState->property("bottomChromeHeight").toDouble(),
+                         shown(*view, u"bottomChrome"_s)->height());
+
+        // The paper look adds the page header, with the search the satellite tab offers.
+        QQuickItem *paperHeader = shown(*view, u"paperHeader"_s);
+        EXPECT_EQ(paperHeader != nullptr, name == u"paper");
+        if (paperHeader) {
+            EXPECT_EQ(paperHeader->property("eyebrow").toString(), u"Satellite"_s);
+            EXPECT_TRUE(shown(*view, u"paperSearchButton"_s));
+        }
+
+        // The sort sheet: opened by the header's button, a row changes the order and closes it.
+        click(*view, shown(*view, u"tabSortButton"_s));
+        ASSERT_TRUE(windowState->property("showSortSheet").toBool());
+        ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"sortRow2"_s) != nullptr; }));
+        view->settle(200);
+        view->screenshot(u"main-window-tabs-sort-sheet"_s, name);
+        click(*view, shown(*view, u"sortRow2"_s));
+        EXPECT_TRUE(intents(*view).contains(u"sort:2"_s));
+        EXPECT_TRUE(settles(*view, [&] { return !shown(*view, u"sortRow2"_s); }));
+
+        // The More sheet lists every tab; a hidden one is chosen from it.
+        click(*view, shown(*view, u"bottomTabMore"_s));
+        ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"moreTab3"_s) != nullptr; }));
+        view->settle(200);
+        view->screenshot(u"main-window-tabs-more-sheet"_s, name);
+        click(*view, shown(*view, u"moreTab3"_s));
+        EXPECT_EQ(windowState->property("activeTab").toInt(), 3);
+        EXPECT_FALSE(windowState->property("showMoreTabs").toBool());
+        EXPECT_TRUE(settles(*view, [&] { return !shown(*view, u"moreTab3"_s); }));
+        // The chosen tab takes the bar's last ordinary place.
+        EXPECT_TRUE(shown(*view, u"bottomTab3"_s));
+
+        // The mini player opens the now-playing sheet over the window; Escape puts it away.
+        click(*view, mini, {40, mini->height() / 2});
+        EXPECT_TRUE(windowState->property("showFullPlayer").toBool());
+        ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"nowPlayingPane"_s) != nullptr; }));
+        view->settle(200);
+        view->screenshot(u"main-window-tabs-now-playing"_s, name);
+        QTest::keyClick(&view->window(), Qt::Key_Escape);
+        EXPECT_TRUE(settles(*view, [&] { return !windowState->property("showFullPlayer").toBool(); }));
+        EXPECT_TRUE(settles(*view, [&] { return !shown(*view, u"nowPlayingPane"_s); }));
+    }
+}
+
+TEST_F(MainWindowView, PlayerBarFollowsWhatPlaysAndWhatPlayedLast) {
+    auto view = open(u"light"_s, {420, 700}, {{u"tabLayout"_s, true}});
+    ASSERT_TRUE(view);
+    QObject *fixture = view->root();
+    QObject *windowState = state(*view);
+    // Nothing played yet: no bar.
+    EXPECT_FALSE(shown(*view, u"playerBar"_s));
+
+    // A last channel: the resume bar, which resumes it.
+    fixture->setProperty("lastChannel", QVariantMap{{u"id"_s, u"ch-7"_s}, {u"name"_s, u"Channel 7"_s}});
+    view->grab();
+    QQuickItem *resume = shown(*view, u"resumeBar"_s);
+    ASSERT_TRUE(resume);
+    view->screenshot(u"main-window-tabs-resume"_s, u"light"_s);
+    click(*view, resume);
+    EXPECT_TRUE(intents(*view).contains(u"resume"_s));
+
+    // Playing without a known song: the station's name alone; the stop button stops.
+    fixture->setProperty("activeChannel", kPlaying);
+    view->grab();
+    EXPECT_FALSE(shown(*view, u"resumeBar"_s));
+    QQuickItem *mini = shown(*view, u"miniPlayer"_s);
+    ASSERT_TRUE(mini);
+    EXPECT_EQ(mini->property("title").toString(), u"Channel 1"_s);
+    EXPECT_FALSE(mini->property("subtitle").isValid());
+    // For a live channel the centre button stops.
+    click(*view, shown(*view, u"miniCentre"_s));
+    EXPECT_TRUE(intents(*view).contains(u"stop"_s));
+
+    // The now-playing sheet's own close mark puts it away.
+    windowState->setProperty("showFullPlayer", true);
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"closeNowPlayingSheet"_s) != nullptr; }));
+    click(*view, shown(*view, u"closeNowPlayingSheet"_s));
+    EXPECT_FALSE(windowState->property("showFullPlayer").toBool());
+    EXPECT_TRUE(settles(*view, [&] { return !shown(*view, u"closeNowPlayingSheet"_s); }));
+
+    // Focusing the search bar makes room: neither the mini player nor the tab bar shows.
+    QQuickItem *search = shown(*view, u"tabSearch"_s);
+    ASSERT_TRUE(search);
+    QTest::keyClick(&view->window(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(settles(*view, [&] { return search->property("focused").toBool(); }));
+    EXPECT_FALSE(shown(*view, u"miniPlayer"_s));
+    EXPECT_FALSE(shown(*view, u"bottomTabBar"_s));
+
+    // The now-playing sheet closes by itself once nothing plays for a moment, not when another
+    // channel follows at once.
+    windowState->setProperty("showFullPlayer", true);
+    view->grab();
+    fixture->setProperty("activeChannel", QVariantMap{});
+    fixture->setProperty("activeChannel", kPlaying);
+    view->settle(500);
+    EXPECT_TRUE(windowState->property("showFullPlayer").toBool());
+    fixture->setProperty("activeChannel", QVariantMap{});
+    EXPECT_TRUE(settles(*view, [&] { return !windowState->property("showFullPlayer").toBool(); }));
+}
+
+TEST_F(MainWindowView, SortSheetTicksTheOrderAndFitsItsContent) {
+    auto view = open(u"classic"_s, {420, 700}, {{u"tabLayout"_s, true}});
+    ASSERT_TRUE(view);
+    QObject *windowState = state(*view);
+    QObject *controls = view->root()->property("controls").value<QObject *>();
+    controls->setProperty("sortIndex", 1);
+    windowState->setProperty("showSortSheet", true);
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"sortRow0"_s) != nullptr; }));
+    // The measured height replaces the first 220 and sizes the sheet.
+    ASSERT_TRUE(settles(*view, [&] { return windowState->property("sortSheetHeight").toDouble() != 220; }));
+    const double measured = windowState->property("sortSheetHeight").toDouble();
+    QQuickItem *content = shown(*view, u"sortSheetContent"_s);
+    ASSERT_TRUE(content);
+    EXPECT_DOUBLE_EQ(measured, content->height() + 40);
+    EXPECT_LT(measured, 300);
+    // Only the current order's check is drawn.
+    for (int row = 0; row < 3; ++row) {
+        QQuickItem *check = shown(*view, u"sortRow%1"_s.arg(row))->findChild<QQuickItem *>(u"sortCheck"_s);
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->property("color").value<QColor>().alpha() > 0, row == 1) << row;
+    }
+    // Escape closes it and the window hears of it.
+    QTest::keyClick(&view->window(), Qt::Key_Escape);
+    EXPECT_TRUE(settles(*view, [&] { return !windowState->property("showSortSheet").toBool(); }));
+    EXPECT_FALSE(intents(*view).join(u' ').contains(u"sort:"_s));
+    // The last measured height stays for the next opening.
+    EXPECT_DOUBLE_EQ(windowState->property("sortSheetHeight").toDouble(), measured);
+}
+
+TEST_F(MainWindowView, MoreSheetChoosesWithKeys) {
+    auto view = open(u"dark"_s, {420, 700}, {{u"tabLayout"_s, true}});
+    ASSERT_TRUE(view);
+    QObject *windowState = state(*view);
+    view->root()->property("tabs").value<QObject *>()->setProperty("order", QVariantList{0, 1, 4, 5, 2, 3});
+    windowState->setProperty("showMoreTabs", true);
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"moreTab0"_s) != nullptr; }));
+    // Every visible tab is listed, the active one ticked.
+    for (int tag : {0, 1, 4, 5, 2, 3})
+        EXPECT_TRUE(shown(*view, u"moreTab%1"_s.arg(tag))) << tag;
+    EXPECT_TRUE(shown(*view, u"moreTab0"_s)->findChild<QQuickItem *>(u"moreTabCheck"_s)->isVisible());
+    EXPECT_FALSE(shown(*view, u"moreTab1"_s)->findChild<QQuickItem *>(u"moreTabCheck"_s)->isVisible());
+    // Down twice from the active row, then Enter: the third tab in order.
+    QTest::keyClick(&view->window(), Qt::Key_Down);
+    QTest::keyClick(&view->window(), Qt::Key_Down);
+    QTest::keyClick(&view->window(), Qt::Key_Return);
+    EXPECT_TRUE(settles(*view, [&] { return !windowState->property("showMoreTabs").toBool(); }));
+    EXPECT_EQ(windowState->property("activeTab").toInt(), 4);
+    // Escape closes it without a choice.
+    windowState->setProperty("showMoreTabs", true);
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"moreTab0"_s) != nullptr; }));
+    QTest::keyClick(&view->window(), Qt::Key_Escape);
+    EXPECT_TRUE(settles(*view, [&] { return !windowState->property("showMoreTabs").toBool(); }));
+    EXPECT_EQ(windowState->property("activeTab").toInt(), 4);
+}
+
+TEST_F(MainWindowView, PaperHeaderSearchAndAudioOutput) {
+    auto view = open(u"paper"_s, {420, 700}, {{u"tabLayout"_s, true}});
+    ASSERT_TRUE(view);
+    QObject *windowState = state(*view);
+    // Search opens the floating bar; "Close search" empties the text and closes it.
+    QQuickItem *searchButton = shown(*view, u"paperSearchButton"_s);
+    ASSERT_TRUE(searchButton);
+    EXPECT_FALSE(shown(*view, u"tabSearch"_s));
+    click(*view, searchButton);
+    EXPECT_TRUE(windowState->property("paperSearchOpen").toBool());
+    EXPECT_TRUE(shown(*view, u"tabSearch"_s));
+    EXPECT_EQ(searchButton->property("label").toString(), u"Close search"_s);
+    windowState->setProperty("searchText", u"jazz"_s);
+    click(*view, searchButton);
+    EXPECT_FALSE(windowState->property("paperSearchOpen").toBool());
+    EXPECT_EQ(windowState->property("searchText").toString(), QString());
+    EXPECT_FALSE(shown(*view, u"tabSearch"_s));
+
+    // A tab without search has no search button and closes an open search.
+    click(*view, searchButton);
+    windowState->setProperty("activeTab", 2);
+    view->grab();
+    EXPECT_FALSE(windowState->property("paperSearchOpen").toBool());
+    EXPECT_FALSE(shown(*view, u"paperSearchButton"_s));
+    EXPECT_EQ(shown(*view, u"paperHeader"_s)->property("eyebrow").toString(), u"Yours"_s);
+
+    // "Send audio to" opens the audio-output sheet (empty with nothing played); Escape closes it.
+    click(*view, shown(*view, u"paperOutputButton"_s));
+    EXPECT_TRUE(windowState->property("showHeaderSonosPicker").toBool());
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"outputSheetTitle"_s) != nullptr; }));
+    QTest::keyClick(&view->window(), Qt::Key_Escape);
+    EXPECT_TRUE(settles(*view, [&] { return !windowState->property("showHeaderSonosPicker").toBool(); }));
+}
+
+// At the two-column layout's smallest width the titles do not fit: the strip scrolls, shows the
+// active title whole when the tab changes elsewhere, and fades the side with more titles behind it.
+TEST_F(MainWindowView, TopTabStripKeepsTheActiveTitleInView) {
+    for (const char *look : {"paper", "classic"}) {
+        SCOPED_TRACE(look);
+        auto view = open(QLatin1String(look), {900, 580});
+        ASSERT_TRUE(view);
+        view->root()->property("tabs").value<QObject *>()->setProperty("order",
+                                                                       QVariantList{0, 1, 4, 5, 7, 2, 3, 6});
+        view->grab();
+        QQuickItem *strip = any(*view, u"topTabStrip"_s);
+        ASSERT_TRUE(strip);
+        ASSERT_TRUE(strip->property("interactive").toBool()) << "eight titles fit in 320 points";
+        EXPECT_TRUE(shown(*view, u"trailingFade"_s));
+        EXPECT_FALSE(shown(*view, u"leadingFade"_s));
+        view->screenshot(u"main-window-top-tabs-start"_s, QLatin1String(look));
+
+        state(*view)->setProperty("activeTab", 6);
+        QQuickItem *friends = any(*view, u"topTab6"_s);
+        ASSERT_TRUE(settles(*view, [&] {
+            return sceneRect(friends).right() <= sceneRect(strip).right() + 0.5 &&
+                   sceneRect(friends).left() >= sceneRect(strip).left() - 0.5;
+        }));
+        EXPECT_TRUE(shown(*view, u"leadingFade"_s));
+        view->settle(300);
+        view->screenshot(u"main-window-top-tabs-end"_s, QLatin1String(look));
+
+        // Back to the first title: the strip returns to its start.
+        state(*view)->setProperty("activeTab", 0);
+        EXPECT_TRUE(settles(*view, [&] { return strip->property("contentX").toDouble() < 1; }));
+    }
 }
 
 TEST_F(MainWindowView, SettingsOpenTheSettingsWindowThatEscapeCancelAndSaveClose) {

@@ -1,0 +1,127 @@
+"""What the end-to-end tests and the program's figures share: the processes they start (ended by
+stop_all), a private home and X server, the fixture provider with a real audio stream, and small
+helpers around xdotool, playerctl and screen grabs."""
+import base64
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+import urllib.request
+
+LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
+started = []
+
+
+def start(args, **kw):
+    proc = subprocess.Popen(args, **kw)
+    started.append(proc)
+    return proc
+
+
+def stop_all():
+    for proc in reversed(started):
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+    for proc in reversed(started):
+        try:
+            proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def wait_for(what, predicate, timeout=90):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def first_line(proc):
+    line = proc.stdout.readline().decode().strip()
+    if not line:
+        raise AssertionError("fixture server did not start")
+    # Keep draining the server's request log so it never blocks on a full pipe.
+    subprocess.Popen(["cat"], stdin=proc.stdout, stdout=subprocess.DEVNULL)
+    return int(line)
+
+
+def post(url, data):
+    request = urllib.request.Request(url, data=json.dumps(data).encode(), method="POST")
+    urllib.request.urlopen(request, timeout=30).read()
+
+
+def run(args, env, check=True):
+    return subprocess.run(args, env=env, check=check, capture_output=True, text=True, timeout=60)
+
+
+def playerctl(env, *words):
+    result = run(["playerctl", "-p", "marlune", *words], env, check=False)
+    return result.stdout.strip() if result.returncode == 0 else ""
+
+
+def grab(env, display, path, geometry):
+    x, y, w, h = geometry
+    run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", f"{w}x{h}",
+         "-i", f"{display}+{x},{y}", "-frames:v", "1", path], env)
+    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         check=True, capture_output=True, timeout=60).stdout
+    return lambda px, py: tuple(raw[(py * w + px) * 3:(py * w + px) * 3 + 3])
+
+
+
+def private_env(work, name=""):
+    """The environment of a program run in a temporary home under `work` (or `work`/`name`)."""
+    env = dict(os.environ)
+    for var, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
+                     ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "run")]:
+        env[var] = os.path.join(work, name, sub)
+        os.makedirs(env[var], mode=0o700)
+    env.pop("WAYLAND_DISPLAY", None)
+    env["QT_QPA_PLATFORM"] = "xcb"
+    return env
+
+
+def start_display(size="1400x900x24"):
+    """A private X server on a free display; answers its name (":N")."""
+    read_fd, write_fd = os.pipe()
+    start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+          pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    return ":" + os.read(read_fd, 16).decode().strip()
+
+
+def start_provider(source, work, seconds=30):
+    """The audio stream and the provider whose channels (LINEUP) play it; answers the provider's
+    address and the addresses of the two fixtures' request logs."""
+    audio = start([sys.executable, os.path.join(source, "tests/fixtures/playback/stream_server.py"),
+                   "--dir", os.path.join(work, "media"), "--seconds", str(seconds)],
+                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)  # it ends when its stdin closes
+    audio_port = first_line(audio)
+    provider = start([sys.executable, os.path.join(source, "tests/fixtures/sources/fixture_server.py")],
+                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    base = f"http://127.0.0.1:{first_line(provider)}"
+    # The player asks the provider for each channel's transport stream: the fixture's tone.
+    with open(os.path.join(work, "media", "tone.ts"), "rb") as f:
+        tone = base64.b64encode(f.read()).decode("ascii")
+    post(base + "/__config", {
+        "categories": [{"category_id": "1", "category_name": "SiriusXM | Hits"}],
+        "streams": {"1": [{"stream_id": sid, "name": name} for sid, name in LINEUP]},
+        "routes": {f"/live/user/pass/{sid}.ts": {"bodyBase64": tone, "contentType": "video/mp2t"}
+                   for sid, _ in LINEUP},
+    })
+    return base, [("provider", base + "/__requests"), ("audio", f"http://127.0.0.1:{audio_port}/_requests")]
+
+
+def print_request_logs(logs):
+    for name, url in logs:
+        try:
+            seen = json.loads(urllib.request.urlopen(url, timeout=10).read())
+            sys.stderr.write(name + " saw: " + " ".join(str(r.get("path", r.get("target", r)))[:120] for r in seen[-12:]) + "\n")
+        except Exception as error:  # the log is a help for reading a failure, nothing more
+            sys.stderr.write(f"{name}: no request log ({error})\n")
