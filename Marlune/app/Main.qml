@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Marlune.Ui
 import Marlune.Lists
 import Marlune.Nowplaying
+import Marlune.Sonos
 import Marlune.App
 import Marlune.Window
 
@@ -75,6 +76,8 @@ ApplicationWindow {
             NowPlayingColumnView {
                 objectName: "nowPlayingView"
                 column: window.controller.nowPlaying
+                sonosPicker: Component { SonosPickerSheet {} }
+                roomsButton: Component { SonosRoomsVolumeButton {} }
             }
         }
         onPlayChannel: (channelId) => window.controller.playChannelId(channelId)
