@@ -5,7 +5,7 @@ system bus with avahi-daemon announcing a fake speaker at 127.0.0.2, the fake sp
 provider fixture with a real audio stream, Xvfb, and `marlune` started with a provider login and Sonos
 output switched on. The test plays the first channel on this computer, opens the picker from the output
 pill, ticks the room the picker found, presses Play, and checks that the speaker pulls a WAV stream
-from the app. Where namespaces are refused, the test is skipped (exit status 77) with the reason.
+from the app and that playback on this computer stopped. Where namespaces are refused, the test is skipped (exit status 77) with the reason.
 
     python3 speaker_picker_e2e.py --marlune build/.../marlune --seed build/.../e2e_seed_settings \
         --source . --shots build/screenshots
@@ -49,8 +49,10 @@ enable-wide-area=no
 publish-hinfo=no
 publish-workstation=no
 """
-# Window 1100 x 700 at the origin; the picker sheet is 420 x 520, centred.
-SHEET = (340, 90, 420, 520)
+# Window 1100 x 700 at the origin. The output pill sits at the foot of the now-playing card; the picker
+# sheet is 420 x 520, centred, and its content starts inside the popup's 12-point padding.
+PILL = (820, 669)
+SHEET = (340 + 12, 90 + 12, 420 - 24, 520 - 24)
 
 
 def enter_private_network():
@@ -193,11 +195,19 @@ def main():
         base = f"http://127.0.0.1:{first_line(provider)}"
         with open(os.path.join(work, "media", "tone.ts"), "rb") as f:
             tone = base64.b64encode(f.read()).decode("ascii")
+        # This computer plays the transport stream; the stream server asks for the channel's live HLS
+        # playlist, whose one segment is the same tone.
+        routes = {}
+        for sid, _ in LINEUP:
+            playlist = ("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:60\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                        f"#EXTINF:60.0,\n{sid}.ts\n")
+            routes[f"/live/user/pass/{sid}.ts"] = {"bodyBase64": tone, "contentType": "video/mp2t"}
+            routes[f"/live/user/pass/{sid}.m3u8"] = {"bodyBase64": base64.b64encode(playlist.encode()).decode(),
+                                                     "contentType": "application/vnd.apple.mpegurl"}
         post(base + "/__config", {
             "categories": [{"category_id": "1", "category_name": "SiriusXM | Hits"}],
             "streams": {"1": [{"stream_id": sid, "name": name} for sid, name in LINEUP]},
-            "routes": {f"/live/user/pass/{sid}.ts": {"bodyBase64": tone, "contentType": "video/mp2t"}
-                       for sid, _ in LINEUP},
+            "routes": routes,
         })
         run([opts.seed, base, "user", "pass"], env)
         switch_speakers_on(env["XDG_CONFIG_HOME"])
@@ -228,23 +238,22 @@ def main():
                  lambda: os.path.exists(audio_file) and os.path.getsize(audio_file) > 100_000)
 
         # The output pill of the now-playing card opens the picker, which looks for speakers at once.
-        sheet_x, sheet_y, sheet_w, sheet_h = SHEET
+        sheet_x, sheet_y, sheet_w, _ = SHEET
         sheet_shot = os.path.join(opts.shots, "e2e-speakers-picker.png")
-
-        def picker_open():
-            pixel = grab(env, display, sheet_shot, geometry)
-            # The sheet's hairline border and its own ground colour replace the card behind it.
-            return pixel(sheet_x + 20, sheet_y + 60) == pixel(sheet_x + sheet_w - 20, sheet_y + sheet_h - 20)
-        before = grab(env, display, shot, geometry)
+        grab(env, display, shot, geometry)
         click(env, *PILL)
         wait_for("the topology request of the speaker", lambda: "GetZoneGroupState" in speaker_actions(state))
-        # Discovery ends 5 s after the picker opened; the room is listed before that.
-        time.sleep(0.5)
-        grab(env, display, sheet_shot, geometry)
 
-        # Rooms section: header, then the first room row; the play section follows the rooms.
+        # Below the 44-point toolbar and the list's 12-point margin: the "Rooms" header (about 20 points with
+        # its spacing), the first room row (44), then 14 points and the play button (44).
         room_y = sheet_y + 44 + 12 + 20 + 22
         play_y = room_y + 22 + 14 + 22
+
+        def room_listed():
+            # The room's symbol and name on the left of its row; the list below it is empty.
+            pixel = grab(env, display, sheet_shot, geometry)
+            return any(pixel(x, room_y) != pixel(x, room_y + 250) for x in range(sheet_x + 30, sheet_x + 110, 2))
+        wait_for("the room in the picker", room_listed, timeout=60)
         click(env, sheet_x + sheet_w // 2, room_y)
         time.sleep(0.3)
         grab(env, display, os.path.join(opts.shots, "e2e-speakers-picker-ticked.png"), geometry)
@@ -257,11 +266,16 @@ def main():
         head = base64.b64decode(pull.get("head", ""))
         assert head[:4] == b"RIFF" and head[8:12] == b"WAVE", head
         assert pull.get("uri", "").endswith(":8765/stream"), pull
+        # The speakers took over: this computer's playback stopped when Play was pressed from idle.
+        def local_stopped():
+            before = os.path.getsize(audio_file)
+            time.sleep(1)
+            return os.path.getsize(audio_file) == before
+        wait_for("playback on this computer to stop", local_stopped, timeout=30)
         actions = speaker_actions(state)
         assert "SetAVTransportURI" in actions and "Play" in actions, actions
         grab(env, display, os.path.join(opts.shots, "e2e-speakers-playing.png"), geometry)
         print("e2e: the speaker pulled", pull["bytes"], "bytes of WAV from", pull["uri"])
-        del before
         return 0
     except Exception:
         if state:
@@ -274,8 +288,6 @@ def main():
         stop_all()
         shutil.rmtree(work, ignore_errors=True)
 
-
-PILL = (0, 0)  # set below once measured
 
 if __name__ == "__main__":
     sys.exit(main())

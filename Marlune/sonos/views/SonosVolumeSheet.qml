@@ -95,10 +95,9 @@ Popup {
             title: "Volume"
             onTrailingClicked: root.close()
         }
-        Rectangle {
+        // The sheet's own background is the palette's ground colour in every look, paper included.
+        Item {
             anchors { top: toolbar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-            color: Theme.isPaper ? Theme.ground : "transparent"
-            radius: 14
             clip: true
             Flickable {
                 anchors.fill: parent

@@ -65,7 +65,8 @@ void SonosViewRig::stopSpeakers() {
 }
 
 void SonosViewRig::playRefused(const QStringList &names) {
-    failing = {u"Play"_s};
+    // The topology read fails too, so the rooms the picker lists stay as they are.
+    failing = {u"Play"_s, u"GetZoneGroupState"_s};
     playOn(names);
     failing.clear();
 }

@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace marlune;
@@ -103,7 +105,11 @@ TEST_F(PickerSpeakersTest, FindsTheRoomsPlaysOnTwoAsOneGroupAndStops) {
     EXPECT_EQ(dismissed.count(), 1);
     EXPECT_EQ(household_->groupOf(u"RINCON_B"_s), u"RINCON_K"_s);
     EXPECT_TRUE(kitchen.actions().contains(u"Play"_s));
-    EXPECT_TRUE(bath.requests().first().body().contains("<CurrentURI>x-rincon:RINCON_K</CurrentURI>"));
+    const QList<SpeakerRequest> bathRequests = bath.requests();
+    EXPECT_TRUE(std::any_of(bathRequests.begin(), bathRequests.end(), [](const SpeakerRequest &r) {
+        return r.action == u"SetAVTransportURI" &&
+               r.body().contains("<CurrentURI>x-rincon:RINCON_K</CurrentURI>");
+    })) << "the second room joins the first";
 
     // Shown again while the group plays: both rooms come back ticked and Stop releases them.
     picker.reset();

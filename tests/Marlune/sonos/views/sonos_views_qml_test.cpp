@@ -19,7 +19,9 @@ class Fixtures : public QObject {
 public:
     Q_INVOKABLE QObject *rig() {
         rig_ = std::make_unique<marlune::test::SonosViewRig>();
+        // Objects an invokable hands to QML would otherwise be QML's to delete.
         QQmlEngine::setObjectOwnership(rig_.get(), QQmlEngine::CppOwnership);
+        QQmlEngine::setObjectOwnership(rig_->managerObject(), QQmlEngine::CppOwnership);
         return rig_.get();
     }
     // The rooms volume re-reads on the rig's fake clock.

@@ -42,6 +42,15 @@ int redPixels(const QImage &shot, const QRect &area) {
     return count;
 }
 
+// An item by object name among the visual descendants (delegates and popups included).
+QQuickItem *findItem(QQuickItem *item, const QString &name) {
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name)) return found;
+    return nullptr;
+}
+
 QRect sceneRect(QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
 }
@@ -69,15 +78,14 @@ TEST_F(SonosScreenshots, PickerWithAPlayingGroupInEveryLook) {
         const QImage shot = view.screenshot(u"sonos-picker"_s, QString::fromLatin1(look));
         const auto &palette = app::currentPalette();
 
-        QQuickItem *bath = view.find(u"room-RINCON_B"_s);
-        QQuickItem *den = view.find(u"room-RINCON_D"_s);
+        QQuickItem *bath = findItem(view.root(), u"room-RINCON_B"_s);
+        QQuickItem *den = findItem(view.root(), u"room-RINCON_D"_s);
         ASSERT_TRUE(bath && den);
         // Ticked rooms draw the accent tick, the unticked one none.
         EXPECT_GT(pixelsNear(shot, sceneRect(bath), palette.accent), 20);
         const QRect denTick = sceneRect(den).adjusted(sceneRect(den).width() - 50, 0, 0, 0);
         EXPECT_EQ(pixelsNear(shot, denTick, palette.accent), 0);
-        EXPECT_EQ(den->findChild<QQuickItem *>(u"subtitle"_s)->property("text").toString(),
-                  u"With Attic, Porch"_s);
+        EXPECT_EQ(findItem(den, u"subtitle"_s)->property("text").toString(), u"With Attic, Porch"_s);
         EXPECT_EQ(view.find(u"playTitle"_s)->property("text").toString(), u"Playing on Kitchen + 1"_s);
 
         // Paper rows sit on the card colour; the other looks draw rows on the sheet itself.
@@ -100,8 +108,12 @@ TEST_F(SonosScreenshots, PickerSearchingWithAnErrorInEveryLook) {
         ASSERT_TRUE(view.load(u"qrc:/Marlune/Sonos/SonosPickerSheet.qml"_s,
                               {{u"sonosManager"_s, QVariant::fromValue(rig.managerObject())},
                                {u"channel"_s, rig.channelItem()}}));
-        rig.playRefused({u"Kitchen"_s});
-        ASSERT_TRUE(rig.manager().errorText().startsWith(u"Sonos: "_s));
+        {
+            test::WarningCatcher expected; // the manager logs the refused play
+            rig.playRefused({u"Kitchen"_s});
+        }
+        ASSERT_TRUE(rig.manager().errorText().startsWith(u"Sonos: "_s))
+            << rig.manager().errorText().toStdString();
         view.settle(50);
         const QImage shot = view.screenshot(u"sonos-picker-searching"_s, QString::fromLatin1(look));
         EXPECT_TRUE(view.find(u"searching"_s)->isVisible());
@@ -146,19 +158,19 @@ Rectangle {
 
         auto *content = sheet->property("contentItem").value<QQuickItem *>();
         ASSERT_TRUE(content);
-        QQuickItem *all = content->findChild<QQuickItem *>(u"allRooms"_s);
+        QQuickItem *all = findItem(content, u"allRooms"_s);
         ASSERT_TRUE(all);
-        EXPECT_EQ(all->findChild<QQuickItem *>(u"number"_s)->property("text").toString(), u"43"_s);
-        QQuickItem *den = content->findChild<QQuickItem *>(u"room-RINCON_D"_s);
+        EXPECT_EQ(findItem(all, u"number"_s)->property("text").toString(), u"43"_s);
+        QQuickItem *den = findItem(content, u"room-RINCON_D"_s);
         ASSERT_TRUE(den);
-        EXPECT_EQ(den->findChild<QQuickItem *>(u"number"_s)->property("text").toString(), u"0"_s)
+        EXPECT_EQ(findItem(den, u"number"_s)->property("text").toString(), u"0"_s)
             << "a room the speakers have not reported shows 0";
 
         // Kitchen's fill reaches past the middle of its track; Den (0) shows no fill beyond the thumb.
         const auto &palette = app::currentPalette();
-        QQuickItem *kitchen = content->findChild<QQuickItem *>(u"room-RINCON_K"_s);
-        QQuickItem *kitchenSlider = kitchen->findChild<QQuickItem *>(u"slider"_s);
-        QQuickItem *denSlider = den->findChild<QQuickItem *>(u"slider"_s);
+        QQuickItem *kitchen = findItem(content, u"room-RINCON_K"_s);
+        QQuickItem *kitchenSlider = findItem(kitchen, u"slider"_s);
+        QQuickItem *denSlider = findItem(den, u"slider"_s);
         const QRect k = sceneRect(kitchenSlider);
         const QRect d = sceneRect(denSlider);
         EXPECT_GT(pixelsNear(shot, QRect(k.center().x(), k.top(), k.width() / 4, k.height()), palette.accent),
