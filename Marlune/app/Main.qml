@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Marlune.Ui
 import Marlune.Lists
 import Marlune.Nowplaying
+import Marlune.Sonos
 import Marlune.App
 import Marlune.Window
 import Marlune.Plex
@@ -87,10 +88,19 @@ ApplicationWindow {
         sheets: window.controller.sheets
         plexStore: window.controller.plex
         sonosManager: window.controller.speakers
+        outputPickerView: Component {
+            SonosPickerSheet {
+                sonosManager: window.controller.speakers
+                onStopLocalPlayback: window.controller.player.stop()
+                onDone: window.controller.state.showHeaderSonosPicker = false
+            }
+        }
         nowPlayingView: Component {
             NowPlayingColumnView {
                 objectName: "nowPlayingView"
                 column: window.controller.nowPlaying
+                sonosPicker: Component { SonosPickerSheet {} }
+                roomsButton: Component { SonosRoomsVolumeButton {} }
             }
         }
         plexPage: Component {

@@ -51,6 +51,7 @@ Q_IMPORT_QML_PLUGIN(Marlune_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_PlexPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_SonosPlugin)
 
 using namespace marlune::app;
 

@@ -93,6 +93,10 @@ const QHash<QString, QString> &table() {
         {QStringLiteral("arrow.up.circle"), QStringLiteral("arrow-circle-up.svg")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-circle-down.svg")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning.svg")},
+        // Speaker picker.
+        {QStringLiteral("hifispeaker"), QStringLiteral("speaker-hifi.svg")},
+        {QStringLiteral("checkmark.square.fill"), QStringLiteral("check-square-fill.svg")},
+        {QStringLiteral("square"), QStringLiteral("square.svg")},
     };
     return kTable;
 }

@@ -287,7 +287,7 @@ Item {
                 anchors.bottom: parent.bottom
                 active: outputSheet.visible && outputSheet.channel !== undefined && page.window.outputPickerView !== null
                 sourceComponent: page.window.outputPickerView
-                onLoaded: if (item.channel !== undefined) item.channel = Qt.binding(() => outputSheet.channel)
+                onLoaded: if ("channel" in item) item.channel = Qt.binding(() => outputSheet.channel)
             }
         }
     }
