@@ -5,6 +5,7 @@ import Marlune.Lists
 import Marlune.Nowplaying
 import Marlune.App
 import Marlune.Window
+import Marlune.Friends
 
 // The main window's root: the layouts of every look (MainWindow) bound to the controller, which holds
 // the logic; the window's minimum size follows the layout shown.
@@ -71,6 +72,13 @@ ApplicationWindow {
         playerError: window.controller.player.error !== "" ? window.controller.player.error : undefined
         isReconnecting: window.controller.player.isReconnecting
         tabLayout: window.controller.tabLayout
+        friendsPage: Component {
+            FriendsView {
+                objectName: "friendsView"
+                store: window.controller.friends
+                onTuneToFriend: (channel) => window.controller.tuneToFriend(channel)
+            }
+        }
         nowPlayingView: Component {
             NowPlayingColumnView {
                 objectName: "nowPlayingView"

@@ -148,6 +148,9 @@ public:
     // A click on a notice: "friend" clears the friends notice (the player's and speakers' notices
     // clear themselves after their delay).
     Q_INVOKABLE void dismissNotice(const QString &source);
+    // A friend's channel (the name their presence gives): the first of the user's channels by that
+    // name plays; without one the friends notice says so.
+    Q_INVOKABLE void tuneToFriend(const QString &channel);
 
     QString favoritesWidgetKey() const;
     void publishWidgetFavorites();

@@ -89,6 +89,10 @@ const QHash<QString, QString> &table() {
         {QStringLiteral("arrow.up.circle"), QStringLiteral("arrow-circle-up.svg")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-circle-down.svg")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning.svg")},
+        // Friends.
+        {QStringLiteral("plus"), QStringLiteral("plus.svg")},
+        {QStringLiteral("flag"), QStringLiteral("flag.svg")},
+        {QStringLiteral("xmark"), QStringLiteral("x.svg")},
     };
     return kTable;
 }
