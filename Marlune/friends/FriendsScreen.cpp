@@ -1,6 +1,5 @@
 #include "Marlune/friends/FriendsScreen.h"
 
-#include "Marlune/friends/FriendsLog.h"
 #include "Marlune/friends/FriendsRules.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/RuntimeConfig.h"
