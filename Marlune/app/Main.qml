@@ -7,6 +7,7 @@ import Marlune.Sonos
 import Marlune.App
 import Marlune.Window
 import Marlune.Plex
+import Marlune.Friends
 
 // The main window's root: the layouts of every look (MainWindow) bound to the controller, which holds
 // the logic; the window's minimum size follows the layout shown.
@@ -93,6 +94,13 @@ ApplicationWindow {
                 sonosManager: window.controller.speakers
                 onStopLocalPlayback: window.controller.player.stop()
                 onDone: window.controller.state.showHeaderSonosPicker = false
+            }
+        }
+        friendsPage: Component {
+            FriendsView {
+                objectName: "friendsView"
+                store: window.controller.friends
+                onTuneToFriend: (channel) => window.controller.tuneToFriend(channel)
             }
         }
         nowPlayingView: Component {

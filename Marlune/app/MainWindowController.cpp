@@ -15,6 +15,7 @@
 #include "Marlune/app/WindowControls.h"
 #include "Marlune/app/WindowPreferences.h"
 #include "Marlune/app/WindowState.h"
+#include "Marlune/friends/FriendsRules.h"
 #include "Marlune/friends/FriendsStore.h"
 #include "Marlune/library/MarluneServerStore.h"
 #include "Marlune/metadata/LyricsStore.h"
@@ -416,6 +417,18 @@ void MainWindowController::resumeLastChannel() {
     playChannel(*last);
     state_->setActiveTab(LogoCache::isMusicChoice(last->name) ? tabs::kMusic : tabs::kSatellite);
     state_->setResumeScrollId(last->id);
+}
+
+void MainWindowController::tuneToFriend(const QString &channel) {
+    const AppStores &s = *stores_;
+    const std::optional<Channel> match = friends::channelForFriend(
+        {s.channelStore->channels(), s.mcStore->channels(), s.radioStore->stations(),
+         s.favoritesStore->radioSnapshots(), s.customStore->channels()},
+        channel);
+    if (match)
+        playChannel(*match);
+    else
+        state_->setFriendToast(friends::missingChannelNotice(channel));
 }
 
 void MainWindowController::dismissNotice(const QString &source) {

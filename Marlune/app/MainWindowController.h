@@ -166,6 +166,9 @@ public:
     // A track row of the Plex browser was tapped: plays the store's track on `row` when a server and
     // a token are known.
     Q_INVOKABLE void playPlexRow(int row);
+    // A friend's channel (the name their presence gives): the first of the user's channels by that
+    // name plays; without one the friends notice says so.
+    Q_INVOKABLE void tuneToFriend(const QString &channel);
 
     QString favoritesWidgetKey() const;
     void publishWidgetFavorites();

@@ -52,6 +52,7 @@ Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_PlexPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_SonosPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_FriendsPlugin)
 
 using namespace marlune::app;
 

@@ -1,5 +1,7 @@
 #include "Marlune/friends/FriendsListModels.h"
 
+#include "Marlune/friends/FriendsRules.h"
+
 namespace marlune::app {
 
 QVariant FollowingListModel::data(const QModelIndex &index, int role) const {
@@ -26,6 +28,10 @@ QVariant FollowingListModel::data(const QModelIndex &index, int role) const {
         return presence ? presence->songArtist : QString();
     case ReportRefRole:
         return user.reportRef();
+    case StatusTextRole:
+        return friends::followedStatusText(user);
+    case ChannelLineRole:
+        return friends::followedChannelLine(user);
     default:
         return {};
     }
@@ -37,7 +43,8 @@ QHash<int, QByteArray> FollowingListModel::roleNames() const {
         {DisplayNameRole, "displayName"}, {PresenceOptInRole, "presenceOptIn"},
         {HasPresenceRole, "hasPresence"}, {ChannelRole, "channel"},
         {SongTitleRole, "songTitle"},     {SongArtistRole, "songArtist"},
-        {ReportRefRole, "reportRef"},
+        {ReportRefRole, "reportRef"},     {StatusTextRole, "statusText"},
+        {ChannelLineRole, "channelLine"},
     };
 }
 

@@ -78,10 +78,12 @@ public:
         DisplayNameRole,
         PresenceOptInRole,
         HasPresenceRole,
-        ChannelRole,    // empty without a presence
-        SongTitleRole,  // empty without a presence
-        SongArtistRole, // empty without a presence
-        ReportRefRole,  // ref, else the device id
+        ChannelRole,     // empty without a presence
+        SongTitleRole,   // empty without a presence
+        SongArtistRole,  // empty without a presence
+        ReportRefRole,   // ref, else the device id
+        StatusTextRole,  // the row's second line
+        ChannelLineRole, // the row's third line; empty when it shows none
     };
     Q_ENUM(Role)
 

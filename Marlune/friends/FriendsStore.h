@@ -141,6 +141,8 @@ public:
     Q_INVOKABLE void acceptTerms();
     // The screen closed its error alert.
     Q_INVOKABLE void clearError();
+    // A failure of the screens' own (such as a missing setting), shown like the store's.
+    void showError(const QString &text) { setError(text); }
 
 Q_SIGNALS:
     void deviceIdChanged();

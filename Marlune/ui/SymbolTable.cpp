@@ -97,6 +97,10 @@ const QHash<QString, QString> &table() {
         {QStringLiteral("hifispeaker"), QStringLiteral("speaker-hifi.svg")},
         {QStringLiteral("checkmark.square.fill"), QStringLiteral("check-square-fill.svg")},
         {QStringLiteral("square"), QStringLiteral("square.svg")},
+        // Friends.
+        {QStringLiteral("plus"), QStringLiteral("plus.svg")},
+        {QStringLiteral("flag"), QStringLiteral("flag.svg")},
+        {QStringLiteral("xmark"), QStringLiteral("x.svg")},
     };
     return kTable;
 }

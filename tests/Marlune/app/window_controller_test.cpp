@@ -326,6 +326,21 @@ TEST_F(ControllerTest, AFavouritesDragReordersThemAndTheWidgetFollows) {
     EXPECT_TRUE(appGroup->contains(QLatin1String(WidgetBridge::kFavoritesKey)));
 }
 
+TEST_F(ControllerTest, AFriendsChannelPlaysByNameOrTheNoticeSaysItIsMissing) {
+    saveProvider();
+    makeController();
+    controller->windowShown();
+    ASSERT_TRUE(waitUntil([&] { return controller->allChannels().size() >= 3; }));
+
+    controller->tuneToFriend(u"  the PULSE "_s);
+    EXPECT_EQ(localId(), u"102"_s);
+    EXPECT_EQ(controller->state()->friendToast(), QString());
+
+    controller->tuneToFriend(u" Deep Cuts"_s);
+    EXPECT_EQ(localId(), u"102"_s);
+    EXPECT_EQ(controller->state()->friendToast(), u"You don't have \" Deep Cuts\" in your library."_s);
+}
+
 TEST_F(ControllerTest, AFirstRunShowsTheSetupWizardWhoseFinishFillsTheChannelList) {
     useLineup();
     makeController();
