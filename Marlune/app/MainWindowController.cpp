@@ -2,6 +2,7 @@
 
 #include "Marlune/app/ChannelSkipping.h"
 #include "Marlune/app/FavoritesOrdering.h"
+#include "Marlune/app/LibraryActionsLink.h"
 #include "Marlune/app/PlaybackTracking.h"
 #include "Marlune/app/PlayerCrowdLink.h"
 #include "Marlune/app/SelfClearing.h"
@@ -128,6 +129,14 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
     connectChangeHandlers();
     connectSelfClearing();
     connectNowPlaying();
+
+    libraryActions_ = std::make_unique<MrlActions>();
+    libraryLink_ = std::make_unique<LibraryActionsLink>(
+        *libraryActions_, LibraryActionsLink::Targets{*s.player, *s.favoritesStore, *router_, *s.castManager,
+                                                      *s.speakers, *state_});
+    libraryLink_->activeChannelChanged(activeChannel());
+    connect(this, &MainWindowController::activeChannelChanged, this,
+            [this] { libraryLink_->activeChannelChanged(activeChannel()); });
 }
 
 MainWindowController::~MainWindowController() = default;
@@ -512,6 +521,10 @@ QObject *MainWindowController::friendsObject() const {
 }
 QObject *MainWindowController::libraryObject() const {
     return stores_->marluneStore.get();
+}
+
+QObject *MainWindowController::libraryActionsObject() const {
+    return libraryActions_.get();
 }
 
 } // namespace marlune::app

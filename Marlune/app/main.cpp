@@ -44,6 +44,7 @@ Q_IMPORT_QML_PLUGIN(Marlune_ListsPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_NowplayingPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_LibraryPlugin)
 
 using namespace marlune::app;
 

@@ -89,6 +89,14 @@ const QHash<QString, QString> &table() {
         {QStringLiteral("arrow.up.circle"), QStringLiteral("arrow-circle-up.svg")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-circle-down.svg")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning.svg")},
+        // Personal library.
+        {QStringLiteral("person.fill"), QStringLiteral("user-fill.svg")},
+        {QStringLiteral("guitars.fill"), QStringLiteral("guitar-fill.svg")},
+        {QStringLiteral("square.stack.fill"), QStringLiteral("stack-fill.svg")},
+        {QStringLiteral("clock.fill"), QStringLiteral("clock-fill.svg")},
+        {QStringLiteral("shuffle"), QStringLiteral("shuffle.svg")},
+        {QStringLiteral("text.line.first.and.arrowtriangle.forward"), QStringLiteral("text-indent.svg")},
+        {QStringLiteral("text.line.last.and.arrowtriangle.forward"), QStringLiteral("list-plus.svg")},
     };
     return kTable;
 }
