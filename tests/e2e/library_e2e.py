@@ -41,7 +41,7 @@ def stop_all():
             proc.wait()
 
 
-def wait_for(what, predicate, timeout=120):
+def wait_for(what, predicate, timeout=int(os.environ.get("E2E_WAIT", "120"))):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
@@ -166,15 +166,19 @@ def main():
         def click(x, y):
             run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env)
 
-        # The sidebar lists the library tab last among the visible tabs; its row is found by its
-        # symbol's pixels changing the row from the sidebar's ground.
-        time.sleep(0)
-        sidebar = shot("window")
+        # The sidebar's last tab is the library (sidebar 200 wide, rows 34 apart from 26).
+        wait_for("the sidebar", lambda: shot("window")(*LIBRARY_TAB) != (0, 0, 0))
         click(*LIBRARY_TAB)
-        # The hub: six tiles, navy at their bottoms.
-        wait_for("the hub's tiles", lambda: max(shot("hub")(*SONGS_TILE)) < 80)
+        # The hub in the list column (x 201 to 541): two columns of tiles under the page's bar, the
+        # Songs tile second in the left column, navy at its bottom.
+        wait_for("the hub's tiles", lambda: max(shot("hub")(*SONGS_TILE_BOTTOM)) < 80)
         click(*SONGS_TILE)
-        wait_for("the song rows", lambda: shot("songs")(*FIRST_SONG) != shot("songs")(FIRST_SONG[0], 640))
+        # The Songs page: Play and Shuffle, then the song rows; the first row's cover tile differs
+        # from the page's ground.
+        def song_rows():
+            pixel = shot("songs")
+            return pixel(*FIRST_SONG_TILE) != pixel(FIRST_SONG_TILE[0], 660)
+        wait_for("the song rows", song_rows)
         click(*FIRST_SONG)
         wait_for("audio bytes", lambda: os.path.exists(audio_file) and os.path.getsize(audio_file) > 100_000)
         wait_for("Playing", lambda: playerctl(env, "status") == "Playing")
@@ -182,7 +186,6 @@ def main():
         assert "Calm Song" in title or "Calm Song" in playerctl(env, "metadata", "xesam:artist"), title
         shot("playing")
         print("library e2e: played", title)
-        del sidebar
         return 0
     except Exception:
         log_path = os.path.join(work, "marlune.log")
@@ -194,9 +197,11 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
 
-LIBRARY_TAB = (100, 300)
-SONGS_TILE = (400, 300)
-FIRST_SONG = (400, 300)
+LIBRARY_TAB = (80, 230)
+SONGS_TILE = (290, 275)
+SONGS_TILE_BOTTOM = (290, 318)
+FIRST_SONG_TILE = (239, 189)
+FIRST_SONG = (380, 189)
 
 if __name__ == "__main__":
     sys.exit(main())
