@@ -24,7 +24,7 @@ AppStores::AppStores(const AppEnvironment &env) {
         std::make_unique<streamserver::SonosProxy>(env.streamServerPort, env.clock, env.streamServerOptions);
     channelStore = std::make_unique<ChannelStore>(*settingsStore, env.http, env.defaults, env.clock);
     player = std::make_unique<PlayerManager>(PlayerManager::Dependencies{
-        env.players, env.clock, env.disconnectLog, env.fetchArtwork, env.publishOnSessionBus});
+        env.players, env.clock, env.disconnectLog, env.fetchArtwork, env.publishOnSessionBus, &env.defaults});
     xmStore = std::make_unique<XMPlaylistStore>(env.http, env.clock, env.config, env.realtime, env.random);
     sxmLookaroundStore =
         std::make_unique<SXMLookaroundStore>(env.http, env.clock, env.config, env.lookaroundChannelIds);

@@ -72,6 +72,9 @@ ApplicationWindow {
         playerError: window.controller.player.error !== "" ? window.controller.player.error : undefined
         isReconnecting: window.controller.player.isReconnecting
         tabLayout: window.controller.tabLayout
+        sheets: window.controller.sheets
+        plexStore: window.controller.plex
+        sonosManager: window.controller.speakers
         nowPlayingView: Component {
             NowPlayingColumnView {
                 objectName: "nowPlayingView"

@@ -2,6 +2,7 @@
 
 #include "Marlune/app/ChannelSkipping.h"
 #include "Marlune/app/FavoritesOrdering.h"
+#include "Marlune/app/InstallId.h"
 #include "Marlune/app/LibraryActionsLink.h"
 #include "Marlune/app/PlaybackTracking.h"
 #include "Marlune/app/PlayerCrowdLink.h"
@@ -13,7 +14,6 @@
 #include "Marlune/app/TabModel.h"
 #include "Marlune/app/TabRules.h"
 #include "Marlune/app/WindowControls.h"
-#include "Marlune/app/WindowIcon.h"
 #include "Marlune/app/WindowPreferences.h"
 #include "Marlune/app/WindowState.h"
 #include "Marlune/friends/FriendsStore.h"
@@ -28,7 +28,9 @@
 #include "Marlune/nowplaying/NowPlayingColumn.h"
 #include "Marlune/nowplaying/NowPlayingRules.h"
 #include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/playback/ErrorLogUpload.h"
 #include "Marlune/plex/PlexStore.h"
+#include "Marlune/settings/SettingsSheets.h"
 #include "Marlune/sources/AllChannels.h"
 #include "Marlune/sources/ChannelStore.h"
 #include "Marlune/sources/CustomStore.h"
@@ -36,8 +38,10 @@
 #include "Marlune/sources/MusicChoiceStore.h"
 #include "Marlune/sources/RadioBrowserStore.h"
 #include "Marlune/streamserver/CastManager.h"
+#include "Marlune/system/MacUpdateCheck.h"
 #include "Marlune/system/PlayChannelPickup.h"
 #include "Marlune/system/WidgetBridge.h"
+#include "Marlune/system/WindowIconChoices.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -68,7 +72,9 @@ QVariantMap channelItem(const std::optional<Channel> &channel) {
 MainWindowController::MainWindowController(const AppEnvironment &environment, WidgetBridge &widgets,
                                            Options options, QObject *parent)
     : QObject(parent), options_(std::move(options)), widgets_(widgets), clock_(environment.clock),
-      stores_(std::make_unique<AppStores>(environment)), state_(std::make_unique<WindowState>()),
+      http_(environment.http), defaults_(environment.defaults), disconnectLog_(environment.disconnectLog),
+      config_(environment.config), stores_(std::make_unique<AppStores>(environment)),
+      state_(std::make_unique<WindowState>()),
       preferences_(std::make_unique<WindowPreferences>(environment.defaults)),
       tabs_(std::make_unique<TabModel>(*preferences_)),
       pickup_(std::make_unique<PlayChannelPickup>(widgets)) {
@@ -130,6 +136,20 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
     connectSelfClearing();
     connectNowPlaying();
 
+    const MacUpdateCheck::AppVersion version = MacUpdateCheck::AppVersion::current();
+    settings::SettingsSheets::Dependencies sheets{*s.settingsStore,
+                                                  http_,
+                                                  defaults_,
+                                                  disconnectLog_,
+                                                  ErrorLog::shared(),
+                                                  [this] { return uploadErrorLog(); },
+                                                  [this] { return allChannels(); }};
+    sheets.fallbackLogin = environment.personalServerFallback;
+    sheets.appVersion = version.shortVersion;
+    sheets.buildVersion = version.buildText;
+    sheets_ = std::make_unique<settings::SettingsSheets>(std::move(sheets));
+    connectSheets();
+
     libraryActions_ = std::make_unique<MrlActions>();
     libraryLink_ = std::make_unique<LibraryActionsLink>(
         *libraryActions_, LibraryActionsLink::Targets{*s.player, *s.favoritesStore, *router_, *s.castManager,
@@ -140,6 +160,34 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
 }
 
 MainWindowController::~MainWindowController() = default;
+
+QCoro::Task<ErrorLogUploadResult> MainWindowController::uploadErrorLog() {
+    // The install id is made at the first upload, not at every start.
+    if (!uploader_) {
+        const MacUpdateCheck::AppVersion version = MacUpdateCheck::AppVersion::current();
+        uploader_ = std::make_unique<ErrorLogUploader>(
+            ErrorLog::shared(), http_, config_, anonymousInstallId(defaults_),
+            appVersionString(version.shortVersion, version.buildText));
+    }
+    return uploader_->upload();
+}
+
+void MainWindowController::connectSheets() {
+    settings::SettingsSheets *sheets = sheets_.get();
+    SettingsReactions *reactions = settingsReactions_.get();
+    using settings::SettingsSheets;
+    connect(sheets, &SettingsSheets::saved, reactions, &SettingsReactions::settingsSaved);
+    connect(sheets, &SettingsSheets::settingsDismissRequested, state_.get(),
+            [state = state_.get()] { state->setShowSettings(false); });
+    connect(sheets, &SettingsSheets::welcomeTourRequested, reactions, &SettingsReactions::replayOnboarding);
+    connect(sheets, &SettingsSheets::onboardingDone, reactions, &SettingsReactions::onboardingDone);
+    connect(sheets, &SettingsSheets::onboardingCloseRequested, reactions,
+            &SettingsReactions::closeOnboarding);
+    // Leaving the settings forgets which section they were opened at.
+    connect(state_.get(), &WindowState::showSettingsChanged, reactions, [this] {
+        if (!state_->showSettings()) settingsReactions_->settingsSheetClosed();
+    });
+}
 
 QList<Channel> MainWindowController::allChannels() const {
     const AppStores &s = *stores_;
@@ -268,7 +316,7 @@ void MainWindowController::connectSelfClearing() {
 void MainWindowController::windowShown() {
     // The root view's appearance work, every time it shows.
     appearance_->observe();
-    applySavedWindowIcon(preferences_->defaults());
+    windowicon::applySavedDockIcon(defaults_);
     if (shown_) return;
     shown_ = true;
     widgets_.clearStaleNowPlaying();

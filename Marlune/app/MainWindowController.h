@@ -14,6 +14,7 @@
 #include "Marlune/app/AutoPlay.h"
 #include "Marlune/app/NowPlayingPublisher.h"
 #include "Marlune/app/PlaybackRouter.h"
+#include "Marlune/playback/ErrorLogUpload.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -28,12 +29,19 @@
 namespace marlune::nowplaying {
 class NowPlayingColumn;
 }
+namespace marlune::settings {
+class SettingsSheets;
+}
 
 namespace marlune::app {
 
+class DisconnectLog;
+class HttpClient;
 class LibraryActionsLink;
 class LyricsStore;
 class MrlActions;
+class RuntimeConfig;
+class UserDefaults;
 class PlaybackTracking;
 class TrackDurationLookup;
 class SettingsReactions;
@@ -55,6 +63,7 @@ class MainWindowController : public QObject {
     Q_MOC_INCLUDE("Marlune/app/SettingsReactions.h")
     Q_MOC_INCLUDE("Marlune/app/SystemAppearance.h")
     Q_MOC_INCLUDE("Marlune/nowplaying/NowPlayingColumn.h")
+    Q_MOC_INCLUDE("Marlune/settings/SettingsSheets.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by main() with the stores")
     Q_PROPERTY(marlune::app::WindowState *state READ state CONSTANT FINAL)
@@ -66,6 +75,8 @@ class MainWindowController : public QObject {
     Q_PROPERTY(marlune::app::SystemAppearance *appearance READ appearance CONSTANT FINAL)
     // The now-playing column's presenter, fed with the routed active and last channel.
     Q_PROPERTY(marlune::nowplaying::NowPlayingColumn *nowPlaying READ nowPlaying CONSTANT FINAL)
+    // The presenters of the settings window and the setup wizard, made when a sheet opens.
+    Q_PROPERTY(marlune::settings::SettingsSheets *sheets READ sheets CONSTANT FINAL)
     Q_PROPERTY(bool tabLayout READ tabLayout CONSTANT FINAL)
     // {id, name, logo, catName, url}, empty when nothing plays (or no last channel is known).
     Q_PROPERTY(QVariantMap activeChannel READ activeChannelItem NOTIFY activeChannelChanged FINAL)
@@ -107,6 +118,10 @@ public:
     SettingsReactions *settingsReactions() const { return settingsReactions_.get(); }
     SystemAppearance *appearance() const { return appearance_.get(); }
     nowplaying::NowPlayingColumn *nowPlaying() const { return nowPlaying_.get(); }
+    settings::SettingsSheets *sheets() const { return sheets_.get(); }
+    HttpClient &http() const { return http_; }
+    UserDefaults &defaults() const { return defaults_; }
+    DisconnectLog &disconnectLog() const { return disconnectLog_; }
     PlaybackRouter &router() { return *router_; }
     NowPlayingPublisher &publisher() { return *publisher_; }
     AutoPlay &autoPlayer() { return *autoPlay_; }
@@ -184,11 +199,17 @@ private:
     void connectChangeHandlers();
     void connectSelfClearing();
     void connectNowPlaying();
+    void connectSheets();
+    QCoro::Task<ErrorLogUploadResult> uploadErrorLog();
     void favoritesKeyMayHaveChanged();
 
     Options options_;
     WidgetBridge &widgets_;
     Clock &clock_;
+    HttpClient &http_;
+    UserDefaults &defaults_;
+    DisconnectLog &disconnectLog_;
+    const RuntimeConfig &config_;
     std::unique_ptr<AppStores> stores_;
     std::unique_ptr<WindowState> state_;
     std::unique_ptr<WindowPreferences> preferences_;
@@ -208,6 +229,8 @@ private:
     std::unique_ptr<LyricsStore> lyrics_;
     std::unique_ptr<TrackDurationLookup> durations_;
     std::unique_ptr<nowplaying::NowPlayingColumn> nowPlaying_;
+    std::unique_ptr<ErrorLogUploader> uploader_; // made at the first upload
+    std::unique_ptr<settings::SettingsSheets> sheets_;
 
     bool shown_ = false;
     bool didApplyDefaultTab_ = false;

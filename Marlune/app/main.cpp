@@ -23,6 +23,7 @@
 #include "Marlune/system/MacUpdateCheck.h"
 #include "Marlune/system/PlayChannelCommand.h"
 #include "Marlune/system/WidgetBridge.h"
+#include "Marlune/system/WindowIconChoices.h"
 #include "Marlune/ui/Engine.h"
 
 #include <QCommandLineParser>
@@ -44,6 +45,7 @@ Q_IMPORT_QML_PLUGIN(Marlune_ListsPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_NowplayingPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_LibraryPlugin)
 
 using namespace marlune::app;
@@ -144,6 +146,8 @@ int main(int argc, char **argv) {
     MainWindowController controller(environment, widgets,
                                     MainWindowController::Options{parser.isSet(tabLayout), {}});
 
+    // The picked window icon is on the window from its first showing.
+    windowicon::applySavedDockIcon(UserDefaults::standard());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     marlune::ui::prepareEngine(engine);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QWindow>
 
 namespace marlune::app::windowicon {
 
@@ -44,7 +45,12 @@ QString previewPath(const Choice &choice) {
 }
 
 void applyDockIcon(const QString &name) {
-    QGuiApplication::setWindowIcon(QIcon(imagePath(name)));
+    const QIcon icon(imagePath(name));
+    QGuiApplication::setWindowIcon(icon);
+    // A window keeps the application icon of the first change it saw as its own icon, so later
+    // picks would not reach it through the application icon alone.
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        window->setIcon(icon);
 }
 
 QString storedName(const KeyValueFile &defaults) {

@@ -24,7 +24,11 @@ Item {
     property bool isReconnecting: false
     property bool tabLayout: false
     property string radioSearchPrompt: "Search stations"
-    property bool onboardingClosable: true
+    // The presenters of the settings window and the setup wizard (SettingsSheets); none: no sheets.
+    property QtObject sheets: null
+    // What the settings pages read besides their presenters: the Plex store and the speaker manager.
+    property QtObject plexStore: null
+    property QtObject sonosManager: null
     // The now-playing column's view (the app hands in the real one); none: a plain stand-in that
     // shows the channel's name with Stop, or the last channel with Resume.
     property Component nowPlayingView: null
@@ -86,18 +90,67 @@ Item {
         onDismiss: (source) => root.dismissNotice(source)
     }
 
+    // The settings window and the setup wizard as modal sheets following the window state. `sheets`
+    // makes their presenters as a sheet opens and releases them when it closes; the views get them
+    // once, as they are made, so nothing reads a released presenter while a sheet goes.
     WindowSheet {
+        id: settingsSheet
         objectName: "settingsSheet"
-        title: "Settings"
-        shown: root.windowState ? root.windowState.showSettings : false
-        onDismissed: root.windowState.showSettings = false
+        preferredWidth: 620
+        preferredHeight: 760
+        shown: root.windowState !== null && root.sheets !== null && root.windowState.showSettings
+        onAboutToShow: {
+            root.sheets.presentSettings()
+            settingsContent.setSource("qrc:/Marlune/Settings/SettingsWindow.qml", {
+                settings: root.sheets.settings,
+                layout: root.sheets.layout,
+                iconPicker: root.sheets.iconPicker,
+                errorLog: root.sheets.errorLog,
+                disconnectLog: root.sheets.disconnectLog,
+                plexStore: root.plexStore,
+                sonosManager: root.sonosManager,
+                hasWelcomeTour: true,
+                focusMarluneServer: root.windowState.settingsAtMarlune === true,
+                focusPlex: root.windowState.settingsAtPlex === true
+            })
+        }
+        onClosed: {
+            settingsContent.source = ""
+            root.sheets.releaseSettings()
+        }
+        Loader {
+            id: settingsContent
+            objectName: "settingsContent"
+            anchors.fill: parent
+            focus: true
+        }
+        Connections {
+            target: settingsContent.item
+            ignoreUnknownSignals: true
+            function onWelcomeTour() { root.sheets.welcomeTour() }
+        }
     }
     WindowSheet {
+        id: onboardingSheet
         objectName: "onboardingSheet"
-        title: "Welcome to Marlune"
-        closable: root.onboardingClosable
-        shown: root.windowState ? root.windowState.showOnboarding : false
-        onDismissed: root.windowState.showOnboarding = false
+        preferredWidth: 560
+        preferredHeight: 720
+        shown: root.windowState !== null && root.sheets !== null && root.windowState.showOnboarding
+        onAboutToShow: {
+            root.sheets.presentOnboarding()
+            onboardingContent.setSource("qrc:/Marlune/Settings/OnboardingView.qml",
+                                        { wizard: root.sheets.onboarding })
+        }
+        onClosed: {
+            onboardingContent.source = ""
+            root.sheets.releaseOnboarding()
+        }
+        Loader {
+            id: onboardingContent
+            objectName: "onboardingContent"
+            anchors.fill: parent
+            focus: true
+        }
     }
 
     // What the two split layouts share: the list column's search field and list.

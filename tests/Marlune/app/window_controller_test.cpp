@@ -2,7 +2,8 @@
 // plays (cast, then speakers, then this computer), auto-play and its guards after the start-up
 // loads, a "Play Channel" request waiting for its channel, the last channel remembered and found
 // again at the next launch, skipping, favourites moved by a drag reaching the widget, and the
-// now-playing column fed by the routing with its buttons reaching the outputs.
+// now-playing column fed by the routing with its buttons reaching the outputs, and the settings
+// window and setup wizard made by the controller reaching the window's reactions.
 #include "AppFixture.h"
 
 #include "Marlune/app/AutoPlay.h"
@@ -14,11 +15,18 @@
 #include "Marlune/app/WindowState.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/nowplaying/NowPlayingColumn.h"
+#include "Marlune/settings/OnboardingModel.h"
+#include "Marlune/settings/SettingsSheets.h"
+#include "Marlune/settings/SettingsViewModel.h"
 #include "Marlune/sources/ChannelStore.h"
 #include "Marlune/sources/FavoritesStore.h"
 #include "Marlune/sources/MusicChoiceStore.h"
 #include "Marlune/streamserver/CastManager.h"
 #include "Marlune/system/WidgetBridge.h"
+#include "Marlune/system/WindowIconChoices.h"
+
+#include <QGuiApplication>
+#include <QIcon>
 
 using namespace marlune::app;
 using namespace marlune::test;
@@ -316,4 +324,116 @@ TEST_F(ControllerTest, AFavouritesDragReordersThemAndTheWidgetFollows) {
     controller->moveFavorites(QList<int>{2}, 0);
     EXPECT_EQ(widgetNames(), (QStringList{u"Octane"_s, u"Hits 1"_s, u"The Pulse"_s}));
     EXPECT_TRUE(appGroup->contains(QLatin1String(WidgetBridge::kFavoritesKey)));
+}
+
+TEST_F(ControllerTest, AFirstRunShowsTheSetupWizardWhoseFinishFillsTheChannelList) {
+    useLineup();
+    makeController();
+    controller->windowShown();
+    EXPECT_TRUE(controller->state()->showOnboarding()) << "no provider: the wizard shows";
+
+    marlune::settings::SettingsSheets &sheets = *controller->sheets();
+    sheets.presentOnboarding();
+    marlune::settings::OnboardingModel *wizard = sheets.onboarding();
+    ASSERT_TRUE(wizard);
+    EXPECT_FALSE(wizard->closable());
+    wizard->close();
+    EXPECT_TRUE(controller->state()->showOnboarding()) << "without a provider only finishing leaves";
+
+    wizard->advance();
+    wizard->advance();
+    ASSERT_EQ(wizard->step(), marlune::settings::OnboardingModel::Primary);
+    const AppSettings login = providerSettings();
+    wizard->setPrimaryUrl(login.serverUrl);
+    wizard->setPrimaryUser(login.username);
+    wizard->setPrimaryPass(login.password);
+    wizard->runPrimaryTest();
+    ASSERT_TRUE(
+        waitUntil([&] { return wizard->primaryTestState() != u"testing"_s; }, std::chrono::seconds(60)));
+    EXPECT_EQ(wizard->primaryTestState(), u"ok"_s) << wizard->primaryTestText().toStdString();
+    for (int i = 0;
+         i < marlune::settings::OnboardingModel::kStepCount && controller->state()->showOnboarding(); ++i)
+        wizard->advance();
+    EXPECT_FALSE(controller->state()->showOnboarding());
+    EXPECT_TRUE(stores().settingsStore->hasPrimarySource());
+    ASSERT_TRUE(waitUntil([&] { return stores().channelStore->channels().size() >= 3; }));
+    EXPECT_EQ(channel(u"103"_s).name, u"Octane"_s);
+
+    sheets.releaseOnboarding();
+    EXPECT_EQ(sheets.onboarding(), nullptr);
+}
+
+TEST_F(ControllerTest, TheSettingsWindowSavesReloadsClosesAndHandsOverToTheWelcomeTour) {
+    saveProvider();
+    makeController();
+    runTask(controller->startupTask());
+    WindowState &state = *controller->state();
+    EXPECT_FALSE(state.showOnboarding()) << "a provider is configured";
+    const auto providerLoads = [&] { return sourcesTargets().filter(u"get_live_categories"_s).size(); };
+    const qsizetype loadsBefore = providerLoads();
+
+    marlune::settings::SettingsSheets &sheets = *controller->sheets();
+    state.setShowSettings(true);
+    state.setSettingsAtMarlune(true);
+    sheets.presentSettings();
+    marlune::settings::SettingsViewModel *settings = sheets.settings();
+    ASSERT_TRUE(settings && sheets.layout() && sheets.iconPicker() && sheets.errorLog() &&
+                sheets.disconnectLog());
+    sheets.presentSettings();
+    EXPECT_EQ(sheets.settings(), settings) << "a second call keeps the typed edits";
+    EXPECT_EQ(settings->serverUrl(), providerSettings().serverUrl);
+
+    // Save: stored, the window's lists reload, the sheet closes and forgets its section.
+    settings->setPassword(u"pass"_s);
+    settings->saveAndClose();
+    EXPECT_FALSE(state.showSettings());
+    EXPECT_FALSE(state.settingsAtMarlune());
+    EXPECT_EQ(stores().settingsStore->settings().password, u"pass"_s);
+    ASSERT_TRUE(
+        waitUntil([&] { return providerLoads() > loadsBefore && !stores().channelStore->isLoading(); }));
+    sheets.releaseSettings();
+    EXPECT_EQ(sheets.settings(), nullptr);
+
+    // Cancel closes without a reload.
+    state.setShowSettings(true);
+    sheets.presentSettings();
+    ASSERT_NE(sheets.settings(), settings);
+    const qsizetype loadsAfterSave = providerLoads();
+    sheets.settings()->cancel();
+    EXPECT_FALSE(state.showSettings());
+    sheets.releaseSettings();
+    EXPECT_EQ(providerLoads(), loadsAfterSave);
+
+    // The welcome tour: the settings close at once, the wizard opens 0.35 s later and may be closed.
+    state.setShowSettings(true);
+    sheets.presentSettings();
+    sheets.welcomeTour();
+    EXPECT_FALSE(state.showSettings());
+    clock.advance(std::chrono::milliseconds(349));
+    EXPECT_FALSE(state.showOnboarding());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(state.showOnboarding());
+    sheets.presentOnboarding();
+    ASSERT_TRUE(sheets.onboarding());
+    EXPECT_TRUE(sheets.onboarding()->closable());
+    sheets.onboarding()->close();
+    EXPECT_FALSE(state.showOnboarding());
+}
+
+TEST_F(ControllerTest, TheStoredBufferProfileAndWindowIconTakeEffect) {
+    saveProvider();
+    defaults->setValue(QLatin1String(PlayerManager::kBufferProfileKey), "high");
+    defaults->setValue(QLatin1String(windowicon::kKey), "classic");
+    makeController();
+    controller->windowShown();
+    ASSERT_TRUE(waitUntil([&] { return stores().channelStore->channels().size() >= 3; }));
+    controller->playChannelId(u"101"_s);
+    ASSERT_TRUE(players.last());
+    EXPECT_TRUE(players.last()->options.contains(u"network-caching=30000"_s))
+        << players.last()->options.join(u' ').toStdString();
+
+    const auto iconImage = [](const QIcon &icon) { return icon.pixmap(64, 64).toImage(); };
+    const QImage classic = iconImage(QIcon(windowicon::imagePath(u"classic"_s)));
+    EXPECT_NE(classic, iconImage(QIcon(windowicon::imagePath({}))));
+    EXPECT_EQ(iconImage(QGuiApplication::windowIcon()), classic);
 }

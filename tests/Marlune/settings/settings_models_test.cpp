@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -403,7 +404,16 @@ TEST_F(SettingsModels, WindowIconPickStoresTheNameAndShowsItsImage) {
 
     AppIconPicker picker(defaults);
     EXPECT_TRUE(picker.choices().at(0).toMap().value(u"selected"_s).toBool());
+    // An open window follows every pick, not only the first.
+    QWindow window;
+    const auto windowShows = [&](const QString &name) {
+        return window.icon().pixmap(64, 64).toImage() ==
+               QIcon(app::windowicon::imagePath(name)).pixmap(64, 64).toImage();
+    };
+    picker.select(2);
+    EXPECT_TRUE(windowShows(app::windowicon::choices().at(2).storedName));
     picker.select(1);
+    EXPECT_TRUE(windowShows(u"classic"_s));
     EXPECT_EQ(defaults.value(u"macDockIcon"_s).value(), "classic");
     const QImage shown = QGuiApplication::windowIcon().pixmap(64, 64).toImage();
     const QImage expected = QIcon(app::windowicon::imagePath(u"classic"_s)).pixmap(64, 64).toImage();

@@ -4,7 +4,9 @@ import Marlune.Lists
 import Marlune.Window
 
 // The main window over stand-ins of the controller's objects (same property names), fed with the row
-// models the test fills. Intents the window reports are recorded in `intents`.
+// models the test fills. Intents the window reports are recorded in `intents`. `sheets` (the real
+// settings and wizard presenters, when the test hands them in) reaches the state as the window
+// controller does.
 Item {
     id: fixture
     property ChannelListModel satelliteModel
@@ -18,6 +20,7 @@ Item {
     property var activeChannel: ({})
     property var lastChannel: ({})
     property var intents: []
+    property QtObject sheets: null
     readonly property alias window: main
     function record(text) { intents = intents.concat([text]) }
 
@@ -27,6 +30,8 @@ Item {
         property string resumeScrollId: ""
         property string friendToast: ""
         property bool showSettings: false
+        property bool settingsAtMarlune: false
+        property bool settingsAtPlex: false
         property bool showOnboarding: false
         property bool paperSearchOpen: false
         property bool searchFieldFocused: false
@@ -80,8 +85,24 @@ Item {
         function openSortSheet() { fixture.windowState.showSortSheet = true }
     }
 
+    Connections {
+        target: fixture.sheets
+        function onSaved() { fixture.record("saved") }
+        function onSettingsDismissRequested() { fixture.windowState.showSettings = false }
+        function onWelcomeTourRequested() {
+            fixture.windowState.showSettings = false
+            fixture.windowState.showOnboarding = true
+        }
+        function onOnboardingDone() {
+            fixture.record("onboardingDone")
+            fixture.windowState.showOnboarding = false
+        }
+        function onOnboardingCloseRequested() { fixture.windowState.showOnboarding = false }
+    }
+
     MainWindow {
         id: main
+        sheets: fixture.sheets
         anchors.fill: parent
         windowState: fixture.windowState
         tabs: fixture.tabs

@@ -1,12 +1,24 @@
 // The main window's layouts in every look with fixture data (5,000 channels, a playing row, favourites,
 // an error banner, a long channel name), saved as build/screenshots/main-window-*.png, with checks of
-// the columns' geometry and of the pixels that matter; then the window driven by clicks and keys.
+// the columns' geometry and of the pixels that matter; then the window driven by clicks and keys,
+// with the real settings window and setup wizard in its sheets.
 #include "Marlune/lists/ChannelListModel.h"
+#include "Marlune/model/ErrorLog.h"
+#include "Marlune/model/SettingsStore.h"
 #include "Marlune/model/Theme.h"
+#include "Marlune/platform/CloudKeyValueStore.h"
+#include "Marlune/platform/FakeClock.h"
+#include "Marlune/platform/FakeHttpClient.h"
+#include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/playback/DisconnectLog.h"
+#include "Marlune/settings/OnboardingModel.h"
+#include "Marlune/settings/SettingsSheets.h"
+#include "Marlune/settings/SettingsViewModel.h"
 
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,6 +30,7 @@
 Q_IMPORT_QML_PLUGIN(Marlune_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_ListsPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_WindowPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_SettingsPlugin)
 
 using namespace marlune;
 using namespace Qt::StringLiterals;
@@ -28,6 +41,21 @@ namespace {
 
 const QString kLongName =
     u"A very long channel name that goes on and on well past the width of any list column"_s;
+
+// What the settings window and the wizard are made over: stores in the test's own folders.
+struct SheetPeers {
+    test::TempXdgDirs dirs;
+    bool madeDirs = QDir().mkpath(dirs.configHome());
+    app::UserDefaults defaults{dirs.configHome() + u"/settings.json"_s};
+    app::CloudKeyValueStore cloud{dirs.configHome() + u"/cloud.json"_s};
+    app::SettingsStore settings{cloud, defaults};
+    app::FakeHttpClient http;
+    app::FakeClock clock;
+    app::DisconnectLog disconnectLog{defaults, clock};
+    settings::SettingsSheets sheets{{settings, http, defaults, disconnectLog, app::ErrorLog::shared(),
+                                     []() -> QCoro::Task<app::ErrorLogUploadResult> { co_return {}; },
+                                     nullptr}};
+};
 
 struct Models {
     ChannelListModel satellite, music, favorites, custom, radio;
@@ -69,6 +97,7 @@ protected:
         auto view = std::make_unique<ViewHarness>(size);
         view->setTheme(look);
         QVariantMap properties = models.properties();
+        properties.insert(u"sheets"_s, QVariant::fromValue(&peers.sheets));
         properties.insert(extra);
         if (!view->load(QUrl::fromLocalFile(QStringLiteral(WINDOW_FIXTURE_QML)).toString(), properties))
             return nullptr;
@@ -119,6 +148,17 @@ protected:
         return item;
     }
 
+    // Waits for the window state's flag (the sheets close through signals and bindings).
+    static bool waitForState(ViewHarness &view, const char *flag, bool value) {
+        return test::waitUntil(
+            [&] {
+                view.grab();
+                return state(view)->property(flag).toBool() == value;
+            },
+            std::chrono::seconds(10));
+    }
+
+    SheetPeers peers;
     Models models;
 };
 
@@ -404,4 +444,109 @@ TEST_F(MainWindowView, ChangingTheLookRebuildsTheLayout) {
     view->grab();
     EXPECT_EQ(window->property("layoutItem").value<QQuickItem *>()->objectName(), u"twoColumnLayout"_s);
     EXPECT_EQ(window->property("minimumSize").toSizeF(), QSizeF(900, 580));
+}
+
+TEST_F(MainWindowView, SettingsOpenTheSettingsWindowThatEscapeCancelAndSaveClose) {
+    for (const LookCase &c : kLooks) {
+        SCOPED_TRACE(c.look);
+        auto view = open(QLatin1String(c.look), {1100, 700});
+        ASSERT_TRUE(view);
+        view->settle(300);
+        const QColor besideBefore = view->grab().pixelColor(30, 350);
+        click(*view, shown(*view, u"settingsButton"_s));
+        ASSERT_TRUE(state(*view)->property("showSettings").toBool());
+        ASSERT_TRUE(shown(*view, u"saveButton"_s)) << "the real settings window shows";
+        ASSERT_TRUE(peers.sheets.settings());
+        EXPECT_EQ(peers.sheets.settings()->selectedTab(), settings::SettingsViewModel::Sources);
+        // Centred, at its own width, and as tall as the window allows.
+        QQuickItem *content = shown(*view, u"settingsContent"_s);
+        ASSERT_TRUE(content);
+        const QRectF area = sceneRect(content);
+        EXPECT_NEAR(area.center().x(), 550, 2);
+        EXPECT_NEAR(area.center().y(), 350, 2);
+        EXPECT_NEAR(area.width(), 618, 1);
+        EXPECT_NEAR(area.height(), 658, 1);
+        view->settle(300);
+        const QImage shot = view->screenshot(u"main-window-settings"_s, QLatin1String(c.look));
+        // The window behind is dimmed beside the sheet.
+        const QColor beside = shot.pixelColor(30, 350);
+        EXPECT_LT(beside.lightness(), besideBefore.lightness()) << beside.name().toStdString();
+
+        QTest::keyClick(&view->window(), Qt::Key_Escape);
+        ASSERT_TRUE(waitForState(*view, "showSettings", false));
+        EXPECT_FALSE(shown(*view, u"saveButton"_s));
+        EXPECT_EQ(peers.sheets.settings(), nullptr) << "the presenters go with the sheet";
+    }
+
+    auto view = open(u"light"_s, {1100, 700});
+    ASSERT_TRUE(view);
+    // Cancel drops what was typed: the next opening shows what is stored.
+    state(*view)->setProperty("showSettings", true);
+    view->grab();
+    ASSERT_TRUE(peers.sheets.settings());
+    peers.sheets.settings()->setServerUrl(u"http://typed.example"_s);
+    click(*view, shown(*view, u"cancelButton"_s));
+    ASSERT_TRUE(waitForState(*view, "showSettings", false));
+    state(*view)->setProperty("showSettings", true);
+    view->grab();
+    ASSERT_TRUE(peers.sheets.settings());
+    EXPECT_EQ(peers.sheets.settings()->serverUrl(), QString());
+
+    // Return saves a complete form, reports it and closes.
+    settings::SettingsViewModel &form = *peers.sheets.settings();
+    form.setServerUrl(u"http://provider.example:8080"_s);
+    form.setUsername(u"listener"_s);
+    form.setPassword(u"secret"_s);
+    view->grab();
+    QTest::keyClick(&view->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitForState(*view, "showSettings", false));
+    EXPECT_TRUE(intents(*view).contains(u"saved"_s));
+    EXPECT_EQ(peers.settings.settings().username, u"listener"_s);
+    EXPECT_TRUE(peers.settings.hasPrimarySource());
+}
+
+TEST_F(MainWindowView, AFirstRunShowsTheWizardThatOnlyItsOwnButtonsLeave) {
+    ASSERT_FALSE(peers.settings.hasPrimarySource());
+    for (const LookCase &c : kLooks) {
+        SCOPED_TRACE(c.look);
+        auto view = open(QLatin1String(c.look), {1100, 700});
+        ASSERT_TRUE(view);
+        // The controller shows the wizard when no provider is configured.
+        state(*view)->setProperty("showOnboarding", true);
+        view->grab();
+        QQuickItem *step = shown(*view, u"stepText"_s);
+        ASSERT_TRUE(step);
+        EXPECT_EQ(step->property("text").toString(), u"Step 1 of 8"_s);
+        EXPECT_FALSE(shown(*view, u"closeButton"_s)) << "no provider: no Close";
+        view->settle(300);
+        view->screenshot(u"main-window-wizard"_s, QLatin1String(c.look));
+        QTest::keyClick(&view->window(), Qt::Key_Escape);
+        view->grab();
+        EXPECT_TRUE(state(*view)->property("showOnboarding").toBool()) << "Escape does not close it";
+        EXPECT_TRUE(shown(*view, u"stepText"_s));
+        click(*view, shown(*view, u"primaryButton"_s));
+        EXPECT_EQ(step->property("text").toString(), u"Step 2 of 8"_s);
+        state(*view)->setProperty("showOnboarding", false);
+        view->grab();
+        EXPECT_EQ(peers.sheets.onboarding(), nullptr);
+    }
+
+    // With a provider, the settings' welcome tour replaces the settings with a wizard that Close leaves.
+    peers.settings.save(app::AppSettings(u"http://provider.example"_s, u"listener"_s, u"secret"_s));
+    auto view = open(u"light"_s, {1200, 1000});
+    ASSERT_TRUE(view);
+    state(*view)->setProperty("showSettings", true);
+    view->grab();
+    click(*view, shown(*view, u"tab_App"_s));
+    QQuickItem *tour = shown(*view, u"welcomeTourRow"_s);
+    ASSERT_TRUE(tour);
+    click(*view, tour);
+    ASSERT_TRUE(waitForState(*view, "showOnboarding", true));
+    EXPECT_FALSE(state(*view)->property("showSettings").toBool());
+    EXPECT_FALSE(shown(*view, u"saveButton"_s));
+    QQuickItem *close = shown(*view, u"closeButton"_s);
+    ASSERT_TRUE(close);
+    click(*view, close);
+    ASSERT_TRUE(waitForState(*view, "showOnboarding", false));
+    EXPECT_FALSE(shown(*view, u"stepText"_s));
 }

@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""A first run of the real program, set up the way a new user does it: Xvfb, the test's own session
+bus (run this under dbus-run-session), an empty temporary home and the provider fixture with a real
+audio stream. The setup wizard shows by itself; xdotool types the fixture provider's address and
+login, runs the connection test and finishes the wizard; the channel list fills and a clicked channel
+plays (libVLC writes audio bytes to MARLUNE_TEST_AUDIO_FILE). Then a window icon picked in
+Settings > App changes the window's _NET_WM_ICON (read with xprop), and after a restart with the same
+home the window still shows the picked icon, not the default one. Every process started is ended.
+
+    dbus-run-session -- python3 setup_wizard_e2e.py --marlune build/.../marlune \\
+        --source . --shots build/screenshots
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import main_window_e2e as e2e  # noqa: E402  (the shared process, wait and screen helpers)
+
+LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
+WINDOW = (0, 0, 1100, 700)
+
+# Where things are in a 1100 x 700 window (points; the sheets are centred and sized by the window).
+# The wizard: 560 wide, 660 high, from (270, 20).
+WIZARD_PRIMARY = (745, 643)        # the primary button, rightmost in the footer on every step
+WIZARD_PAGE = (300, 60, 500, 480)  # x, y, w, h of the page above the footer
+WIZARD_URL_FIELD = (550, 163)
+WIZARD_TEST_BUTTON = (550, 318)
+WIZARD_TEST_RESULT = (295, 340, 300, 20)  # the line under the test button ("Found 1 ...")
+# The settings window: 620 wide, 660 high, from (240, 20).
+SETTINGS_BUTTON = (1072, 25)         # the toolbar's gear
+SETTINGS_TEST = (285, 440)           # "Test Primary Connection", accent filled once a provider is stored
+SETTINGS_APP_TAB = (778, 104)
+SETTINGS_PAGE = (260, 130, 580, 480)  # the page area between the tabs and the footer
+SETTINGS_ICON = (387, 410)            # "Dark", the second window icon, at the end of the App page
+# The list column of the three-column layout (see main_window_e2e.py).
+ROW_Y = lambda row: 52 + 58 + 10 + 64 * row + 32  # noqa: E731
+LIST_X = 201 + 170
+
+
+def window_icon(env, window):
+    result = e2e.run(["xprop", "-id", window, "_NET_WM_ICON"], env, check=False)
+    text = result.stdout.strip()
+    return text if "=" in text else ""
+
+
+def find_window(env):
+    return e2e.wait_for("the window", lambda: e2e.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^Marlune$"], env, check=False).stdout.split())[0]
+
+
+def place(env, window):
+    e2e.run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
+    e2e.run(["xdotool", "windowsize", "--sync", window, str(WINDOW[2]), str(WINDOW[3])], env, check=False)
+    e2e.run(["xdotool", "windowactivate", "--sync", window], env, check=False)
+    e2e.run(["xdotool", "windowfocus", "--sync", window], env, check=False)
+
+
+def click(env, at):
+    e2e.run(["xdotool", "mousemove", "--sync", str(at[0]), str(at[1]), "click", "1"], env)
+
+
+def region(pixel, area, step=4):
+    x, y, w, h = area
+    return [pixel(px, py) for px in range(x, x + w, step) for py in range(y, y + h, step)]
+
+
+def accent(pixel, at):
+    r, g, b = pixel(*at)
+    return b > 180 and b > r + 60
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--marlune", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--shots", required=True)
+    opts = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="marlune-wizard-e2e-")
+    os.makedirs(opts.shots, exist_ok=True)
+    shot = lambda name: os.path.join(opts.shots, "e2e-wizard-" + name + ".png")  # noqa: E731
+    fixture_logs = []
+    log_path = os.path.join(work, "marlune.log")
+    try:
+        env = dict(os.environ)
+        for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
+                          ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "run")]:
+            env[name] = os.path.join(work, sub)
+            os.makedirs(env[name], mode=0o700)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["QT_QPA_PLATFORM"] = "xcb"
+
+        read_fd, write_fd = os.pipe()
+        e2e.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+                  pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        display = ":" + os.read(read_fd, 16).decode().strip()
+        env["DISPLAY"] = display
+        grab = lambda name: e2e.grab(env, display, shot(name), WINDOW)  # noqa: E731
+
+        # The audio stream and the provider whose channels point at it.
+        audio = e2e.start([sys.executable, os.path.join(opts.source, "tests/fixtures/playback/stream_server.py"),
+                           "--dir", os.path.join(work, "media"), "--seconds", "30"],
+                          stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        audio_port = e2e.first_line(audio)
+        provider = e2e.start([sys.executable, os.path.join(opts.source, "tests/fixtures/sources/fixture_server.py")],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        base = f"http://127.0.0.1:{e2e.first_line(provider)}"
+        fixture_logs += [("provider", base + "/__requests"), ("audio", f"http://127.0.0.1:{audio_port}/_requests")]
+        with open(os.path.join(work, "media", "tone.ts"), "rb") as f:
+            tone = base64.b64encode(f.read()).decode("ascii")
+        e2e.post(base + "/__config", {
+            "categories": [{"category_id": "1", "category_name": "SiriusXM | Hits"}],
+            "streams": {"1": [{"stream_id": sid, "name": name} for sid, name in LINEUP]},
+            "routes": {f"/live/user/pass/{sid}.ts": {"bodyBase64": tone, "contentType": "video/mp2t"}
+                       for sid, _ in LINEUP},
+        })
+
+        def provider_targets():
+            seen = json.loads(urllib.request.urlopen(base + "/__requests", timeout=30).read())
+            return [r.get("target", r.get("path", "")) for r in seen]
+
+        audio_file = os.path.join(work, "audio.wav")
+        app_env = dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file)
+        log = open(log_path, "w")
+        app = e2e.start([opts.marlune], env=app_env, stdout=log, stderr=subprocess.STDOUT)
+        window = find_window(env)
+        place(env, window)
+        default_icon = e2e.wait_for("the window icon", lambda: window_icon(env, window))
+
+        # The wizard shows by itself: its primary button (accent filled) sits in the footer.
+        e2e.wait_for("the setup wizard", lambda: accent(grab("welcome"), WIZARD_PRIMARY))
+
+        def advance(name, at=WIZARD_PRIMARY):
+            before = region(grab(name + "-before"), WIZARD_PAGE)
+            click(env, at)
+            e2e.wait_for("the wizard's next page after " + name,
+                         lambda: region(grab(name), WIZARD_PAGE) != before, timeout=30)
+
+        advance("source-type")   # Welcome -> How are you connecting? (Xtream Codes is chosen)
+        advance("details")       # -> Enter your details
+
+        # The address, then Tab to the username and the password.
+        click(env, WIZARD_URL_FIELD)
+        e2e.run(["xdotool", "type", "--delay", "30", base], env)
+        e2e.run(["xdotool", "key", "Tab"], env)
+        e2e.run(["xdotool", "type", "--delay", "30", "user"], env)
+        e2e.run(["xdotool", "key", "Tab"], env)
+        e2e.run(["xdotool", "type", "--delay", "30", "pass"], env)
+        untested = region(grab("typed"), WIZARD_TEST_RESULT)
+        click(env, WIZARD_TEST_BUTTON)
+        e2e.wait_for("the connection test's request",
+                     lambda: any("player_api.php" in t and "username=user" in t for t in provider_targets()),
+                     timeout=60)
+        e2e.wait_for("the connection test's result line",
+                     lambda: region(grab("tested"), WIZARD_TEST_RESULT) != untested, timeout=60)
+
+        advance("backup")        # -> Add a backup service? (no)
+        advance("names")         # -> Name your channels
+        advance("custom")        # -> Custom playlists and stations
+        advance("done")          # -> You're all set
+        click(env, WIZARD_PRIMARY)  # Start Listening: saves and closes
+
+        # The channel list fills (the first row is no longer the ground colour) and a row plays.
+        ground = None
+
+        def rows_shown():
+            nonlocal ground
+            pixel = grab("channels")
+            ground = pixel(LIST_X, 52 + 58 + 4)
+            return any(pixel(x, ROW_Y(0)) != ground for x in range(LIST_X - 150, LIST_X + 100, 4))
+        e2e.wait_for("the channel rows", rows_shown)
+        click(env, (LIST_X, ROW_Y(0)))
+        e2e.wait_for("audio bytes", lambda: os.path.exists(audio_file) and os.path.getsize(audio_file) > 100_000)
+        e2e.wait_for("Playing", lambda: e2e.playerctl(env, "status") == "Playing")
+        grab("playing")
+
+        # Settings > App: pick a window icon; the window's icon changes at once.
+        click(env, SETTINGS_BUTTON)
+        e2e.wait_for("the settings window", lambda: accent(grab("settings"), SETTINGS_TEST), timeout=30)
+        before = region(grab("settings"), SETTINGS_PAGE)
+        click(env, SETTINGS_APP_TAB)
+        e2e.wait_for("the App page", lambda: region(grab("settings-app"), SETTINGS_PAGE) != before, timeout=30)
+        # The icons are at the end of the page: scroll down until the page stops moving.
+        e2e.run(["xdotool", "mousemove", "--sync", str(SETTINGS_PAGE[0] + 100), str(SETTINGS_PAGE[1] + 100)], env)
+        last = None
+
+        def scrolled_to_end():
+            nonlocal last
+            e2e.run(["xdotool", "click", "--repeat", "5", "--delay", "40", "5"], env)
+            now = region(grab("settings-app"), SETTINGS_PAGE)
+            done, last = now == last, now
+            return done
+        e2e.wait_for("the end of the App page", scrolled_to_end, timeout=60)
+        click(env, SETTINGS_ICON)
+        picked = e2e.wait_for("a new window icon",
+                              lambda: (lambda icon: icon if icon and icon != default_icon else "")(
+                                  window_icon(env, window)), timeout=30)
+        grab("icon-picked")
+        e2e.run(["xdotool", "key", "Escape"], env)
+
+        # A restart with the same home shows the picked icon again, from the first mapping on.
+        app.send_signal(signal.SIGTERM)
+        app.wait(timeout=60)
+        app = e2e.start([opts.marlune], env=app_env, stdout=log, stderr=subprocess.STDOUT)
+        window = find_window(env)
+        restarted = e2e.wait_for("the window icon after the restart", lambda: window_icon(env, window))
+        assert restarted == picked, "the picked icon is not shown after a restart"
+        assert restarted != default_icon
+        place(env, window)
+        grab("restarted")
+        print("e2e: set up through the wizard, played, picked a window icon that survived a restart")
+        return 0
+    except Exception:
+        for name, url in fixture_logs:
+            try:
+                seen = json.loads(urllib.request.urlopen(url, timeout=10).read())
+                sys.stderr.write(name + " saw: " + " ".join(
+                    str(r.get("path", r.get("target", r)))[:120] for r in seen[-12:]) + "\n")
+            except Exception as error:  # the log is a help for reading a failure, nothing more
+                sys.stderr.write(f"{name}: no request log ({error})\n")
+        if os.path.exists(log_path):
+            sys.stderr.write(open(log_path).read()[-4000:])
+        raise
+    finally:
+        e2e.stop_all()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
