@@ -8,6 +8,7 @@ import Marlune.App
 import Marlune.Window
 import Marlune.Plex
 import Marlune.Friends
+import Marlune.Library
 
 // The main window's root: the layouts of every look (MainWindow) bound to the controller, which holds
 // the logic; the window's minimum size follows the layout shown.
@@ -122,6 +123,17 @@ ApplicationWindow {
                     window.controller.state.settingsAtPlex = true
                     window.controller.state.showSettings = true
                 }
+            }
+        }
+        libraryPage: Component {
+            MarluneLibraryView {
+                objectName: "libraryView"
+                store: window.controller.library
+                actions: window.controller.libraryActions
+                // The paper look's tab layout has the window's own search field.
+                hasPaperQuery: window.controller.tabLayout && Theme.isPaper
+                paperQuery: window.controller.state.searchText
+                onOpenSettings: window.controller.controls.openSettings()
             }
         }
         onPlayChannel: (channelId) => window.controller.playChannelId(channelId)

@@ -3,6 +3,7 @@
 #include "Marlune/app/ChannelSkipping.h"
 #include "Marlune/app/FavoritesOrdering.h"
 #include "Marlune/app/InstallId.h"
+#include "Marlune/app/LibraryActionsLink.h"
 #include "Marlune/app/PlaybackTracking.h"
 #include "Marlune/app/PlayerCrowdLink.h"
 #include "Marlune/app/SelfClearing.h"
@@ -149,6 +150,14 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
     sheets.buildVersion = version.buildText;
     sheets_ = std::make_unique<settings::SettingsSheets>(std::move(sheets));
     connectSheets();
+
+    libraryActions_ = std::make_unique<MrlActions>();
+    libraryLink_ = std::make_unique<LibraryActionsLink>(
+        *libraryActions_, LibraryActionsLink::Targets{*s.player, *s.favoritesStore, *router_, *s.castManager,
+                                                      *s.speakers, *state_});
+    libraryLink_->activeChannelChanged(activeChannel());
+    connect(this, &MainWindowController::activeChannelChanged, this,
+            [this] { libraryLink_->activeChannelChanged(activeChannel()); });
 }
 
 MainWindowController::~MainWindowController() = default;
@@ -578,6 +587,10 @@ QObject *MainWindowController::friendsObject() const {
 }
 QObject *MainWindowController::libraryObject() const {
     return stores_->marluneStore.get();
+}
+
+QObject *MainWindowController::libraryActionsObject() const {
+    return libraryActions_.get();
 }
 
 } // namespace marlune::app

@@ -37,7 +37,9 @@ namespace marlune::app {
 
 class DisconnectLog;
 class HttpClient;
+class LibraryActionsLink;
 class LyricsStore;
+class MrlActions;
 class RuntimeConfig;
 class UserDefaults;
 class PlaybackTracking;
@@ -95,6 +97,8 @@ class MainWindowController : public QObject {
     Q_PROPERTY(QObject *plex READ plexObject CONSTANT FINAL)
     Q_PROPERTY(QObject *friends READ friendsObject CONSTANT FINAL)
     Q_PROPERTY(QObject *library READ libraryObject CONSTANT FINAL)
+    // What the library browser reads of playback and asks of it (an MrlActions).
+    Q_PROPERTY(QObject *libraryActions READ libraryActionsObject CONSTANT FINAL)
 public:
     struct Options {
         bool tabLayout = false; // the tab layout instead of the split layouts
@@ -197,6 +201,7 @@ private:
     QObject *plexObject() const;
     QObject *friendsObject() const;
     QObject *libraryObject() const;
+    QObject *libraryActionsObject() const;
     void connectChangeHandlers();
     void connectSelfClearing();
     void connectNowPlaying();
@@ -225,6 +230,8 @@ private:
     std::unique_ptr<SystemAppearance> appearance_;
     std::unique_ptr<PlaybackTracking> tracking_;
     std::unique_ptr<QObject> crowdPlayer_;
+    std::unique_ptr<MrlActions> libraryActions_;
+    std::unique_ptr<LibraryActionsLink> libraryLink_;
     std::unique_ptr<LyricsStore> lyrics_;
     std::unique_ptr<TrackDurationLookup> durations_;
     std::unique_ptr<nowplaying::NowPlayingColumn> nowPlaying_;

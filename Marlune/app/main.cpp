@@ -53,6 +53,7 @@ Q_IMPORT_QML_PLUGIN(Marlune_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_PlexPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_SonosPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_FriendsPlugin)
+Q_IMPORT_QML_PLUGIN(Marlune_LibraryPlugin)
 
 using namespace marlune::app;
 

@@ -80,32 +80,32 @@ void MrlListPageModel::rowShown(int index) {
     if (index >= rows_.count() - kNearEndRows) loadMore();
 }
 
-MrlListPageModel *MrlListPageModel::childPage(int index) const {
-    if (!rows_.rows() || index < 0 || index >= rows_.count()) return nullptr;
-    const MrlRows &rows = *rows_.rows();
-    std::optional<MrlDest> dest;
+std::optional<MrlDest> rowDestination(const MrlRows &rows, int index) {
+    if (index < 0 || index >= rowsCount(rows)) return std::nullopt;
     switch (rowsKind(rows)) {
     case MrlRowsKind::artists: {
         const MrlArtist &a = std::get<QList<MrlArtist>>(rows).at(index);
-        dest = MrlDest::artist(a.id, a.name);
-        break;
+        return MrlDest::artist(a.id, a.name);
     }
     case MrlRowsKind::albums: {
         const MrlAlbum &a = std::get<QList<MrlAlbum>>(rows).at(index);
-        dest = MrlDest::album(a.id, a.name);
-        break;
+        return MrlDest::album(a.id, a.name);
     }
     case MrlRowsKind::genres:
-        dest = MrlDest::genre(std::get<QList<MrlGenre>>(rows).at(index).name);
-        break;
+        return MrlDest::genre(std::get<QList<MrlGenre>>(rows).at(index).name);
     case MrlRowsKind::mixes: {
         const MrlMix &m = std::get<QList<MrlMix>>(rows).at(index);
-        dest = MrlDest::mix(m.id, m.name);
-        break;
+        return MrlDest::mix(m.id, m.name);
     }
     case MrlRowsKind::songs:
         break;
     }
+    return std::nullopt;
+}
+
+MrlListPageModel *MrlListPageModel::childPage(int index) const {
+    if (!rows_.rows()) return nullptr;
+    const std::optional<MrlDest> dest = rowDestination(*rows_.rows(), index);
     if (!dest) return nullptr;
     return new MrlListPageModel(store_, clock_, *dest);
 }

@@ -27,6 +27,10 @@ namespace marlune::app {
 class Clock;
 class MarluneServerStore;
 
+// The page a row opens (an artist's albums, an album's, a genre's or a mix's songs); none for a song
+// or an index out of range.
+std::optional<MrlDest> rowDestination(const MrlRows &rows, int index);
+
 class MrlListPageModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title NOTIFY titleChanged FINAL)

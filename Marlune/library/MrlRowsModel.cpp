@@ -1,12 +1,37 @@
 #include "Marlune/library/MrlRowsModel.h"
 
+#include "Marlune/library/MrlRowTexts.h"
+
 using namespace Qt::StringLiterals;
 
 namespace marlune::app {
 
 namespace {
 
+// The roles every row kind answers from its title, subtitle and tile.
+QVariant shown(const QString &title, const QString &subtitle, const MrlRowTile &tile, int role) {
+    switch (role) {
+    case MrlRowsModel::TitleRole:
+        return title;
+    case MrlRowsModel::SubtitleRole:
+        return subtitle;
+    case MrlRowsModel::TileIsCoverRole:
+        return tile.cover;
+    case MrlRowsModel::TileURLRole:
+        return tile.url;
+    case MrlRowsModel::TileGlyphRole:
+        return tile.glyph;
+    case MrlRowsModel::TileCircleRole:
+        return tile.circle;
+    case MrlRowsModel::AccessibleLabelRole:
+        return title;
+    default:
+        return {};
+    }
+}
+
 QVariant field(const MrlArtist &a, int role) {
+    if (role >= MrlRowsModel::TitleRole) return shown(artistTitle(a), artistSubtitle(a), artistTile(), role);
     switch (role) {
     case MrlRowsModel::RowIdRole:
         return a.id;
@@ -20,6 +45,7 @@ QVariant field(const MrlArtist &a, int role) {
 }
 
 QVariant field(const MrlAlbum &a, int role) {
+    if (role >= MrlRowsModel::TitleRole) return shown(albumTitle(a), albumSubtitle(a), albumTile(a), role);
     switch (role) {
     case MrlRowsModel::RowIdRole:
         return a.id;
@@ -35,6 +61,7 @@ QVariant field(const MrlAlbum &a, int role) {
 }
 
 QVariant field(const Channel &c, int role) {
+    if (role >= MrlRowsModel::TitleRole) return shown(c.name, c.catName, songTile(c), role);
     switch (role) {
     case MrlRowsModel::RowIdRole:
         return c.id;
@@ -52,6 +79,7 @@ QVariant field(const Channel &c, int role) {
 }
 
 QVariant field(const MrlGenre &g, int role) {
+    if (role >= MrlRowsModel::TitleRole) return shown(g.name, genreSubtitle(g), genreTile(), role);
     switch (role) {
     case MrlRowsModel::RowIdRole:
     case MrlRowsModel::NameRole:
@@ -66,6 +94,7 @@ QVariant field(const MrlGenre &g, int role) {
 }
 
 QVariant field(const MrlMix &m, int role) {
+    if (role >= MrlRowsModel::TitleRole) return shown(m.name, mixSubtitle(m), mixTile(m), role);
     switch (role) {
     case MrlRowsModel::RowIdRole:
         return m.id;
@@ -91,7 +120,70 @@ int MrlRowsModel::rowCount(const QModelIndex &parent) const {
 QVariant MrlRowsModel::data(const QModelIndex &index, int role) const {
     if (!rows_ || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    if (const auto *songs = std::get_if<QList<Channel>>(&*rows_))
+        return songField(songs->at(index.row()), role);
     return std::visit([&](const auto &list) { return field(list.at(index.row()), role); }, *rows_);
+}
+
+QVariant MrlRowsModel::songField(const Channel &song, int role) const {
+    const auto current = [&] { return actions_ && actions_->isCurrent(song); };
+    const auto favorite = [&] { return actions_ && actions_->isFavorite(song); };
+    switch (role) {
+    case AccessibleLabelRole:
+        return songAccessibleLabel(song);
+    case IsCurrentRole:
+        return current();
+    case IsFavoriteRole:
+        return favorite();
+    case PlayHintRole:
+        return songPlayHint(current(), actions_ && actions_->isPlaying());
+    case PlayItemLabelRole:
+        return songPlayItem(current()).label;
+    case PlayItemSymbolRole:
+        return songPlayItem(current()).symbol;
+    case FavoriteItemLabelRole:
+        return songFavoriteItem(favorite()).label;
+    case FavoriteItemSymbolRole:
+        return songFavoriteItem(favorite()).symbol;
+    default:
+        return field(song, role);
+    }
+}
+
+void MrlRowsModel::setActions(MrlActions *actions) {
+    if (actions == actions_) return;
+    if (actions_) disconnect(actions_, nullptr, this, nullptr);
+    actions_ = actions;
+    if (actions_) {
+        connect(actions_, &MrlActions::currentIdChanged, this, &MrlRowsModel::currentIdChanged);
+        connect(actions_, &MrlActions::isPlayingChanged, this,
+                [this] { songStateChanged({PlayHintRole}, actions_->currentId()); });
+        connect(actions_, &MrlActions::favoritesChanged, this, [this] {
+            songStateChanged({IsFavoriteRole, FavoriteItemLabelRole, FavoriteItemSymbolRole});
+        });
+        connect(actions_, &QObject::destroyed, this, [this] { songStateChanged({}); });
+    }
+    songStateChanged({});
+    Q_EMIT actionsChanged();
+}
+
+void MrlRowsModel::currentIdChanged(const QString &previous) {
+    const QList<int> roles{IsCurrentRole, PlayHintRole, PlayItemLabelRole, PlayItemSymbolRole};
+    if (!previous.isEmpty()) songStateChanged(roles, previous);
+    if (actions_ && !actions_->currentId().isEmpty()) songStateChanged(roles, actions_->currentId());
+}
+
+// Song rows whose state may have changed: those with `onlyId`, or every song row. A song id can
+// stand in a list twice, so every match is updated.
+void MrlRowsModel::songStateChanged(const QList<int> &roles, const QString &onlyId) {
+    const auto *songs = rows_ ? std::get_if<QList<Channel>>(&*rows_) : nullptr;
+    if (!songs || songs->isEmpty()) return;
+    if (onlyId.isEmpty()) {
+        Q_EMIT dataChanged(index(0), index(int(songs->size()) - 1), roles);
+        return;
+    }
+    for (int i = 0; i < songs->size(); ++i)
+        if (songs->at(i).id == onlyId) Q_EMIT dataChanged(index(i), index(i), roles);
 }
 
 QHash<int, QByteArray> MrlRowsModel::roleNames() const {
@@ -103,7 +195,21 @@ QHash<int, QByteArray> MrlRowsModel::roleNames() const {
             {CoverURLRole, "coverURL"},
             {DescriptionRole, "description"},
             {CatNameRole, "catName"},
-            {UrlRole, "url"}};
+            {UrlRole, "url"},
+            {TitleRole, "title"},
+            {SubtitleRole, "subtitle"},
+            {TileIsCoverRole, "tileIsCover"},
+            {TileURLRole, "tileURL"},
+            {TileGlyphRole, "tileGlyph"},
+            {TileCircleRole, "tileCircle"},
+            {AccessibleLabelRole, "accessibleLabel"},
+            {IsCurrentRole, "isCurrent"},
+            {IsFavoriteRole, "isFavorite"},
+            {PlayHintRole, "playHint"},
+            {PlayItemLabelRole, "playItemLabel"},
+            {PlayItemSymbolRole, "playItemSymbol"},
+            {FavoriteItemLabelRole, "favoriteItemLabel"},
+            {FavoriteItemSymbolRole, "favoriteItemSymbol"}};
 }
 
 QString MrlRowsModel::kindName() const {

@@ -6,11 +6,16 @@
 //
 // Roles: rowId (artist/album/mix id, genre name, song channel id), name, artist (an album's),
 // albumCount, songCount, coverURL (album and mix cover, song logo), description (a mix's),
-// catName and url (a song's).
+// catName and url (a song's); what a row shows: title, subtitle, its tile (tileIsCover, tileURL,
+// tileGlyph, tileCircle) and accessibleLabel; and a song's state from `actions`: isCurrent,
+// isFavorite, playHint and its menu's first and last items. A change of the actions' playing song,
+// flag or favourites updates only the song rows it touches.
 
+#include "Marlune/library/MrlActions.h"
 #include "Marlune/library/MrlLibrary.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 
 #include <optional>
 
@@ -22,6 +27,8 @@ class MrlRowsModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY rowsChanged FINAL)
     // "artists", "albums", "songs", "genres", "mixes"; empty without rows.
     Q_PROPERTY(QString kind READ kindName NOTIFY rowsChanged FINAL)
+    // The window's playing song, flag and favourites, which song rows show; may be null.
+    Q_PROPERTY(marlune::app::MrlActions *actions READ actions WRITE setActions NOTIFY actionsChanged FINAL)
 public:
     enum Role {
         RowIdRole = Qt::UserRole + 1,
@@ -33,6 +40,20 @@ public:
         DescriptionRole,
         CatNameRole,
         UrlRole,
+        TitleRole,
+        SubtitleRole,
+        TileIsCoverRole,
+        TileURLRole,
+        TileGlyphRole,
+        TileCircleRole,
+        AccessibleLabelRole,
+        IsCurrentRole,
+        IsFavoriteRole,
+        PlayHintRole,
+        PlayItemLabelRole,
+        PlayItemSymbolRole,
+        FavoriteItemLabelRole,
+        FavoriteItemSymbolRole,
     };
     Q_ENUM(Role)
 
@@ -54,11 +75,20 @@ public:
     // Appends albums to an album list (the next page); ignored for any other kind.
     void appendAlbums(const QList<MrlAlbum> &albums);
 
+    MrlActions *actions() const { return actions_; }
+    void setActions(MrlActions *actions);
+
 Q_SIGNALS:
     void rowsChanged();
+    void actionsChanged();
 
 private:
+    QVariant songField(const Channel &song, int role) const;
+    void currentIdChanged(const QString &previous);
+    void songStateChanged(const QList<int> &roles, const QString &onlyId = {});
+
     std::optional<MrlRows> rows_;
+    QPointer<MrlActions> actions_;
 };
 
 } // namespace marlune::app

@@ -101,6 +101,14 @@ const QHash<QString, QString> &table() {
         {QStringLiteral("plus"), QStringLiteral("plus.svg")},
         {QStringLiteral("flag"), QStringLiteral("flag.svg")},
         {QStringLiteral("xmark"), QStringLiteral("x.svg")},
+        // Personal library.
+        {QStringLiteral("person.fill"), QStringLiteral("user-fill.svg")},
+        {QStringLiteral("guitars.fill"), QStringLiteral("guitar-fill.svg")},
+        {QStringLiteral("square.stack.fill"), QStringLiteral("stack-fill.svg")},
+        {QStringLiteral("clock.fill"), QStringLiteral("clock-fill.svg")},
+        {QStringLiteral("shuffle"), QStringLiteral("shuffle.svg")},
+        {QStringLiteral("text.line.first.and.arrowtriangle.forward"), QStringLiteral("text-indent.svg")},
+        {QStringLiteral("text.line.last.and.arrowtriangle.forward"), QStringLiteral("list-plus.svg")},
     };
     return kTable;
 }
