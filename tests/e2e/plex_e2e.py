@@ -19,7 +19,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import grab, playerctl, run, start, stop_all, wait_for  # noqa: E402
+from e2e_session import grab, playerctl, run, start, stop_all, wait_for  # noqa: E402
 
 TOKEN = "tok-e2e"
 WIDTH, HEIGHT = 1100, 700

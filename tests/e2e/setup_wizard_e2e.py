@@ -22,7 +22,7 @@ import tempfile
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import main_window_e2e as e2e  # noqa: E402  (the shared process, wait and screen helpers)
+import e2e_session as e2e  # noqa: E402  (the shared process, wait and screen helpers)
 
 LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
 WINDOW = (0, 0, 1100, 700)

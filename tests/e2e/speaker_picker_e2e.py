@@ -21,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import LINEUP, first_line, grab, post, run, start, stop_all, wait_for  # noqa: E402
+from e2e_session import LINEUP, first_line, grab, post, run, start, stop_all, wait_for  # noqa: E402
 
 SKIP = 77
 INSIDE = "MARLUNE_E2E_PRIVATE_NETWORK"
