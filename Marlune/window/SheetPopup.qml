@@ -23,4 +23,10 @@ Popup {
     onClosed: if (shown) dismissed()
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.isLight ? 0.25 : 0.45) }
     background: Rectangle { radius: 14; color: root.ground; border.color: Theme.line }
+    // Escape closes the sheet wherever the keyboard focus went (a button that opened it can keep it).
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.opened
+        onActivated: root.close()
+    }
 }

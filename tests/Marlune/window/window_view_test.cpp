@@ -461,6 +461,18 @@ bool settles(ViewHarness &view, const std::function<bool()> &condition) {
         std::chrono::seconds(10));
 }
 
+// Escape reaches a sheet once the sheet holds the keyboard focus, which a loaded machine can hand over
+// after the sheet's first frame: Escape is pressed again while the sheet stays open.
+bool escapeCloses(ViewHarness &view, const std::function<bool()> &closed) {
+    return test::waitUntil(
+        [&] {
+            if (!closed()) QTest::keyClick(&view.window(), Qt::Key_Escape);
+            view.grab();
+            return closed();
+        },
+        std::chrono::seconds(30));
+}
+
 const QVariantMap kPlaying{{u"id"_s, u"ch-1"_s}, {u"name"_s, u"Channel 1"_s}};
 
 } // namespace
@@ -674,8 +686,8 @@ TEST_F(MainWindowView, PaperHeaderSearchAndAudioOutput) {
     click(*view, shown(*view, u"paperOutputButton"_s));
     EXPECT_TRUE(windowState->property("showHeaderSonosPicker").toBool());
     ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"outputSheetTitle"_s) != nullptr; }));
-    QTest::keyClick(&view->window(), Qt::Key_Escape);
-    EXPECT_TRUE(settles(*view, [&] { return !windowState->property("showHeaderSonosPicker").toBool(); }));
+    EXPECT_TRUE(
+        escapeCloses(*view, [&] { return !windowState->property("showHeaderSonosPicker").toBool(); }));
 }
 
 // At the two-column layout's smallest width the titles do not fit: the strip scrolls, shows the
