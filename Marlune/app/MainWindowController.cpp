@@ -60,12 +60,7 @@ bool isLibrarySong(const Channel &channel) {
 }
 
 QVariantMap channelItem(const std::optional<Channel> &channel) {
-    if (!channel) return {};
-    return {{QStringLiteral("id"), channel->id},
-            {QStringLiteral("name"), channel->name},
-            {QStringLiteral("logo"), channel->logo},
-            {QStringLiteral("catName"), channel->catName},
-            {QStringLiteral("url"), channel->url}};
+    return channel ? channelToVariant(*channel) : QVariantMap{};
 }
 
 } // namespace

@@ -12,6 +12,23 @@ using namespace json;
 size_t qHash(const Channel &c, size_t seed) noexcept {
     return qHashMulti(seed, c.id, c.name, c.logo, c.catName, c.url);
 }
+QVariantMap channelToVariant(const Channel &channel) {
+    return {{QStringLiteral("id"), channel.id},
+            {QStringLiteral("name"), channel.name},
+            {QStringLiteral("logo"), channel.logo},
+            {QStringLiteral("catName"), channel.catName},
+            {QStringLiteral("url"), channel.url}};
+}
+
+std::optional<Channel> channelFromVariant(const QVariant &item) {
+    const QVariantMap map = item.toMap();
+    if (map.isEmpty()) return std::nullopt;
+    return Channel{map.value(QStringLiteral("id")).toString(), map.value(QStringLiteral("name")).toString(),
+                   map.value(QStringLiteral("logo")).toString(),
+                   map.value(QStringLiteral("catName")).toString(),
+                   map.value(QStringLiteral("url")).toString()};
+}
+
 size_t qHash(const CustomStation &s, size_t seed) noexcept {
     return qHashMulti(seed, s.id, s.name, s.url, s.logo);
 }

@@ -12,6 +12,8 @@
 #include <QMap>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +29,10 @@ struct Channel {
     bool operator==(const Channel &) const = default;
 };
 size_t qHash(const Channel &c, size_t seed = 0) noexcept;
+// {id, name, logo, catName, url}: a channel as the views hold it and hand it on.
+QVariantMap channelToVariant(const Channel &channel);
+// The reverse; nothing for a value that is not such a map.
+std::optional<Channel> channelFromVariant(const QVariant &item);
 
 struct EPGEntry {
     QString title;

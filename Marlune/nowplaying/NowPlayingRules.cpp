@@ -204,14 +204,6 @@ QString channelDisplayName(const QString &name) {
     return display.isEmpty() ? name : display;
 }
 
-QVariantMap channelToVariant(const app::Channel &channel) {
-    return {{u"id"_s, channel.id},
-            {u"name"_s, channel.name},
-            {u"logo"_s, channel.logo},
-            {u"catName"_s, channel.catName},
-            {u"url"_s, channel.url}};
-}
-
 QVariantMap NowPlayingRules::miniPlayerCentre(bool hasPlayPause, const QVariant &songIsPlaying) const {
     std::optional<bool> playing;
     if (songIsPlaying.isValid() && !songIsPlaying.isNull()) playing = songIsPlaying.toBool();

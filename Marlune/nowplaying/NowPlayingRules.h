@@ -116,8 +116,6 @@ QString progressAccessibilityValue(double fraction);
 
 // A channel's name as the views show it: the core's display name when not empty, else the name.
 QString channelDisplayName(const QString &name);
-// {id, name, logo, catName, url}: a channel as views hand it on (to the speaker picker).
-QVariantMap channelToVariant(const app::Channel &channel);
 
 class NowPlayingRules : public QObject {
     Q_OBJECT

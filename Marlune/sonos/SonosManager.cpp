@@ -14,14 +14,6 @@ namespace {
 
 constexpr double kRecoveryWindowSeconds = 300;
 
-QVariantMap channelItem(const app::Channel &channel) {
-    return {{QStringLiteral("id"), channel.id},
-            {QStringLiteral("name"), channel.name},
-            {QStringLiteral("logo"), channel.logo},
-            {QStringLiteral("catName"), channel.catName},
-            {QStringLiteral("url"), channel.url}};
-}
-
 QVariantList deviceList(const QList<SonosDevice> &devices) {
     QVariantList out;
     out.reserve(devices.size());
@@ -250,12 +242,12 @@ void SonosManager::setRoomVolumeItems(const QVariantMap &volumes) {
 }
 
 QVariant SonosManager::sonosChannelItem() const {
-    return sonosChannel_ ? QVariant(channelItem(*sonosChannel_)) : QVariant();
+    return sonosChannel_ ? QVariant(app::channelToVariant(*sonosChannel_)) : QVariant();
 }
 
 QVariant SonosManager::playingChannelItem() const {
     const auto channel = playingChannel();
-    return channel ? QVariant(channelItem(*channel)) : QVariant();
+    return channel ? QVariant(app::channelToVariant(*channel)) : QVariant();
 }
 
 } // namespace marlune::sonos

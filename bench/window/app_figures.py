@@ -101,10 +101,7 @@ def playing_cpu(opts, work, display):
     audio_file = os.path.join(work, "audio.wav")
     app = e2e.start([opts.marlune], env=dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file),
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window = e2e.wait_for("the window", lambda: e2e.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^Marlune$"], env, check=False).stdout.split())[0]
-    e2e.run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
-    e2e.run(["xdotool", "windowsize", "--sync", window, "1100", "700"], env, check=False)
+    e2e.show_window(env, 1100, 700)
     row_y, list_x = 52 + 58 + 10 + 32, 201 + 170
     shot = os.path.join(work, "play.png")
 

@@ -56,8 +56,8 @@ def post(url, data):
     urllib.request.urlopen(request, timeout=30).read()
 
 
-def run(args, env, check=True):
-    return subprocess.run(args, env=env, check=check, capture_output=True, text=True, timeout=60)
+def run(args, env, check=True, cwd=None, timeout=60):
+    return subprocess.run(args, env=env, check=check, capture_output=True, text=True, timeout=timeout, cwd=cwd)
 
 
 def playerctl(env, *words):
@@ -73,6 +73,51 @@ def grab(env, display, path, geometry):
                          check=True, capture_output=True, timeout=60).stdout
     return lambda px, py: tuple(raw[(py * w + px) * 3:(py * w + px) * 3 + 3])
 
+
+def find_window(env):
+    """Waits for the program's window and answers its id. A search that hangs (the X server busy with a
+    program starting or ending on a loaded machine) counts as not found yet."""
+    def search():
+        try:
+            return run(["xdotool", "search", "--onlyvisible", "--name", "^Marlune$"], env, check=False,
+                       timeout=20).stdout.split()
+        except subprocess.TimeoutExpired:
+            return []
+    return wait_for("the window", search)[0]
+
+
+def show_window(env, width=1100, height=700):
+    """Waits for the program's window, puts it at the screen's top left at the given size and gives it
+    the keyboard (activating needs a window manager, so that step may do nothing); answers its id."""
+    window = find_window(env)
+    run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
+    run(["xdotool", "windowsize", "--sync", window, str(width), str(height)], env, check=False)
+    run(["xdotool", "windowactivate", "--sync", window], env, check=False)
+    run(["xdotool", "windowfocus", "--sync", window], env, check=False)
+    return window
+
+
+def listening_port(pid):
+    """The TCP port a process listens on (read from /proc), or 0."""
+    inodes = set()
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            if target.startswith("socket:["):
+                inodes.add(target[8:-1])
+    except OSError:
+        return 0
+    for table in ("tcp", "tcp6"):
+        try:
+            with open(f"/proc/{pid}/net/{table}") as f:
+                next(f)
+                for line in f:
+                    fields = line.split()
+                    if fields[3] == "0A" and fields[9] in inodes:
+                        return int(fields[1].split(":")[1], 16)
+        except OSError:
+            pass
+    return 0
 
 
 def private_env(work, name=""):
@@ -125,3 +170,9 @@ def print_request_logs(logs):
             sys.stderr.write(name + " saw: " + " ".join(str(r.get("path", r.get("target", r)))[:120] for r in seen[-12:]) + "\n")
         except Exception as error:  # the log is a help for reading a failure, nothing more
             sys.stderr.write(f"{name}: no request log ({error})\n")
+
+
+def print_app_log(path):
+    """The end of the program's log, for reading a failure."""
+    if os.path.exists(path):
+        sys.stderr.write(open(path).read()[-4000:])

@@ -13,83 +13,16 @@ Playing. It ends every process it started.
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-started = []
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_session import (grab, listening_port, playerctl, print_app_log, private_env, run, show_window, start,  # noqa: E402
+                         start_display, stop_all, wait_for)
+
 USER, PASSWORD = "dj", "s3cret & more"
-
-
-def start(args, **kw):
-    proc = subprocess.Popen(args, **kw)
-    started.append(proc)
-    return proc
-
-
-def stop_all():
-    for proc in reversed(started):
-        if proc.poll() is None:
-            proc.send_signal(signal.SIGTERM)
-    for proc in reversed(started):
-        try:
-            proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-
-
-def wait_for(what, predicate, timeout=int(os.environ.get("E2E_WAIT", "120"))):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def run(args, env, check=True, cwd=None, timeout=180):
-    return subprocess.run(args, env=env, check=check, capture_output=True, text=True, timeout=timeout, cwd=cwd)
-
-
-def playerctl(env, *words):
-    result = run(["playerctl", "-p", "marlune", *words], env, check=False)
-    return result.stdout.strip() if result.returncode == 0 else ""
-
-
-def listening_port(pid):
-    """The TCP port a process listens on (read from /proc), or 0."""
-    inodes = set()
-    try:
-        for fd in os.listdir(f"/proc/{pid}/fd"):
-            target = os.readlink(f"/proc/{pid}/fd/{fd}")
-            if target.startswith("socket:["):
-                inodes.add(target[8:-1])
-    except OSError:
-        return 0
-    for table in ("tcp", "tcp6"):
-        try:
-            with open(f"/proc/{pid}/net/{table}") as f:
-                next(f)
-                for line in f:
-                    fields = line.split()
-                    if fields[3] == "0A" and fields[9] in inodes:
-                        return int(fields[1].split(":")[1], 16)
-        except OSError:
-            pass
-    return 0
-
-
-def grab(env, display, path, geometry):
-    x, y, w, h = geometry
-    run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", f"{w}x{h}",
-         "-i", f"{display}+{x},{y}", "-frames:v", "1", path], env)
-    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                         check=True, capture_output=True, timeout=60).stdout
-    return lambda px, py: tuple(raw[(py * w + px) * 3:(py * w + px) * 3 + 3])
+WAIT = 120  # supysonic scans and starts slowly on a loaded machine
 
 
 def supysonic(work, env):
@@ -107,13 +40,14 @@ def supysonic(work, env):
              "-ac", "2", "-c:a", "libmp3lame", "-b:a", "64k",
              "-metadata", f"title=Calm Song {track}", "-metadata", "artist=Quiet Band",
              "-metadata", "album=Calm Album", "-metadata", "genre=Ambient", "-metadata", f"track={track}",
-             os.path.join(music, f"0{track}.mp3")], server_env)
+             os.path.join(music, f"0{track}.mp3")], server_env, timeout=180)
     for args in (["user", "add", USER, "-p", PASSWORD], ["folder", "add", "library", os.path.join(home, "music")],
                  ["folder", "scan", "-f", "library"]):
-        run(["supysonic-cli", *args], server_env, cwd=home)
+        run(["supysonic-cli", *args], server_env, cwd=home, timeout=180)
     server = start(["supysonic-server", "-S", "waitress", "-h", "127.0.0.1", "-p", "0"], env=server_env, cwd=home,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port = wait_for("supysonic to listen", lambda: listening_port(server.pid) or (server.poll() is not None and -1))
+    port = wait_for("supysonic to listen",
+                    lambda: listening_port(server.pid) or (server.poll() is not None and -1), timeout=WAIT)
     if port < 0:
         raise AssertionError("supysonic-server ended")
     return f"http://127.0.0.1:{port}"
@@ -128,20 +62,9 @@ def main():
     opts = parser.parse_args()
     work = tempfile.mkdtemp(prefix="marlune-library-e2e-")
     try:
-        env = dict(os.environ)
-        for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
-                          ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "run")]:
-            env[name] = os.path.join(work, sub)
-            os.makedirs(env[name], mode=0o700)
-        env.pop("WAYLAND_DISPLAY", None)
-        env["QT_QPA_PLATFORM"] = "xcb"
+        env = private_env(work)
 
-        read_fd, write_fd = os.pipe()
-        start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-              pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        display = ":" + os.read(read_fd, 16).decode().strip()
-        env["DISPLAY"] = display
+        env["DISPLAY"] = display = start_display()
 
         library = supysonic(work, env)
         # A provider login the window starts with (nothing answers it: the library is what this test uses).
@@ -153,12 +76,7 @@ def main():
         log = open(os.path.join(work, "marlune.log"), "w")
         start([opts.marlune], env=app_env, stdout=log, stderr=subprocess.STDOUT)
 
-        window = wait_for("the window", lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^Marlune$"],
-                                                    env, check=False).stdout.split())[0]
-        run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
-        run(["xdotool", "windowsize", "--sync", window, "1100", "700"], env, check=False)
-        run(["xdotool", "windowactivate", "--sync", window], env, check=False)
-        run(["xdotool", "windowfocus", "--sync", window], env, check=False)
+        show_window(env, 1100, 700)
         geometry = (0, 0, 1100, 700)
         os.makedirs(opts.shots, exist_ok=True)
         shot = lambda name: grab(env, display, os.path.join(opts.shots, f"e2e-library-{name}.png"), geometry)
@@ -167,30 +85,29 @@ def main():
             run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env)
 
         # The sidebar's last tab is the library (sidebar 200 wide, rows 34 apart from 26).
-        wait_for("the sidebar", lambda: shot("window")(*LIBRARY_TAB) != (0, 0, 0))
+        wait_for("the sidebar", lambda: shot("window")(*LIBRARY_TAB) != (0, 0, 0), timeout=WAIT)
         click(*LIBRARY_TAB)
         # The hub in the list column (x 201 to 541): two columns of tiles under the page's bar, the
         # Songs tile second in the left column, navy at its bottom.
-        wait_for("the hub's tiles", lambda: max(shot("hub")(*SONGS_TILE_BOTTOM)) < 80)
+        wait_for("the hub's tiles", lambda: max(shot("hub")(*SONGS_TILE_BOTTOM)) < 80, timeout=WAIT)
         click(*SONGS_TILE)
         # The Songs page: Play and Shuffle, then the song rows; the first row's cover tile differs
         # from the page's ground.
         def song_rows():
             pixel = shot("songs")
             return pixel(*FIRST_SONG_TILE) != pixel(FIRST_SONG_TILE[0], 660)
-        wait_for("the song rows", song_rows)
+        wait_for("the song rows", song_rows, timeout=WAIT)
         click(*FIRST_SONG)
-        wait_for("audio bytes", lambda: os.path.exists(audio_file) and os.path.getsize(audio_file) > 100_000)
-        wait_for("Playing", lambda: playerctl(env, "status") == "Playing")
+        wait_for("audio bytes", lambda: os.path.exists(audio_file) and os.path.getsize(audio_file) > 100_000,
+                 timeout=WAIT)
+        wait_for("Playing", lambda: playerctl(env, "status") == "Playing", timeout=WAIT)
         title = playerctl(env, "metadata", "xesam:title")
         assert "Calm Song" in title or "Calm Song" in playerctl(env, "metadata", "xesam:artist"), title
         shot("playing")
         print("library e2e: played", title)
         return 0
     except Exception:
-        log_path = os.path.join(work, "marlune.log")
-        if os.path.exists(log_path):
-            sys.stderr.write(open(log_path).read()[-4000:])
+        print_app_log(os.path.join(work, "marlune.log"))
         raise
     finally:
         stop_all()

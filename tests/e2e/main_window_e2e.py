@@ -18,8 +18,8 @@ import sys
 import tempfile
 import time
 
-from e2e_session import (grab, playerctl, print_request_logs, private_env, run, start, start_display,
-                         start_provider, stop_all, wait_for, LINEUP)
+from e2e_session import (LINEUP, grab, playerctl, print_app_log, print_request_logs, private_env, run,
+                         show_window, start, start_display, start_provider, stop_all, wait_for)
 
 
 def main():
@@ -42,12 +42,7 @@ def main():
         log = open(os.path.join(work, "marlune.log"), "w")
         app = start([opts.marlune], env=app_env, stdout=log, stderr=subprocess.STDOUT)
 
-        window = wait_for("the window", lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^Marlune$"],
-                                                    env, check=False).stdout.split())[0]
-        run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
-        run(["xdotool", "windowsize", "--sync", window, "1100", "700"], env, check=False)
-        run(["xdotool", "windowactivate", "--sync", window], env, check=False)  # needs a window manager
-        run(["xdotool", "windowfocus", "--sync", window], env, check=False)
+        show_window(env, 1100, 700)
         geometry = (0, 0, 1100, 700)
 
         # The list column of the three-column layout: sidebar 200 + divider, header 52, search bar 10 + 42 + 6,
@@ -102,9 +97,7 @@ def main():
         return 0
     except Exception:
         print_request_logs(fixture_logs)
-        log_path = os.path.join(work, "marlune.log")
-        if os.path.exists(log_path):
-            sys.stderr.write(open(log_path).read()[-4000:])
+        print_app_log(os.path.join(work, "marlune.log"))
         raise
     finally:
         stop_all()

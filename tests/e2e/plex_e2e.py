@@ -19,7 +19,8 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import grab, playerctl, run, start, stop_all, wait_for  # noqa: E402
+from e2e_session import (grab, playerctl, print_app_log, private_env, run, show_window, start, start_display,  # noqa: E402
+                         stop_all, wait_for)
 
 TOKEN = "tok-e2e"
 WIDTH, HEIGHT = 1100, 700
@@ -69,20 +70,9 @@ def main():
     work = tempfile.mkdtemp(prefix="marlune-plex-e2e-")
     seen = []
     try:
-        env = dict(os.environ)
-        for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
-                          ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "run")]:
-            env[name] = os.path.join(work, sub)
-            os.makedirs(env[name], mode=0o700)
-        env.pop("WAYLAND_DISPLAY", None)
-        env["QT_QPA_PLATFORM"] = "xcb"
+        env = private_env(work)
 
-        read_fd, write_fd = os.pipe()
-        start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-              pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        display = ":" + os.read(read_fd, 16).decode().strip()
-        env["DISPLAY"] = display
+        env["DISPLAY"] = display = start_display()
 
         media = os.path.join(work, "media")
         os.makedirs(media)
@@ -95,11 +85,7 @@ def main():
         log = open(os.path.join(work, "marlune.log"), "w")
         start([opts.marlune], env=dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file), stdout=log,
               stderr=subprocess.STDOUT)
-        window = wait_for("the window", lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^Marlune$"],
-                                                    env, check=False).stdout.split())[0]
-        run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
-        run(["xdotool", "windowsize", "--sync", window, str(WIDTH), str(HEIGHT)], env, check=False)
-        run(["xdotool", "windowactivate", "--sync", window], env, check=False)
+        show_window(env, WIDTH, HEIGHT)
         os.makedirs(opts.shots, exist_ok=True)
         geometry = (0, 0, WIDTH, HEIGHT)
 
@@ -159,9 +145,7 @@ def main():
         return 0
     except Exception:
         sys.stderr.write("media server saw: " + " ".join(seen[-12:]) + "\n")
-        log_path = os.path.join(work, "marlune.log")
-        if os.path.exists(log_path):
-            sys.stderr.write(open(log_path).read()[-4000:])
+        print_app_log(os.path.join(work, "marlune.log"))
         raise
     finally:
         stop_all()

@@ -11,7 +11,6 @@ home the window still shows the picked icon, not the default one. Every process 
         --source . --shots build/screenshots
 """
 import argparse
-import base64
 import json
 import os
 import shutil
@@ -51,18 +50,6 @@ def window_icon(env, window):
     return text if "=" in text else ""
 
 
-def find_window(env):
-    return e2e.wait_for("the window", lambda: e2e.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^Marlune$"], env, check=False).stdout.split())[0]
-
-
-def place(env, window):
-    e2e.run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
-    e2e.run(["xdotool", "windowsize", "--sync", window, str(WINDOW[2]), str(WINDOW[3])], env, check=False)
-    e2e.run(["xdotool", "windowactivate", "--sync", window], env, check=False)
-    e2e.run(["xdotool", "windowfocus", "--sync", window], env, check=False)
-
-
 def click(env, at):
     e2e.run(["xdotool", "mousemove", "--sync", str(at[0]), str(at[1]), "click", "1"], env)
 
@@ -89,39 +76,13 @@ def main():
     fixture_logs = []
     log_path = os.path.join(work, "marlune.log")
     try:
-        env = dict(os.environ)
-        for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
-                          ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "run")]:
-            env[name] = os.path.join(work, sub)
-            os.makedirs(env[name], mode=0o700)
-        env.pop("WAYLAND_DISPLAY", None)
-        env["QT_QPA_PLATFORM"] = "xcb"
+        env = e2e.private_env(work)
 
-        read_fd, write_fd = os.pipe()
-        e2e.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-                  pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        display = ":" + os.read(read_fd, 16).decode().strip()
-        env["DISPLAY"] = display
+        env["DISPLAY"] = display = e2e.start_display()
         grab = lambda name: e2e.grab(env, display, shot(name), WINDOW)  # noqa: E731
 
         # The audio stream and the provider whose channels point at it.
-        audio = e2e.start([sys.executable, os.path.join(opts.source, "tests/fixtures/playback/stream_server.py"),
-                           "--dir", os.path.join(work, "media"), "--seconds", "30"],
-                          stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        audio_port = e2e.first_line(audio)
-        provider = e2e.start([sys.executable, os.path.join(opts.source, "tests/fixtures/sources/fixture_server.py")],
-                             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        base = f"http://127.0.0.1:{e2e.first_line(provider)}"
-        fixture_logs += [("provider", base + "/__requests"), ("audio", f"http://127.0.0.1:{audio_port}/_requests")]
-        with open(os.path.join(work, "media", "tone.ts"), "rb") as f:
-            tone = base64.b64encode(f.read()).decode("ascii")
-        e2e.post(base + "/__config", {
-            "categories": [{"category_id": "1", "category_name": "SiriusXM | Hits"}],
-            "streams": {"1": [{"stream_id": sid, "name": name} for sid, name in LINEUP]},
-            "routes": {f"/live/user/pass/{sid}.ts": {"bodyBase64": tone, "contentType": "video/mp2t"}
-                       for sid, _ in LINEUP},
-        })
+        base, fixture_logs = e2e.start_provider(opts.source, work)
 
         def provider_targets():
             seen = json.loads(urllib.request.urlopen(base + "/__requests", timeout=30).read())
@@ -131,8 +92,7 @@ def main():
         app_env = dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file)
         log = open(log_path, "w")
         app = e2e.start([opts.marlune], env=app_env, stdout=log, stderr=subprocess.STDOUT)
-        window = find_window(env)
-        place(env, window)
+        window = e2e.show_window(env, WINDOW[2], WINDOW[3])
         default_icon = e2e.wait_for("the window icon", lambda: window_icon(env, window))
 
         # The wizard shows by itself: its primary button (accent filled) sits in the footer.
@@ -210,24 +170,17 @@ def main():
         app.send_signal(signal.SIGTERM)
         app.wait(timeout=60)
         app = e2e.start([opts.marlune], env=app_env, stdout=log, stderr=subprocess.STDOUT)
-        window = find_window(env)
+        window = e2e.find_window(env)
         restarted = e2e.wait_for("the window icon after the restart", lambda: window_icon(env, window))
         assert restarted == picked, "the picked icon is not shown after a restart"
         assert restarted != default_icon
-        place(env, window)
+        e2e.show_window(env, WINDOW[2], WINDOW[3])
         grab("restarted")
         print("e2e: set up through the wizard, played, picked a window icon that survived a restart")
         return 0
     except Exception:
-        for name, url in fixture_logs:
-            try:
-                seen = json.loads(urllib.request.urlopen(url, timeout=10).read())
-                sys.stderr.write(name + " saw: " + " ".join(
-                    str(r.get("path", r.get("target", r)))[:120] for r in seen[-12:]) + "\n")
-            except Exception as error:  # the log is a help for reading a failure, nothing more
-                sys.stderr.write(f"{name}: no request log ({error})\n")
-        if os.path.exists(log_path):
-            sys.stderr.write(open(log_path).read()[-4000:])
+        e2e.print_request_logs(fixture_logs)
+        e2e.print_app_log(log_path)
         raise
     finally:
         e2e.stop_all()

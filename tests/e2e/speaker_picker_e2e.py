@@ -21,7 +21,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import LINEUP, first_line, grab, post, run, start, stop_all, wait_for  # noqa: E402
+from e2e_session import (LINEUP, first_line, grab, post, print_app_log, private_env, run, show_window, start,  # noqa: E402
+                         start_display, stop_all, wait_for)
 
 SKIP = 77
 INSIDE = "MARLUNE_E2E_PRIVATE_NETWORK"
@@ -169,22 +170,11 @@ def main():
     os.chmod(work, 0o755)
     state = None
     try:
-        env = dict(os.environ)
-        for name, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
-                          ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "run")]:
-            env[name] = os.path.join(work, sub)
-            os.makedirs(env[name], mode=0o700)
-        env.pop("WAYLAND_DISPLAY", None)
-        env["QT_QPA_PLATFORM"] = "xcb"
+        env = private_env(work)
         start_avahi(work, env)
         state = start_speaker(work, opts.source, env)
 
-        read_fd, write_fd = os.pipe()
-        start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-              pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        display = ":" + os.read(read_fd, 16).decode().strip()
-        env["DISPLAY"] = display
+        env["DISPLAY"] = display = start_display()
 
         audio = start([sys.executable, os.path.join(opts.source, "tests/fixtures/playback/stream_server.py"),
                        "--dir", os.path.join(work, "media"), "--seconds", "60"],
@@ -216,11 +206,7 @@ def main():
         log = open(os.path.join(work, "marlune.log"), "w")
         start([opts.marlune], env=dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file), stdout=log,
               stderr=subprocess.STDOUT)
-        window = wait_for("the window", lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^Marlune$"],
-                                                    env, check=False).stdout.split())[0]
-        run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
-        run(["xdotool", "windowsize", "--sync", window, "1100", "700"], env, check=False)
-        run(["xdotool", "windowfocus", "--sync", window], env, check=False)
+        show_window(env, 1100, 700)
         geometry = (0, 0, 1100, 700)
         os.makedirs(opts.shots, exist_ok=True)
 
@@ -280,9 +266,7 @@ def main():
     except Exception:
         if state:
             sys.stderr.write("speaker saw: " + " ".join(speaker_actions(state)[-20:]) + "\n")
-        log_path = os.path.join(work, "marlune.log")
-        if os.path.exists(log_path):
-            sys.stderr.write(open(log_path).read()[-4000:])
+        print_app_log(os.path.join(work, "marlune.log"))
         raise
     finally:
         stop_all()

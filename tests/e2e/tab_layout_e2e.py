@@ -16,8 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_session import (grab, playerctl, print_request_logs, private_env, run, start, start_display,
-                         start_provider, stop_all, wait_for)
+from e2e_session import (grab, playerctl, print_app_log, print_request_logs, private_env, run, show_window,
+                         start, start_display, start_provider, stop_all, wait_for)
 
 WIDTH, HEIGHT = 420, 700
 TAB_BAR = 76      # the bottom tab bar's height
@@ -44,10 +44,7 @@ def main():
         log = open(os.path.join(work, "marlune.log"), "w")
         start([opts.marlune, "--tab-layout"], env=dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file),
               stdout=log, stderr=subprocess.STDOUT)
-        window = wait_for("the window", lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^Marlune$"],
-                                                    env, check=False).stdout.split())[0]
-        run(["xdotool", "windowmove", "--sync", window, "0", "0"], env, check=False)
-        run(["xdotool", "windowsize", "--sync", window, str(WIDTH), str(HEIGHT)], env, check=False)
+        show_window(env, WIDTH, HEIGHT)
         geometry = (0, 0, WIDTH, HEIGHT)
         shot = lambda name: grab(env, display, os.path.join(opts.shots, name), geometry)
 
@@ -95,9 +92,7 @@ def main():
         return 0
     except Exception:
         print_request_logs(fixture_logs)
-        log_path = os.path.join(work, "marlune.log")
-        if os.path.exists(log_path):
-            sys.stderr.write(open(log_path).read()[-4000:])
+        print_app_log(os.path.join(work, "marlune.log"))
         raise
     finally:
         stop_all()

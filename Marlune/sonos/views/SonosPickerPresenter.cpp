@@ -10,15 +10,6 @@ namespace marlune::sonos::views {
 
 namespace {
 
-std::optional<app::Channel> channelFromItem(const QVariant &item) {
-    const QVariantMap map = item.toMap();
-    if (map.isEmpty()) return std::nullopt;
-    return app::Channel{
-        map.value(QStringLiteral("id")).toString(), map.value(QStringLiteral("name")).toString(),
-        map.value(QStringLiteral("logo")).toString(), map.value(QStringLiteral("catName")).toString(),
-        map.value(QStringLiteral("url")).toString()};
-}
-
 // Fire-and-forget work must not throw out of a task nobody awaits.
 QCoro::Task<> awaitQuietly(QCoro::Task<> task) {
     try {
@@ -53,16 +44,11 @@ void SonosPickerPresenter::setManagerObject(QObject *object) {
 }
 
 QVariant SonosPickerPresenter::channelItem() const {
-    if (!channel_) return {};
-    return QVariantMap{{QStringLiteral("id"), channel_->id},
-                       {QStringLiteral("name"), channel_->name},
-                       {QStringLiteral("logo"), channel_->logo},
-                       {QStringLiteral("catName"), channel_->catName},
-                       {QStringLiteral("url"), channel_->url}};
+    return channel_ ? QVariant(app::channelToVariant(*channel_)) : QVariant();
 }
 
 void SonosPickerPresenter::setChannelItem(const QVariant &channel) {
-    setChannel(channelFromItem(channel));
+    setChannel(app::channelFromVariant(channel));
 }
 
 void SonosPickerPresenter::setChannel(std::optional<app::Channel> channel) {
