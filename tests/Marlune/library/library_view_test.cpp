@@ -20,12 +20,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
+
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +311,17 @@ TEST_F(LibraryBrowserView, HubAndSetupPromptInEveryLook) {
         EXPECT_LT(shot.pixelColor(bottom).lightness(), 60) << shot.pixelColor(bottom).name().toStdString();
         // The tile's symbol is drawn in its own colour.
         EXPECT_GT(pixelsNear(shot, artists, QColor(47, 155, 255), 30), 20);
+        // Nothing of the collage spills past a tile's edge: the column just outside each tile is
+        // the plain ground, as a few pixels further out.
+        for (int t = 0; t < 6; ++t) {
+            QQuickItem *tile = child(view.root(), u"hubTile%1"_s.arg(t));
+            const QPointF corner = tile->mapToScene(QPointF(tile->width(), 0));
+            const int x = int(std::ceil(corner.x()));
+            int spilled = 0;
+            for (int y = int(corner.y()); y < int(corner.y() + tile->height()); ++y)
+                spilled += shot.pixel(x, y) != shot.pixel(x + 3, y);
+            EXPECT_EQ(spilled, 0) << "tile " << t << " at x " << x;
+        }
     }
     // Without an address the prompt shows instead of the hub.
     for (const char *look : kLooks) {
