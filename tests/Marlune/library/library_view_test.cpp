@@ -14,6 +14,7 @@
 #include "Marlune/ui/RemoteImageItem.h"
 
 #include "FixtureServer.h"
+#include "NamedItem.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 
@@ -129,15 +130,7 @@ protected:
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
         return item;
     }
-    // By object name, through the visual tree (what repeaters and lists make) and the object tree.
-    static QQuickItem *child(QQuickItem *item, const QString &name) {
-        if (!item) return nullptr;
-        for (QQuickItem *c : item->childItems()) {
-            if (c->objectName() == name) return c;
-            if (QQuickItem *found = child(c, name)) return found;
-        }
-        return item->findChild<QQuickItem *>(name);
-    }
+    static QQuickItem *child(QQuickItem *item, const QString &name) { return test::namedItem(item, name); }
     // Pixels of the shot inside `item` within `tolerance` of `colour`.
     static int pixelsNear(const QImage &shot, QQuickItem *item, const QColor &colour, int tolerance = 24) {
         const QRect box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();

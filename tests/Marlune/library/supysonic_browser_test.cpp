@@ -7,6 +7,7 @@
 #include "Marlune/library/MrlActions.h"
 #include "Marlune/library/MrlListPageModel.h"
 
+#include "NamedItem.h"
 #include "SupysonicServer.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
@@ -49,16 +50,7 @@ protected:
             },
             kEventTimeout));
     }
-    // By object name, through the visual tree (what repeaters and lists make) and the object tree.
-    static QQuickItem *child(QQuickItem *item, const QString &name) {
-        if (!item) return nullptr;
-        for (QQuickItem *c : item->childItems()) {
-            if (c->objectName() == name) return c;
-            if (QQuickItem *found = child(c, name)) return found;
-        }
-        return item->findChild<QQuickItem *>(name);
-    }
-    QQuickItem *find(const QString &name) const { return child(view.root(), name); }
+    QQuickItem *find(const QString &name) const { return namedItem(view.root(), name); }
     void click(QQuickItem *item) {
         ASSERT_TRUE(item);
         QTest::mouseClick(&view.window(), Qt::LeftButton, {},
