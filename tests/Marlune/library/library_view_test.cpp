@@ -420,6 +420,25 @@ TEST_F(LibraryBrowserView, ScrollingNearTheEndOfAlbumsAsksForTheNextPageOnce) {
     answer(0, envelope({{"albumList2", {{"album", more}}}}));
     EXPECT_EQ(page.rows()->count(), 150);
     EXPECT_FALSE(page.canLoadMore());
+
+    // A reload (a new generation) keeps the user where they are: the list stays while the answer
+    // is out, and an answer that holds the rows in view leaves the same row at the top.
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 40), Q_ARG(int, 0));
+    view.grab();
+    const qreal scrolled = list->property("contentY").toReal();
+    ASSERT_GT(scrolled, 0);
+    store.applyLibraryFlags(false, true);
+    ASSERT_EQ(http.pendingCount(), 1);
+    view.grab();
+    EXPECT_EQ(page.rows()->count(), 150);
+    answer(0, envelope({{"albumList2", {{"album", albums}}}}));
+    view.grab();
+    EXPECT_EQ(page.rows()->count(), 100);
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled);
+    int top = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, top), Q_ARG(qreal, 10),
+                              Q_ARG(qreal, scrolled + 1));
+    EXPECT_EQ(top, 40);
 }
 
 TEST_F(LibraryBrowserView, AHubTileOpensItsPageUnderABackButton) {
