@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Marlune.Ui
 import Marlune.Library
 
@@ -14,8 +15,11 @@ Rectangle {
     color: Theme.ground
 
     Component.onCompleted: if (page) page.load()
+    // A page opened from a row takes the keyboard, so the arrow keys go on in the new list.
+    StackView.onActivated: (searching ? searchRows : pageRows).forceActiveFocus()
 
     MrlRowsList {
+        id: pageRows
         objectName: "pageRows"
         anchors.fill: parent
         visible: !root.searching
@@ -29,6 +33,7 @@ Rectangle {
         onOpenRow: (index) => root.openRow(root.page.rows, index)
     }
     MrlRowsList {
+        id: searchRows
         objectName: "searchRows"
         anchors.fill: parent
         visible: root.searching

@@ -31,6 +31,29 @@ ListView {
     ScrollBar.vertical: ScrollBar {}
     delegate: kind === "songs" ? songRow : itemRow
 
+    // Arrow keys move through the rows and Enter opens the row or plays the song. The keyboard's
+    // row is marked only once a key moved it, so a list the mouse uses shows no stray highlight.
+    property bool keyboardMoved: false
+    keyNavigationEnabled: true
+    activeFocusOnTab: true
+    readonly property bool marksKeyboardRow: keyboardMoved && activeFocus
+    onActiveFocusChanged: if (!activeFocus) keyboardMoved = false
+    onMovementStarted: forceActiveFocus()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) keyboardMoved = true
+        event.accepted = false
+    }
+    Keys.onReturnPressed: activateCurrent()
+    Keys.onEnterPressed: activateCurrent()
+    function activateCurrent() {
+        if (currentIndex < 0 || currentIndex >= rowCount) return
+        if (kind === "songs") {
+            if (actions) actions.playSong(rows, currentIndex)
+        } else {
+            openRow(currentIndex)
+        }
+    }
+
     header: Column {
         width: root.width
         Text {
@@ -109,12 +132,23 @@ ListView {
             tileGlyph: model.tileGlyph
             tileCircle: model.tileCircle
             subtitleLines: root.kind === "mixes" ? 2 : 1
-            onOpen: root.openRow(index)
+            onOpen: {
+                root.currentIndex = index
+                root.openRow(index)
+            }
             function shown() {
                 if (root.kind === "albums") root.albumRowShown(index)
             }
             Component.onCompleted: shown()
             ListView.onReused: shown()
+            Rectangle {
+                objectName: "keyboardRow"
+                anchors.fill: parent
+                z: -1
+                visible: root.marksKeyboardRow && parent.ListView.isCurrentItem
+                color: Theme.ink
+                opacity: 0.08
+            }
         }
     }
 
@@ -136,10 +170,22 @@ ListView {
             playItemSymbol: model.playItemSymbol
             favoriteItemLabel: model.favoriteItemLabel
             favoriteItemSymbol: model.favoriteItemSymbol
-            onPlay: if (root.actions) root.actions.playSong(root.rows, index)
+            onPlay: {
+                root.currentIndex = index
+                root.forceActiveFocus()
+                if (root.actions) root.actions.playSong(root.rows, index)
+            }
             onPlayNext: if (root.actions) root.actions.playNext(root.rows, index)
             onAddToQueue: if (root.actions) root.actions.addToQueue(root.rows, index)
             onToggleFavorite: if (root.actions) root.actions.toggleFavorite(root.rows, index)
+            Rectangle {
+                objectName: "keyboardRow"
+                anchors.fill: parent
+                z: -1
+                visible: root.marksKeyboardRow && parent.ListView.isCurrentItem
+                color: Theme.ink
+                opacity: 0.08
+            }
         }
     }
 }

@@ -388,6 +388,56 @@ TEST_F(LibraryBrowserView, ClickingASongPlaysItsListAndTheMenuHandsOverOneSong) 
     EXPECT_EQ(played.size(), songs().size());
 }
 
+TEST_F(LibraryBrowserView, ArrowKeysMoveThroughTheRowsAndEnterPlaysOrOpens) {
+    ViewHarness view({420, 620});
+    MrlRowsModel rows;
+    rows.setRows(MrlRows{songs()});
+    rows.setActions(&actions);
+    int start = -1;
+    QObject::connect(&actions, &MrlActions::playQueueRequested,
+                     [&](const QList<Channel> &, int i) { start = i; });
+    ASSERT_TRUE(
+        view.load(u"qrc:/Marlune/Library/MrlRowsList.qml"_s, {{u"rows"_s, QVariant::fromValue(&rows)},
+                                                              {u"actions"_s, QVariant::fromValue(&actions)},
+                                                              {u"width"_s, 420},
+                                                              {u"height"_s, 620}}));
+    QQuickItem *list = view.root();
+    list->forceActiveFocus();
+    view.grab();
+    // The rows drawn as the keyboard's row, among the first four.
+    const auto marked = [&] {
+        QList<int> shown;
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem *mark = child(rowItem(list, i), u"keyboardRow"_s);
+            if (mark && mark->isVisible()) shown << i;
+        }
+        return shown;
+    };
+    EXPECT_EQ(marked(), QList<int>{}) << "a list nobody moved with the keys shows no keyboard row";
+    QTest::keyClick(&view.window(), Qt::Key_Down);
+    QTest::keyClick(&view.window(), Qt::Key_Down);
+    view.grab();
+    EXPECT_EQ(marked(), QList<int>{2});
+    view.screenshot(u"library-songs-keyboard"_s, u"light"_s);
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    EXPECT_EQ(start, 2);
+    QTest::keyClick(&view.window(), Qt::Key_Up);
+    QTest::keyClick(&view.window(), Qt::Key_Enter);
+    EXPECT_EQ(start, 1);
+
+    // In a list of albums Enter opens the row the keys reached.
+    MrlRowsModel albums;
+    albums.setRows(MrlRows{QList<MrlAlbum>{{u"al-1"_s, u"First"_s, u"A"_s, QString()},
+                                           {u"al-2"_s, u"Second"_s, u"B"_s, QString()}}});
+    list->setProperty("rows", QVariant::fromValue(&albums));
+    QSignalSpy opened(list, SIGNAL(openRow(int)));
+    view.grab();
+    QTest::keyClick(&view.window(), Qt::Key_Down);
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toInt(), 1);
+}
+
 TEST_F(LibraryBrowserView, ScrollingNearTheEndOfAlbumsAsksForTheNextPageOnce) {
     FakeClock clock;
     MrlListPageModel page(store, clock, MrlDest::list(MrlDest::Kind::albums));
