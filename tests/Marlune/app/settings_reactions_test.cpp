@@ -93,7 +93,7 @@ TEST_F(SettingsReactionsTest, ASaveReloadsTheProviderAndTheCustomStations) {
     });
     runTask(stores->channelStore->load());
     ASSERT_FALSE(stores->channelStore->channels().isEmpty());
-    ASSERT_TRUE(defaults->contains(QLatin1String(ChannelStore::kChannelCacheKey)));
+    ASSERT_TRUE(stores->channelStore->loadChannelCache());
 
     reactions->settingsSaved();
     reactions->settingsSaved(); // twice in quick succession: four reloads, each dropping the caches
