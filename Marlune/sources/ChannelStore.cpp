@@ -29,6 +29,14 @@ bool isFresh(const ChannelCache &cache, const QString &serverUrl, double now) {
     return cache.serverUrl == serverUrl && now - cache.ts < ChannelStore::kCacheLifetimeSeconds;
 }
 
+// What the window's lists ask of the core as soon as the channels are published (their canonical
+// order and genres, memoised by their last list), worked out here on the file worker so that the
+// main thread finds the answers ready.
+void prepareForLists(const QList<Channel> &channels) {
+    LogoCache::sxmCanonicalOrder(channels);
+    SxmGenres::group(channels);
+}
+
 double secondsSinceEpoch(const Clock &clock) {
     return double(clock.now().toMSecsSinceEpoch()) / 1000.0;
 }
@@ -64,11 +72,14 @@ QFuture<ChannelStore::CacheRead> ChannelStore::readCache() {
         return QtConcurrent::run(&fileWorker_, [path = cachePath_, json = std::move(*old)] {
             CacheRead read{channelcache::decodeSettingsForm(json), true, false};
             read.moved = read.cache && channelcache::writeFile(path, *read.cache);
+            if (read.cache) prepareForLists(read.cache->channels);
             return read;
         });
     }
     return QtConcurrent::run(&fileWorker_, [path = cachePath_] {
-        return CacheRead{channelcache::readFile(path), false, false};
+        CacheRead read{channelcache::readFile(path), false, false};
+        if (read.cache) prepareForLists(read.cache->channels);
+        return read;
     });
 }
 
