@@ -25,17 +25,27 @@ Item {
             PathLine { x: 0; y: 0 }
         }
     }
-    Grid {
+    // The cells meet and end on whole pixels: a picture drawn at a half pixel spills a faint line
+    // past the tile's edge and leaves a darker seam between the columns.
+    Item {
+        id: grid
         objectName: "collageGrid"
         anchors.fill: parent
-        columns: 2
         visible: root.urls && root.urls.length === 4
+        readonly property int columnX: Math.floor(root.width / 2)
+        readonly property int rowY: Math.floor(root.height / 2)
+        readonly property int rightEdge: Math.floor(root.width)
+        readonly property int bottomEdge: Math.floor(root.height)
         Repeater {
-            model: parent.visible ? 4 : 0
+            model: grid.visible ? 4 : 0
             MrlCoverFill {
                 required property int index
-                width: root.width / 2
-                height: root.height / 2
+                readonly property bool second: index % 2 === 1
+                readonly property bool lower: index >= 2
+                x: second ? grid.columnX : 0
+                y: lower ? grid.rowY : 0
+                width: second ? grid.rightEdge - grid.columnX : grid.columnX
+                height: lower ? grid.bottomEdge - grid.rowY : grid.rowY
                 candidates: root.urls[index]
             }
         }

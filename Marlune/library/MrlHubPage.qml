@@ -28,9 +28,10 @@ Rectangle {
         ScrollBar.vertical: ScrollBar {}
         GridLayout {
             id: grid
-            x: (flick.width - width) / 2
+            // Whole-pixel columns, so the tiles' edges fall on pixels.
+            x: Math.round((flick.width - width) / 2)
             y: 16
-            width: Math.min(760, flick.width - 32)
+            width: 2 * Math.floor((Math.min(760, flick.width - 32) - columnSpacing) / 2) + columnSpacing
             columns: 2
             columnSpacing: 14
             rowSpacing: 14

@@ -15,7 +15,7 @@ Item {
     property color backdrop: Theme.ground
     signal clicked()
 
-    implicitHeight: texts.implicitHeight + 28
+    implicitHeight: Math.ceil(texts.implicitHeight + 28)
     Accessible.role: Accessible.Button
     Accessible.name: root.accessibleLabel
     Accessible.onPressAction: root.clicked()

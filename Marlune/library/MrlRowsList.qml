@@ -46,12 +46,19 @@ ListView {
             font: Theme.paperSans(13, "semibold")
             Accessible.role: Accessible.Heading
         }
+        // The header's controls are made only while they show: a list's first frame pays for
+        // neither the spinner nor the Play/Shuffle buttons of a list that has no use for them.
         Item {
             objectName: "progressRow"
             visible: root.stateRow.kind === "progress"
             width: parent.width
             height: visible ? busy.implicitHeight + 48 : 0
-            BusyIndicator { id: busy; anchors.centerIn: parent; running: parent.visible }
+            Loader {
+                id: busy
+                anchors.centerIn: parent
+                active: parent.visible
+                sourceComponent: BusyIndicator { running: true }
+            }
         }
         Text {
             objectName: "stateMessage"
@@ -69,18 +76,21 @@ ListView {
             font: Theme.paperSans(15, "regular")
         }
         Item {
+            objectName: "playShuffle"
             visible: MrlRules.showsPlayShuffle(root.kind, root.rowCount, root.isSearching)
             width: parent.width
             height: visible ? header.implicitHeight + 12 : 0
-            MrlPlayShuffle {
+            Loader {
                 id: header
-                objectName: "playShuffle"
                 anchors.fill: parent
                 anchors.margins: 6
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
-                onPlay: if (root.actions) root.actions.playAll(root.rows)
-                onShuffle: if (root.actions) root.actions.shuffleAll(root.rows)
+                active: parent.visible
+                sourceComponent: MrlPlayShuffle {
+                    onPlay: if (root.actions) root.actions.playAll(root.rows)
+                    onShuffle: if (root.actions) root.actions.shuffleAll(root.rows)
+                }
             }
         }
     }

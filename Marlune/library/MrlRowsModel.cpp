@@ -235,7 +235,79 @@ QList<Channel> MrlRowsModel::songs() const {
     return {};
 }
 
+namespace {
+
+QStringView rowKey(const MrlArtist &a) {
+    return a.id;
+}
+QStringView rowKey(const MrlAlbum &a) {
+    return a.id;
+}
+QStringView rowKey(const Channel &c) {
+    return c.id;
+}
+QStringView rowKey(const MrlGenre &g) {
+    return g.name;
+}
+QStringView rowKey(const MrlMix &m) {
+    return m.id;
+}
+
+} // namespace
+
+// A list of the same kind replaces the rows in place: the rows both lists begin and end with stay
+// (changed ones get dataChanged), only the differing middle is removed and inserted. The view keeps
+// its items and scroll position, which a reset would throw away.
+template <typename T> void MrlRowsModel::replaceInPlace(QList<T> &shown, QList<T> fresh) {
+    const qsizetype oldCount = shown.size(), newCount = fresh.size();
+    const qsizetype common = std::min(oldCount, newCount);
+    qsizetype head = 0;
+    while (head < common && rowKey(shown.at(head)) == rowKey(fresh.at(head)))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head &&
+           rowKey(shown.at(oldCount - 1 - tail)) == rowKey(fresh.at(newCount - 1 - tail)))
+        ++tail;
+    if (const qsizetype gone = oldCount - head - tail; gone > 0) {
+        beginRemoveRows({}, int(head), int(head + gone - 1));
+        shown.remove(head, gone);
+        endRemoveRows();
+    }
+    if (const qsizetype added = newCount - head - tail; added > 0) {
+        beginInsertRows({}, int(head), int(head + added - 1));
+        shown.insert(head, added, T{});
+        std::move(fresh.begin() + head, fresh.begin() + head + added, shown.begin() + head);
+        endInsertRows();
+    }
+    // Kept rows whose fields changed, one signal per run of them.
+    qsizetype runStart = -1;
+    const auto flush = [&](qsizetype end) {
+        if (runStart >= 0) Q_EMIT dataChanged(index(int(runStart)), index(int(end - 1)));
+        runStart = -1;
+    };
+    for (qsizetype i = 0; i < newCount; ++i) {
+        const bool kept = i < head || i >= newCount - tail;
+        if (kept && !(shown.at(i) == fresh.at(i))) {
+            shown[i] = std::move(fresh[i]);
+            if (runStart < 0) runStart = i;
+        } else {
+            flush(i);
+        }
+    }
+    flush(newCount);
+}
+
 void MrlRowsModel::setRows(std::optional<MrlRows> rows) {
+    if (rows_ && rows && rows_->index() == rows->index()) {
+        std::visit(
+            [&](auto &shown) {
+                using List = std::decay_t<decltype(shown)>;
+                replaceInPlace(shown, std::get<List>(std::move(*rows)));
+            },
+            *rows_);
+        Q_EMIT rowsChanged();
+        return;
+    }
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();

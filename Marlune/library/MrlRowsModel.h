@@ -1,8 +1,9 @@
 #pragma once
 // The rows of one library list (a page or a search result) for the views: one row per artist,
 // album, song, genre or mix, or no result at all (`hasRows` false: nothing has loaded yet, or the
-// last search failed). A new result resets the model; a further page of albums is inserted at the
-// end. Main thread only.
+// last search failed). A new result of another kind resets the model; one of the same kind (a
+// reload) changes only the rows that differ, so the view keeps its scroll position; a further page
+// of albums is inserted at the end. Main thread only.
 //
 // Roles: rowId (artist/album/mix id, genre name, song channel id), name, artist (an album's),
 // albumCount, songCount, coverURL (album and mix cover, song logo), description (a mix's),
@@ -70,7 +71,8 @@ public:
     // The songs of a song list, in order (what a tap on a row plays); empty for other kinds.
     QList<Channel> songs() const;
 
-    // Replaces the whole result (none clears it).
+    // Replaces the whole result (none clears it); a list of the same kind as the one shown is
+    // changed in place with row inserts, removes and dataChanged rather than a reset.
     void setRows(std::optional<MrlRows> rows);
     // Appends albums to an album list (the next page); ignored for any other kind.
     void appendAlbums(const QList<MrlAlbum> &albums);
@@ -86,6 +88,7 @@ private:
     QVariant songField(const Channel &song, int role) const;
     void currentIdChanged(const QString &previous);
     void songStateChanged(const QList<int> &roles, const QString &onlyId = {});
+    template <typename T> void replaceInPlace(QList<T> &shown, QList<T> fresh);
 
     std::optional<MrlRows> rows_;
     QPointer<MrlActions> actions_;

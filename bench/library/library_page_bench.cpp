@@ -79,25 +79,44 @@ struct Page {
     }
 };
 
-void BM_FirstFrameOf5000Albums(benchmark::State &state) {
-    const QList<MrlAlbum> list = albums(0, 5000);
+// The same page with 5,000 albums, and with none: the difference is what the rows cost the first
+// frame; the rest is the window's own start (engine, GL context, shaders), the same for any view.
+void BM_FirstFrameOfAlbums(benchmark::State &state) {
+    const QList<MrlAlbum> list = albums(0, int(state.range(0)));
+    // Where the time goes: the engine and window, building the list's items, then the first frame.
+    double engineMs = 0, buildMs = 0, frameMs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         Page page;
+        const qint64 engineDone = clock.nsecsElapsed();
         page.rows.setRows(MrlRows{list});
         if (!page.show()) {
             state.SkipWithError("the list did not load");
             return;
         }
+        const qint64 built = clock.nsecsElapsed();
         if (!Page::waitFor([&] { return page.timer->hasFirstFrame(); })) {
             state.SkipWithError("no frame");
             return;
         }
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        const qint64 total = clock.nsecsElapsed();
+        engineMs += engineDone / 1e6;
+        buildMs += (built - engineDone) / 1e6;
+        frameMs += (total - built) / 1e6;
+        state.SetIterationTime(total / 1e9);
     }
+    const double n = double(state.iterations());
+    state.counters["engine_ms"] = engineMs / n;
+    state.counters["build_ms"] = buildMs / n;
+    state.counters["to_frame_ms"] = frameMs / n;
 }
-BENCHMARK(BM_FirstFrameOf5000Albums)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstFrameOfAlbums)
+    ->Arg(0)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_AppendAPageOf500ToAlbumsShown(benchmark::State &state) {
     Page page;

@@ -285,6 +285,53 @@ TEST_F(PageTest, ANewGenerationReloadsAndDropsALatePage) {
     EXPECT_EQ(p->title(), u"Albums"_s);
 }
 
+// A reload (a new generation) shows the old rows until its answer comes, then changes only the
+// rows that differ: the view's items and scroll position survive, and paging goes on from the new
+// first page.
+TEST_F(PageTest, AReloadKeepsTheRowsAndChangesOnlyWhatDiffers) {
+    auto p = albumsPage(100);
+    p->rowShown(99);
+    answer(0, albumsReply(100, 100));
+    ASSERT_EQ(p->rows()->count(), 200);
+    MrlRowsModel *rows = p->rows();
+    const QPersistentModelIndex kept(rows->index(40));
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+
+    store.applyLibraryFlags(true, false);
+    ASSERT_EQ(http.pendingCount(), 1);
+    EXPECT_TRUE(p->isLoading());
+    EXPECT_EQ(rows->count(), 200); // still on screen while the answer is out
+
+    Json albums = Json::array();
+    for (int i = 0; i < 100; ++i)
+        albums.push_back(Json{{"id", "al-" + std::to_string(i)},
+                              {"name", i == 7 ? std::string("Renamed") : "Album " + std::to_string(i)}});
+    answer(0, envelope({{"albumList2", {{"album", albums}}}}));
+    EXPECT_FALSE(p->isLoading());
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(rows->count(), 100);
+    ASSERT_EQ(removed.size(), 1); // the second page, in one go
+    EXPECT_EQ(removed[0][1].toInt(), 100);
+    EXPECT_EQ(removed[0][2].toInt(), 199);
+    ASSERT_EQ(changed.size(), 1); // the one album whose name changed
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 7);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 7);
+    EXPECT_EQ(rows->data(rows->index(7), MrlRowsModel::TitleRole), u"Renamed"_s);
+    ASSERT_TRUE(kept.isValid());
+    EXPECT_EQ(kept.row(), 40);
+
+    // The paging trigger works on the replaced rows: the next page starts after the new first one.
+    EXPECT_TRUE(p->canLoadMore());
+    p->rowShown(92);
+    ASSERT_EQ(http.pendingCount(), 1);
+    EXPECT_EQ(parameter(http.pending(0), u"offset"_s), u"100"_s);
+    answer(0, albumsReply(100, 20));
+    EXPECT_EQ(rows->count(), 120);
+    EXPECT_FALSE(p->canLoadMore());
+}
+
 TEST_F(PageTest, ItsSearchRunsOnEveryQueryChangeAcrossTheLibrary) {
     auto artist = page(MrlDest::artist(u"ar-1"_s, u"Prolific"_s));
     artist->search()->setQuery(u"Blue"_s);

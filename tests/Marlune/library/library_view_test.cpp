@@ -14,18 +14,21 @@
 #include "Marlune/ui/RemoteImageItem.h"
 
 #include "FixtureServer.h"
+#include "NamedItem.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
+
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -127,15 +130,7 @@ protected:
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
         return item;
     }
-    // By object name, through the visual tree (what repeaters and lists make) and the object tree.
-    static QQuickItem *child(QQuickItem *item, const QString &name) {
-        if (!item) return nullptr;
-        for (QQuickItem *c : item->childItems()) {
-            if (c->objectName() == name) return c;
-            if (QQuickItem *found = child(c, name)) return found;
-        }
-        return item->findChild<QQuickItem *>(name);
-    }
+    static QQuickItem *child(QQuickItem *item, const QString &name) { return test::namedItem(item, name); }
     // Pixels of the shot inside `item` within `tolerance` of `colour`.
     static int pixelsNear(const QImage &shot, QQuickItem *item, const QColor &colour, int tolerance = 24) {
         const QRect box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
@@ -309,6 +304,17 @@ TEST_F(LibraryBrowserView, HubAndSetupPromptInEveryLook) {
         EXPECT_LT(shot.pixelColor(bottom).lightness(), 60) << shot.pixelColor(bottom).name().toStdString();
         // The tile's symbol is drawn in its own colour.
         EXPECT_GT(pixelsNear(shot, artists, QColor(47, 155, 255), 30), 20);
+        // Nothing of the collage spills past a tile's edge: the column just outside each tile is
+        // the plain ground, as a few pixels further out.
+        for (int t = 0; t < 6; ++t) {
+            QQuickItem *tile = child(view.root(), u"hubTile%1"_s.arg(t));
+            const QPointF corner = tile->mapToScene(QPointF(tile->width(), 0));
+            const int x = int(std::ceil(corner.x()));
+            int spilled = 0;
+            for (int y = int(corner.y()); y < int(corner.y() + tile->height()); ++y)
+                spilled += shot.pixel(x, y) != shot.pixel(x + 3, y);
+            EXPECT_EQ(spilled, 0) << "tile " << t << " at x " << x;
+        }
     }
     // Without an address the prompt shows instead of the hub.
     for (const char *look : kLooks) {
@@ -414,6 +420,25 @@ TEST_F(LibraryBrowserView, ScrollingNearTheEndOfAlbumsAsksForTheNextPageOnce) {
     answer(0, envelope({{"albumList2", {{"album", more}}}}));
     EXPECT_EQ(page.rows()->count(), 150);
     EXPECT_FALSE(page.canLoadMore());
+
+    // A reload (a new generation) keeps the user where they are: the list stays while the answer
+    // is out, and an answer that holds the rows in view leaves the same row at the top.
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 40), Q_ARG(int, 0));
+    view.grab();
+    const qreal scrolled = list->property("contentY").toReal();
+    ASSERT_GT(scrolled, 0);
+    store.applyLibraryFlags(false, true);
+    ASSERT_EQ(http.pendingCount(), 1);
+    view.grab();
+    EXPECT_EQ(page.rows()->count(), 150);
+    answer(0, envelope({{"albumList2", {{"album", albums}}}}));
+    view.grab();
+    EXPECT_EQ(page.rows()->count(), 100);
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled);
+    int top = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, top), Q_ARG(qreal, 10),
+                              Q_ARG(qreal, scrolled + 1));
+    EXPECT_EQ(top, 40);
 }
 
 TEST_F(LibraryBrowserView, AHubTileOpensItsPageUnderABackButton) {

@@ -254,6 +254,78 @@ TEST_F(LibraryViewModels, ItemRowsShowTheirTextsAndTiles) {
     EXPECT_EQ(role(rows, 0, MrlRowsModel::SubtitleRole), u"Band"_s);
 }
 
+// A new list of the same kind replaces the rows with inserts, removes and dataChanged (never a
+// reset), so the list view keeps its items; the model's rows end up exactly the new list, and a
+// row kept across the change keeps its place in the view.
+TEST(LibraryRowsModel, ANewListOfTheSameKindChangesOnlyTheRowsThatDiffer) {
+    struct Case {
+        const char *name;
+        QStringList before, after;
+        int removes, inserts, changes;
+        QString follow; // a row that stays, followed by a persistent index
+    };
+    const QList<Case> cases{
+        {"same list", {u"a"_s, u"b"_s, u"c"_s}, {u"a"_s, u"b"_s, u"c"_s}, 0, 0, 0, u"b"_s},
+        {"grown at the end", {u"a"_s, u"b"_s}, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, 0, 1, 0, u"b"_s},
+        {"cut back to a first page", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"a"_s, u"b"_s}, 1, 0, 0, u"a"_s},
+        {"one added in the middle", {u"a"_s, u"c"_s}, {u"a"_s, u"b"_s, u"c"_s}, 0, 1, 0, u"c"_s},
+        {"one gone from the middle", {u"a"_s, u"b"_s, u"c"_s}, {u"a"_s, u"c"_s}, 1, 0, 0, u"c"_s},
+        {"a new first row", {u"b"_s, u"c"_s}, {u"a"_s, u"b"_s, u"c"_s}, 0, 1, 0, u"c"_s},
+        {"renamed rows",
+         {u"a"_s, u"b*"_s, u"c*"_s, u"d"_s},
+         {u"a"_s, u"b"_s, u"c"_s, u"d"_s},
+         0,
+         0,
+         1,
+         u"d"_s},
+        {"all different", {u"a"_s, u"b"_s}, {u"x"_s, u"y"_s, u"z"_s}, 1, 1, 0, {}},
+        {"repeated ids", {u"a"_s, u"a"_s, u"b"_s}, {u"a"_s, u"b"_s, u"a"_s, u"b"_s}, 0, 1, 0, u"b"_s},
+        {"to empty", {u"a"_s, u"b"_s}, {}, 1, 0, 0, {}},
+    };
+    // "b*" is album b under another name.
+    const auto albums = [](const QStringList &ids) {
+        QList<MrlAlbum> list;
+        for (const QString &id : ids) {
+            const QString key = id.chopped(id.endsWith(u'*') ? 1 : 0);
+            list.append({key, id.endsWith(u'*') ? u"Old "_s + key : u"Album "_s + key, {}, {}});
+        }
+        return list;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MrlRowsModel rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        rows.setRows(MrlRows{albums(c.before)});
+        QPersistentModelIndex followed;
+        if (!c.follow.isEmpty()) followed = rows.index(int(c.before.lastIndexOf(c.follow)));
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+
+        rows.setRows(MrlRows{albums(c.after)});
+        EXPECT_EQ(resets.size(), 0);
+        EXPECT_EQ(removed.size(), c.removes);
+        EXPECT_EQ(inserted.size(), c.inserts);
+        EXPECT_EQ(changed.size(), c.changes);
+        ASSERT_TRUE(rows.rows());
+        EXPECT_EQ(std::get<QList<MrlAlbum>>(*rows.rows()), albums(c.after));
+        if (!c.follow.isEmpty()) {
+            ASSERT_TRUE(followed.isValid());
+            EXPECT_EQ(followed.data(MrlRowsModel::RowIdRole).toString(), c.follow);
+            EXPECT_EQ(followed.row(), c.after.lastIndexOf(c.follow));
+        }
+    }
+
+    // Another kind of list, or none, is a new result: the model resets.
+    MrlRowsModel rows;
+    rows.setRows(MrlRows{albums({u"a"_s})});
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    rows.setRows(MrlRows{QList<MrlArtist>{{u"a"_s, u"A"_s, 1}}});
+    rows.setRows(std::nullopt);
+    EXPECT_EQ(resets.size(), 2);
+}
+
 TEST_F(LibraryViewModels, SongRequestsCarryTheListAndThePosition) {
     qRegisterMetaType<QList<Channel>>();
     MrlRowsModel rows;
