@@ -66,7 +66,7 @@ bool AutoPlay::autoPlay(const QString &reason) {
 }
 
 void AutoPlay::handlePendingWidgetPlay() {
-    const std::optional<Channel> channel = sources_.pickup.pickUp(sources_.allChannels());
+    const std::optional<Channel> channel = sources_.pickup.pickUpWhenHeld(sources_.allChannels);
     if (!channel) return;
     sources_.state.setActiveTab(tabs::kFavorites);
     sources_.router.playChannel(*channel);

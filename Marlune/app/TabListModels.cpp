@@ -170,9 +170,12 @@ void TabListModels::updateMusicChoice() {
 
 void TabListModels::updateFavorites() {
     const FavoritesStore &favorites = sources_.favorites;
+    // Every known channel is gathered (tens of thousands) only when some may be favourites.
+    const QList<Channel> pool =
+        favorites.favoritesSet().isEmpty() ? QList<Channel>() : sources_.allChannels();
     publish(List::favorites, favorites_,
-            tablists::favoriteChannels(sources_.allChannels(), favorites.favorites(),
-                                       favorites.favoritesSet(), sortOrder(), collation_));
+            tablists::favoriteChannels(pool, favorites.favorites(), favorites.favoritesSet(), sortOrder(),
+                                       collation_));
 }
 
 void TabListModels::updateCustom() {

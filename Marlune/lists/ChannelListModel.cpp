@@ -189,25 +189,29 @@ void ChannelListModel::setChannels(QList<Channel> channels) {
 // When `channels` is the current list with one row taken out and put back elsewhere, moves that row
 // (rows keep their worked-out looks) and answers true.
 bool ChannelListModel::moveOneRow(QList<Channel> &channels) {
-    const qsizetype count = channels_.size();
-    if (channels.size() != count || count < 2) return false;
+    // Read through const views: both lists are usually shared with the caller's, and a non-const
+    // index would copy all of their channels.
+    const QList<Channel> &now = channels_;
+    const QList<Channel> &next = channels;
+    const qsizetype count = now.size();
+    if (next.size() != count || count < 2) return false;
     qsizetype first = 0;
-    while (first < count && channels_[first] == channels[first])
+    while (first < count && now[first] == next[first])
         ++first;
     if (first == count) return false; // the same list: a reset, as before
     qsizetype last = count - 1;
-    while (channels_[last] == channels[last])
+    while (now[last] == next[last])
         --last;
     const auto same = [&](qsizetype from, qsizetype to, qsizetype offset) {
         for (qsizetype row = from; row <= to; ++row)
-            if (!(channels_[row] == channels[row + offset])) return false;
+            if (!(now[row] == next[row + offset])) return false;
         return true;
     };
     int source = -1, destination = -1; // destination: an insertion index counted before the move
-    if (channels[last] == channels_[first] && same(first + 1, last, -1)) {
+    if (next[last] == now[first] && same(first + 1, last, -1)) {
         source = int(first);
         destination = int(last) + 1;
-    } else if (channels[first] == channels_[last] && same(first, last - 1, 1)) {
+    } else if (next[first] == now[last] && same(first, last - 1, 1)) {
         source = int(last);
         destination = int(first);
     } else {
@@ -230,7 +234,7 @@ bool ChannelListModel::moveOneRow(QList<Channel> &channels) {
     Q_EMIT dataChanged(index(int(first)), index(int(last)), roles);
     QSet<QString> ids;
     for (qsizetype row = first; row <= last; ++row)
-        ids.insert(channels_[row].id);
+        ids.insert(channels_.at(row).id);
     for (const QString &id : ids)
         for (int row : rowsOf(id))
             if (row < first || row > last) Q_EMIT dataChanged(index(row), index(row), roles);
@@ -241,7 +245,7 @@ void ChannelListModel::indexRows() {
     rowsById_.clear();
     rowsById_.reserve(channels_.size());
     for (int row = 0; row < channels_.size(); ++row)
-        rowsById_[channels_[row].id].append(row);
+        rowsById_[channels_.at(row).id].append(row); // at(): no copy of a shared list
     rowsBySlug_.clear();
     slugIndexBuilt_ = false;
 }

@@ -172,6 +172,7 @@ namespace SxmGenres {
 namespace {
 
 struct Memo {
+    std::mutex lock;                  // the channel store works the answer out ahead, off the main thread
     std::optional<QStringList> names; // unset until the first non-empty call
     Answer answer;
 };
@@ -189,7 +190,10 @@ Answer group(const QList<Channel> &channels) {
     for (const auto &c : channels)
         names << c.name;
     auto &m = memo();
-    if (m.names && *m.names == names) return m.answer;
+    {
+        std::lock_guard locker(m.lock);
+        if (m.names && *m.names == names) return m.answer;
+    }
 
     Answer answer;
     try {
@@ -215,13 +219,17 @@ Answer group(const QList<Channel> &channels) {
     } catch (...) {
         answer = {};
     }
-    m.names = names;
+    std::lock_guard locker(m.lock);
+    m.names = std::move(names);
     m.answer = answer;
     return answer;
 }
 
 void resetForTesting() {
-    memo() = {};
+    auto &m = memo();
+    std::lock_guard locker(m.lock);
+    m.names.reset();
+    m.answer = {};
 }
 
 } // namespace SxmGenres

@@ -2,7 +2,8 @@
 // Memoised answers of the core's channel rules, asked for every row on every redraw. Each distinct
 // input reaches the core once per process; a failed core call answers the client's default, which
 // is remembered like an answer. Callable from any thread (four locks, each held across its core
-// call). SxmGenres::group remembers only its last list and is main-thread only.
+// call). sxmCanonicalOrder and SxmGenres::group remember only their last list (so a list worked out
+// ahead on another thread is a memo hit for the window), and are callable from any thread too.
 
 #include "Marlune/model/Records.h"
 

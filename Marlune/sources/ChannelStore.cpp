@@ -6,9 +6,12 @@
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/sources/ChannelCacheFile.h"
 #include "Marlune/sources/Playlist.h"
 #include "Marlune/sources/ProviderClient.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFuture>
 #include <QPointer>
 #include <QRegularExpression>
@@ -22,200 +25,16 @@ namespace marlune::app {
 
 namespace {
 
-struct ChannelCache {
-    double ts = 0;
-    QString serverUrl;
-    QList<Channel> channels;
-};
-
-// Caches this big are decoded and encoded on a worker thread.
-constexpr qsizetype kOffThreadCacheBytes = 256 * 1024;
-constexpr qsizetype kOffThreadChannels = 2000;
-
-// Reads the cache straight from the JSON events, without a JSON tree in between (a cache of
-// 50,000 channels is read in a fraction of the time). As strict as the record: every channel needs
-// its five texts, ts a number and serverUrl a text; other members are ignored.
-class ChannelCacheReader final : public nlohmann::json_sax<Json> {
-public:
-    ChannelCache cache;
-
-    bool complete() const { return haveTs_ && haveServer_ && haveChannels_; }
-
-    bool null() override { return scalar(false); }
-    bool boolean(bool) override { return scalar(false); }
-    bool number_integer(number_integer_t v) override { return number(double(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return number(double(v)); }
-    bool number_float(number_float_t v, const string_t &) override { return number(v); }
-    bool binary(binary_t &) override { return false; }
-    bool string(string_t &v) override {
-        if (depth_ == 1 && key_ == "serverUrl") {
-            cache.serverUrl = QString::fromUtf8(v.data(), qsizetype(v.size()));
-            haveServer_ = true;
-            return true;
-        }
-        if (inChannelObject()) {
-            const int field = channelField();
-            if (field < 0) return true;
-            QString text = QString::fromUtf8(v.data(), qsizetype(v.size()));
-            switch (field) {
-            case 0:
-                current_.id = std::move(text);
-                break;
-            case 1:
-                current_.name = std::move(text);
-                break;
-            case 2:
-                current_.logo = std::move(text);
-                break;
-            case 3:
-                current_.catName = std::move(text);
-                break;
-            default:
-                current_.url = std::move(text);
-                break;
-            }
-            seen_ |= 1 << field;
-            return true;
-        }
-        return scalar(true);
-    }
-    bool start_object(std::size_t) override {
-        if (depth_ == 0) return ++depth_, true;
-        if (inChannelsArray()) {
-            current_ = Channel();
-            seen_ = 0;
-            return ++depth_, true;
-        }
-        if (!nestedAllowed()) return false;
-        return ++depth_, true;
-    }
-    bool end_object() override {
-        if (inChannelObject()) {
-            if (seen_ != 0x1F) return false;
-            cache.channels.append(std::move(current_));
-        }
-        return --depth_, true;
-    }
-    bool start_array(std::size_t) override {
-        if (depth_ == 1 && key_ == "channels") {
-            channelsDepth_ = ++depth_;
-            return true;
-        }
-        if (depth_ == 0 || !nestedAllowed()) return false;
-        return ++depth_, true;
-    }
-    bool end_array() override {
-        if (depth_ == channelsDepth_) {
-            haveChannels_ = true;
-            channelsDepth_ = -1;
-        }
-        return --depth_, true;
-    }
-    bool key(string_t &k) override {
-        key_ = k;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
-        return false;
-    }
-
-private:
-    bool inChannelsArray() const { return depth_ == channelsDepth_; }
-    bool inChannelObject() const { return channelsDepth_ > 0 && depth_ == channelsDepth_ + 1; }
-    int channelField() const {
-        static const char *const kFields[] = {"id", "name", "logo", "catName", "url"};
-        for (int i = 0; i < 5; ++i)
-            if (key_ == kFields[i]) return i;
-        return -1;
-    }
-    // A value that is no text: allowed only under a member nobody reads.
-    bool scalar(bool) {
-        if (inChannelsArray()) return false;
-        if (inChannelObject()) return channelField() < 0;
-        if (depth_ == 1 && (key_ == "serverUrl" || key_ == "ts" || key_ == "channels")) return false;
-        return true;
-    }
-    bool number(double v) {
-        if (depth_ == 1 && key_ == "ts") {
-            cache.ts = v;
-            haveTs_ = true;
-            return true;
-        }
-        return scalar(false);
-    }
-    bool nestedAllowed() const {
-        if (inChannelsArray()) return false;
-        if (inChannelObject()) return channelField() < 0;
-        return !(depth_ == 1 && (key_ == "serverUrl" || key_ == "ts"));
-    }
-
-    int depth_ = 0;
-    int channelsDepth_ = -1;
-    std::string key_;
-    Channel current_;
-    int seen_ = 0;
-    bool haveTs_ = false;
-    bool haveServer_ = false;
-    bool haveChannels_ = false;
-};
-
-std::optional<ChannelCache> decodeChannelCache(const QByteArray &bytes) {
-    ChannelCacheReader reader;
-    const bool ok = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader);
-    if (!ok || !reader.complete()) return std::nullopt;
-    return std::move(reader.cache);
-}
-
-void appendJsonString(QByteArray &out, const QString &text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-// {"ts":..,"serverUrl":..,"channels":[{"id","name","logo","catName","url"}...]}, written directly:
-// a cache of 100,000 channels is written without building a JSON tree first.
-QByteArray encodeChannelCache(double ts, const QString &serverUrl, const QList<Channel> &channels) {
-    QByteArray out;
-    out.reserve(channels.size() * 200 + 128);
-    out += "{\"ts\":";
-    out += QByteArray::fromStdString(Json(ts).dump());
-    out += ",\"serverUrl\":";
-    appendJsonString(out, serverUrl);
-    out += ",\"channels\":[";
-    for (qsizetype i = 0; i < channels.size(); ++i) {
-        const Channel &c = channels[i];
-        out += i ? ",{\"id\":" : "{\"id\":";
-        appendJsonString(out, c.id);
-        out += ",\"name\":";
-        appendJsonString(out, c.name);
-        out += ",\"logo\":";
-        appendJsonString(out, c.logo);
-        out += ",\"catName\":";
-        appendJsonString(out, c.catName);
-        out += ",\"url\":";
-        appendJsonString(out, c.url);
-        out += '}';
-    }
-    out += "]}";
-    return out;
-}
-
 bool isFresh(const ChannelCache &cache, const QString &serverUrl, double now) {
     return cache.serverUrl == serverUrl && now - cache.ts < ChannelStore::kCacheLifetimeSeconds;
+}
+
+// What the window's lists ask of the core as soon as the channels are published (their canonical
+// order and genres, memoised by their last list), worked out here on the file worker so that the
+// main thread finds the answers ready.
+void prepareForLists(const QList<Channel> &channels) {
+    LogoCache::sxmCanonicalOrder(channels);
+    SxmGenres::group(channels);
 }
 
 double secondsSinceEpoch(const Clock &clock) {
@@ -235,7 +54,39 @@ QString stripRadioPrefix(const QString &name) {
 
 ChannelStore::ChannelStore(SettingsStore &settings, HttpClient &http, UserDefaults &defaults, Clock &clock,
                            QObject *parent)
-    : QObject(parent), settings_(settings), http_(http), defaults_(defaults), clock_(clock) {}
+    : QObject(parent), settings_(settings), http_(http), defaults_(defaults), clock_(clock),
+      cachePath_(QFileInfo(defaults.filePath()).dir().filePath(QLatin1String(channelcache::kFileName))) {
+    // One worker, so reads, writes and removals of the file happen in the order they were asked for.
+    fileWorker_.setMaxThreadCount(1);
+    // The first load's cache is read now, while the window is still being made.
+    startupRead_ = readCache();
+}
+
+ChannelStore::~ChannelStore() {
+    fileWorker_.waitForDone(); // a cache being written is finished, not torn
+}
+
+QFuture<ChannelStore::CacheRead> ChannelStore::readCache() {
+    // A cache still in the user defaults (where earlier versions kept it) is moved into its file.
+    if (auto old = defaults_.data(QLatin1String(kChannelCacheKey))) {
+        return QtConcurrent::run(&fileWorker_, [path = cachePath_, json = std::move(*old)] {
+            CacheRead read{channelcache::decodeSettingsForm(json), true, false};
+            read.moved = read.cache && channelcache::writeFile(path, *read.cache);
+            if (read.cache) prepareForLists(read.cache->channels);
+            return read;
+        });
+    }
+    return QtConcurrent::run(&fileWorker_, [path = cachePath_] {
+        CacheRead read{channelcache::readFile(path), false, false};
+        if (read.cache) prepareForLists(read.cache->channels);
+        return read;
+    });
+}
+
+void ChannelStore::tookCacheRead(const CacheRead &read) {
+    // The old key goes once the file holds its channels; an unreadable old cache is dropped with it.
+    if (read.fromDefaults && (read.moved || !read.cache)) defaults_.remove(QLatin1String(kChannelCacheKey));
+}
 
 QCoro::Task<> ChannelStore::load() {
     if (!settings_.hasPrimarySource()) co_return;
@@ -249,17 +100,12 @@ QCoro::Task<> ChannelStore::load() {
     // Read once: a provider switched mid-load must not mix into this load's requests or cache.
     const AppSettings active = settings_.activeSourceSettings();
     const QString serverUrl = active.serverUrl;
-    std::optional<ChannelCache> cache;
-    if (const auto bytes = defaults_.data(QLatin1String(kChannelCacheKey))) {
-        if (bytes->size() < kOffThreadCacheBytes) {
-            cache = decodeChannelCache(*bytes);
-        } else {
-            const QByteArray data = *bytes;
-            QFuture<std::optional<ChannelCache>> future = QtConcurrent::run(decodeChannelCache, data);
-            cache = co_await future;
-            if (!self || !isCurrent(generation)) co_return;
-        }
-    }
+    QFuture<CacheRead> reading = startupRead_.isValid() ? std::exchange(startupRead_, {}) : readCache();
+    CacheRead read = co_await reading;
+    if (!self) co_return;
+    tookCacheRead(read);
+    if (!isCurrent(generation)) co_return;
+    std::optional<ChannelCache> cache = std::move(read.cache);
     if (cache && isFresh(*cache, serverUrl, secondsSinceEpoch(clock_))) {
         setChannels(std::move(cache->channels));
         setLoading(false);
@@ -274,15 +120,10 @@ QCoro::Task<> ChannelStore::load() {
 
     if (fetched) {
         setChannels(std::move(*fetched));
-        if (channels_.size() < kOffThreadChannels) {
-            saveChannelCache(channels_, serverUrl);
-        } else {
-            QFuture<QByteArray> encoding =
-                QtConcurrent::run(encodeChannelCache, secondsSinceEpoch(clock_), serverUrl, channels_);
-            const QByteArray bytes = co_await encoding;
-            if (!self || !isCurrent(generation)) co_return;
-            defaults_.setData(QLatin1String(kChannelCacheKey), bytes);
-        }
+        // Encoded and written by the file worker; the window goes on meanwhile.
+        QFuture<bool> writing = writeCache(ChannelCache{secondsSinceEpoch(clock_), serverUrl, channels_});
+        co_await writing;
+        if (!self || !isCurrent(generation)) co_return;
         setLoading(false);
         if (!channels_.isEmpty()) co_await preloadEPG(generation);
         co_return;
@@ -296,7 +137,9 @@ QCoro::Task<> ChannelStore::load() {
 
 QCoro::Task<> ChannelStore::reload() {
     ++generation_; // whatever load still runs must not publish into the emptied lists
+    startupRead_ = {};
     defaults_.remove(QLatin1String(kChannelCacheKey));
+    (void)QtConcurrent::run(&fileWorker_, [path = cachePath_] { channelcache::removeFile(path); });
     defaults_.remove(QLatin1String(kEPGCacheKey));
     clearEPG();
     setChannels({});
@@ -360,17 +203,29 @@ QCoro::Task<SourceResult<QList<Channel>>> ChannelStore::fetchFromPlaylist(QStrin
 }
 
 std::optional<QList<Channel>> ChannelStore::loadChannelCache() const {
-    const auto bytes = defaults_.data(QLatin1String(kChannelCacheKey));
-    if (!bytes) return std::nullopt;
-    auto cache = decodeChannelCache(*bytes);
+    fileWorker_.waitForDone();
+    std::optional<ChannelCache> cache;
+    if (const auto old = defaults_.data(QLatin1String(kChannelCacheKey)))
+        cache = channelcache::decodeSettingsForm(*old);
+    else
+        cache = channelcache::readFile(cachePath_);
     if (!cache || !isFresh(*cache, settings_.activeSourceSettings().serverUrl, secondsSinceEpoch(clock_)))
         return std::nullopt;
     return std::move(cache->channels);
 }
 
 void ChannelStore::saveChannelCache(const QList<Channel> &channels, const QString &serverUrl) {
-    defaults_.setData(QLatin1String(kChannelCacheKey),
-                      encodeChannelCache(secondsSinceEpoch(clock_), serverUrl, channels));
+    writeCache(ChannelCache{secondsSinceEpoch(clock_), serverUrl, channels}).waitForFinished();
+}
+
+QFuture<bool> ChannelStore::writeCache(ChannelCache cache) {
+    // Whatever was read before this write is outdated, and the old key must not be moved over it.
+    startupRead_ = {};
+    if (defaults_.contains(QLatin1String(kChannelCacheKey)))
+        defaults_.remove(QLatin1String(kChannelCacheKey));
+    return QtConcurrent::run(&fileWorker_, [path = cachePath_, cache = std::move(cache)] {
+        return channelcache::writeFile(path, cache);
+    });
 }
 
 void ChannelStore::setChannels(QList<Channel> channels) {

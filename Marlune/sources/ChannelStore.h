@@ -4,16 +4,23 @@
 // cached for six hours per server URL under "channelCache". After every load the guide of each
 // channel without one is fetched four channels at a time ("epgCache"). Failures keep the list
 // shown, set `error` to the user text and write one "channels" line to the error log.
+// The channel cache is kept in a file of its own beside the user defaults (ChannelCacheFile.h),
+// read, written and removed by one worker thread in the order asked; the store starts reading it
+// when it is made, so the first load finds it ready. A cache still under the user-defaults key
+// "channelCache" (earlier versions) is moved into the file by the first read.
 // Main thread only.
 
 #include "Marlune/model/AppSettings.h"
 #include "Marlune/model/Records.h"
+#include "Marlune/sources/ChannelCacheFile.h"
 #include "Marlune/sources/SourceResult.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -43,6 +50,7 @@ public:
 
     ChannelStore(SettingsStore &settings, HttpClient &http, UserDefaults &defaults, Clock &clock,
                  QObject *parent = nullptr);
+    ~ChannelStore() override; // waits for the cache file being written
 
     const QList<Channel> &channels() const { return channels_; }
     const QHash<QString, QList<EPGEntry>> &epgMap() const { return epgMap_; }
@@ -66,8 +74,10 @@ public:
     // Fetches the guide of every channel that has no entry yet, in batches of four.
     QCoro::Task<> preloadEPG();
 
+    // Both wait for the file worker: for tools and tests, not for the window.
     std::optional<QList<Channel>> loadChannelCache() const;
     void saveChannelCache(const QList<Channel> &channels, const QString &serverUrl);
+    QString channelCachePath() const { return cachePath_; }
     void loadEPGCache();
     void saveEPGCache();
 
@@ -79,6 +89,15 @@ Q_SIGNALS:
     void errorChanged();
 
 private:
+    struct CacheRead {
+        std::optional<ChannelCache> cache;
+        bool fromDefaults = false; // read from the user-defaults key, not the file
+        bool moved = false;        // and written into the file
+    };
+    QFuture<CacheRead> readCache();
+    void tookCacheRead(const CacheRead &read);
+    QFuture<bool> writeCache(ChannelCache cache);
+
     // The guide of one channel: nullopt when the request failed (the channel stays pending).
     QCoro::Task<std::optional<QList<EPGEntry>>> fetchShortEPG(Channel channel);
     QCoro::Task<> preloadEPG(quint64 generation);
@@ -94,6 +113,9 @@ private:
     HttpClient &http_;
     UserDefaults &defaults_;
     Clock &clock_;
+    const QString cachePath_;
+    mutable QThreadPool fileWorker_;
+    QFuture<CacheRead> startupRead_; // until the first load takes it, or a change outdates it
 
     QList<Channel> channels_;
     QHash<QString, QList<EPGEntry>> epgMap_;

@@ -16,4 +16,10 @@ std::optional<Channel> PlayChannelPickup::pickUp(const QList<Channel> &allChanne
     return std::nullopt;
 }
 
+std::optional<Channel> PlayChannelPickup::pickUpWhenHeld(const std::function<QList<Channel>()> &allChannels) {
+    if (!held_) held_ = bridge_.takePendingPlay();
+    if (!held_) return std::nullopt;
+    return pickUp(allChannels());
+}
+
 } // namespace marlune::app

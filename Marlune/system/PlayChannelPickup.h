@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace marlune::app {
@@ -22,6 +23,8 @@ public:
 
     // The channel to play now (the held id is then dropped), or nullopt.
     std::optional<Channel> pickUp(const QList<Channel> &allChannels);
+    // The same, asking for the channels only while an id is held (they can be many).
+    std::optional<Channel> pickUpWhenHeld(const std::function<QList<Channel>()> &allChannels);
     // A newer request was stored: a held id, which matched no channel, gives way to it.
     void requestArrived() { held_.reset(); }
     const std::optional<QString> &heldId() const { return held_; }

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -249,8 +250,7 @@ void BM_PlaylistLoadEventLoopBlock_100k(benchmark::State &state) {
 }
 BENCHMARK(BM_PlaylistLoadEventLoopBlock_100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// Saving the 100,000-channel cache on the calling thread: encoding it and handing it to the user
-// defaults, which write the file in the background (the next save waits for that write).
+// Saving the 100,000-channel cache: encoding it and writing its own file (the caller waits).
 void BM_UserDefaultsWriteOfPlaylistCache_100k(benchmark::State &state) {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(u"defaults.json"_s));
@@ -262,7 +262,7 @@ void BM_UserDefaultsWriteOfPlaylistCache_100k(benchmark::State &state) {
     const QList<Channel> channels = parseM3U(decodePlaylistText(playlistBytes()));
     for (auto _ : state)
         store.saveChannelCache(channels, settings.activeSourceSettings().serverUrl);
-    state.counters["cache_MB"] = double(defaults.data(u"channelCache"_s).value_or(QByteArray()).size()) / 1e6;
+    state.counters["cache_MB"] = double(QFileInfo(store.channelCachePath()).size()) / 1e6;
 }
 BENCHMARK(BM_UserDefaultsWriteOfPlaylistCache_100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -93,13 +93,18 @@ TEST_F(SettingsReactionsTest, ASaveReloadsTheProviderAndTheCustomStations) {
     });
     runTask(stores->channelStore->load());
     ASSERT_FALSE(stores->channelStore->channels().isEmpty());
-    ASSERT_TRUE(defaults->contains(QLatin1String(ChannelStore::kChannelCacheKey)));
+    ASSERT_TRUE(stores->channelStore->loadChannelCache());
 
     reactions->settingsSaved();
     reactions->settingsSaved(); // twice in quick succession: four reloads, each dropping the caches
     ASSERT_TRUE(
         waitUntil([&] { return !stores->channelStore->isLoading() && !stores->customStore->isLoading(); }));
-    EXPECT_EQ(providerRequests(u"/"_s), 3);
+    // The first save's reload may be superseded while it still reads the (removed) cache file, before
+    // it asks the provider; the second one always asks.
+    const int asked = providerRequests(u"/"_s);
+    EXPECT_GE(asked, 2);
+    EXPECT_LE(asked, 3);
+    EXPECT_FALSE(stores->channelStore->channels().isEmpty());
     EXPECT_EQ(sourcesTargets().count(u"/m3u/custom_a.m3u"_s), 2);
     EXPECT_FALSE(stores->customStore->channels().isEmpty());
 }

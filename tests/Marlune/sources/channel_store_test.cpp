@@ -6,6 +6,7 @@
 #include "Marlune/sources/ProviderClient.h"
 #include "SourcesFixture.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -78,11 +79,13 @@ TEST_F(ChannelStoreTest, LoadsTheSatelliteCategoriesWithExactRequests) {
     EXPECT_FALSE(store->isLoading());
     EXPECT_GE(loading.count(), 2);
 
-    // The list is cached with the time and the server URL as stored.
-    const auto cached = Doc::parse(defaults->data(u"channelCache"_s).value_or("{}").toStdString());
-    EXPECT_EQ(cached["serverUrl"], base(u"/"_s).toStdString());
-    EXPECT_DOUBLE_EQ(cached["ts"].get<double>(), 1'700'000'000.0);
-    EXPECT_EQ(cached["channels"].size(), 4u);
+    // The list is cached in its own file with the time and the server URL as stored.
+    const auto cached = channelcache::readFile(store->channelCachePath());
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->serverUrl, base(u"/"_s));
+    EXPECT_DOUBLE_EQ(cached->ts, 1'700'000'000.0);
+    EXPECT_EQ(cached->channels, channels);
+    EXPECT_FALSE(defaults->contains(u"channelCache"_s));
 }
 
 TEST_F(ChannelStoreTest, LoginIsPercentEncodedInQueriesAndStreamURLs) {
@@ -221,7 +224,7 @@ TEST_F(ChannelStoreTest, FailuresKeepTheListAndBecomeUserTextsAndLogLines) {
         auto store = makeStore();
         runTask(store->load()); // a good load first: the failure must keep its channels
         ASSERT_EQ(store->channels().size(), 4);
-        defaults->remove(u"channelCache"_s);
+        ASSERT_TRUE(QFile::remove(store->channelCachePath()));
         configure(c.config);
         runTask(store->load());
         EXPECT_EQ(store->error(), c.userText);
@@ -350,13 +353,14 @@ TEST_F(ChannelStoreTest, ReloadDropsBothCachesAndTheListsThenFetches) {
     useProvider();
     auto store = makeStore();
     loadAndSettle(*store);
-    ASSERT_TRUE(defaults->contains(u"channelCache"_s));
+    ASSERT_TRUE(QFile::exists(store->channelCachePath()));
     ASSERT_TRUE(defaults->contains(u"epgCache"_s));
     const qsizetype before = targets().size();
-    auto task = store->reload(); // suspends in the categories request
+    auto task = store->reload(); // suspends in the cache read, then in the categories request
     EXPECT_TRUE(store->channels().isEmpty());
     EXPECT_TRUE(store->epgMap().isEmpty());
-    EXPECT_FALSE(defaults->contains(u"channelCache"_s));
+    EXPECT_FALSE(store->loadChannelCache()); // waits for the file worker: the file is gone
+    EXPECT_FALSE(QFile::exists(store->channelCachePath()));
     EXPECT_FALSE(defaults->contains(u"epgCache"_s));
     runTask(std::move(task));
     EXPECT_EQ(store->channels().size(), 4);
