@@ -27,6 +27,7 @@
 #include "Marlune/system/WidgetBridge.h"
 #include "Marlune/system/WindowIconChoices.h"
 #include "Marlune/ui/Engine.h"
+#include "Marlune/ui/SceneGraphChoice.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -155,6 +156,7 @@ int main(int argc, char **argv) {
 
     // The picked window icon is on the window from its first showing.
     windowicon::applySavedDockIcon(UserDefaults::standard());
+    marlune::ui::chooseSceneGraph();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     marlune::ui::prepareEngine(engine);

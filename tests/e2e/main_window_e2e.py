@@ -38,8 +38,10 @@ def main():
         run([opts.seed, base, "user", "pass"], env)
 
         audio_file = os.path.join(work, "audio.wav")
-        app_env = dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file)
-        log = open(os.path.join(work, "marlune.log"), "w")
+        # QSG_INFO: the scene graph says which backend it loaded (the software one: Xvfb's OpenGL is llvmpipe).
+        app_env = dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file, QSG_INFO="1")
+        log_path = os.path.join(work, "marlune.log")
+        log = open(log_path, "w")
         app = start([opts.marlune], env=app_env, stdout=log, stderr=subprocess.STDOUT)
 
         show_window(env, 1100, 700)
@@ -60,6 +62,8 @@ def main():
             ground = pixel(list_x, 52 + 58 + 4)
             return any(pixel(x, row_y(0)) != ground for x in range(list_x - 150, list_x + 100, 4))
         wait_for("the channel rows", rows_shown)
+        with open(log_path, errors="replace") as f:
+            assert "Loading backend software" in f.read(), "the window draws through OpenGL on a CPU rasteriser"
 
         before = grab(env, display, shot, geometry)
         row_pixels = lambda pixel: [pixel(x, row_y(0) + dy) for x in range(205, 540, 3) for dy in (-20, 0, 20)]

@@ -1,4 +1,5 @@
 #include "Marlune/model/Theme.h"
+#include "Marlune/ui/SceneGraphChoice.h"
 #include "Marlune/ui/Spring.h"
 #include "Marlune/ui/SymbolIcon.h"
 #include "Marlune/ui/SymbolTable.h"
@@ -36,6 +37,23 @@ protected:
 };
 
 } // namespace
+
+// Drivers that draw on the CPU get the software scene graph; hardware drivers keep OpenGL.
+TEST(SceneGraphChoice, SoftwareRasterisersAreToldFromHardwareDrivers) {
+    const QList<std::pair<QByteArray, bool>> cases = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"SWR (LLVM 12.0.0, 256 bits)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"virgl (Mesa)", false},
+        {"", false},
+    };
+    for (const auto &[renderer, software] : cases)
+        EXPECT_EQ(marlune::ui::isSoftwareRasteriser(renderer), software) << renderer.constData();
+}
 
 TEST_F(UiTest, SpringSettlesAtItsTargetAndOvershootsWhenUnderdamped) {
     struct Case {
