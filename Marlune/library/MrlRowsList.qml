@@ -118,6 +118,16 @@ ListView {
         }
     }
 
+    // Behind the row the arrow keys reached.
+    component KeyboardMark: Rectangle {
+        objectName: "keyboardRow"
+        anchors.fill: parent
+        z: -1
+        visible: root.marksKeyboardRow && parent.ListView.isCurrentItem
+        color: Theme.ink
+        opacity: 0.08
+    }
+
     Component {
         id: itemRow
         MrlItemRow {
@@ -141,14 +151,7 @@ ListView {
             }
             Component.onCompleted: shown()
             ListView.onReused: shown()
-            Rectangle {
-                objectName: "keyboardRow"
-                anchors.fill: parent
-                z: -1
-                visible: root.marksKeyboardRow && parent.ListView.isCurrentItem
-                color: Theme.ink
-                opacity: 0.08
-            }
+            KeyboardMark {}
         }
     }
 
@@ -178,14 +181,7 @@ ListView {
             onPlayNext: if (root.actions) root.actions.playNext(root.rows, index)
             onAddToQueue: if (root.actions) root.actions.addToQueue(root.rows, index)
             onToggleFavorite: if (root.actions) root.actions.toggleFavorite(root.rows, index)
-            Rectangle {
-                objectName: "keyboardRow"
-                anchors.fill: parent
-                z: -1
-                visible: root.marksKeyboardRow && parent.ListView.isCurrentItem
-                color: Theme.ink
-                opacity: 0.08
-            }
+            KeyboardMark {}
         }
     }
 }

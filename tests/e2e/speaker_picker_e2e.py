@@ -240,9 +240,14 @@ def main():
             pixel = grab(env, display, sheet_shot, geometry)
             return any(pixel(x, room_y) != pixel(x, room_y + 250) for x in range(sheet_x + 30, sheet_x + 110, 2))
         wait_for("the room in the picker", room_listed, timeout=60)
+        untick = grab(env, display, sheet_shot, geometry)
+        # The tick box at the row's right end (the pointer clicks the middle of the row).
+        row = lambda pixel: [pixel(x, y) for x in range(sheet_x + sheet_w - 80, sheet_x + sheet_w - 10, 2)
+                             for y in (room_y - 6, room_y, room_y + 6)]
+        unticked_row = row(untick)
         click(env, sheet_x + sheet_w // 2, room_y)
-        time.sleep(0.3)
-        grab(env, display, os.path.join(opts.shots, "e2e-speakers-picker-ticked.png"), geometry)
+        ticked_shot = os.path.join(opts.shots, "e2e-speakers-picker-ticked.png")
+        wait_for("the room's tick", lambda: row(grab(env, display, ticked_shot, geometry)) != unticked_row, timeout=30)
         click(env, sheet_x + sheet_w // 2, play_y)
 
         def wav_pulled():
