@@ -36,16 +36,23 @@ QByteArray framesFrom(qint64 firstFrame, qint64 frames, quint8 marker = 0) {
 class SpeakerStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        port_ = freePort();
-        proxy_ = std::make_unique<SonosProxy>(
-            port_, clock_,
-            SonosProxy::Options{u"/nonexistent/ffmpeg"_s, xdg_.cacheHome() + u"/stream-server"_s, limits()});
-        proxy_->setLanAddressOverride(u"127.0.0.1"_s);
-        // No helper: the test writes the capture itself.
-        auto task = proxy_->start(u"http://127.0.0.1:9/channel.mp3"_s, std::nullopt);
-        ASSERT_TRUE(driveClock(
-            clock_, [&] { return task.isReady(); }, 100ms, 200));
-        ASSERT_TRUE(runTask(std::move(task)).ok());
+        for (int attempt = 1;; ++attempt) {
+            port_ = freePort();
+            proxy_ = std::make_unique<SonosProxy>(port_, clock_,
+                                                  SonosProxy::Options{u"/nonexistent/ffmpeg"_s,
+                                                                      xdg_.cacheHome() + u"/stream-server"_s,
+                                                                      limits()});
+            proxy_->setLanAddressOverride(u"127.0.0.1"_s);
+            // No helper: the test writes the capture itself.
+            auto task = proxy_->start(u"http://127.0.0.1:9/channel.mp3"_s, std::nullopt);
+            ASSERT_TRUE(driveClock(
+                clock_, [&] { return task.isReady(); }, 100ms, 200));
+            const SonosProxy::StartResult started = runTask(std::move(task));
+            if (started.ok()) break;
+            // Tests running beside this one may take the probed free port before the server listens.
+            ASSERT_TRUE(started.error->kind == SonosProxy::StartError::Kind::Listener && attempt < 5)
+                << started.error->message.toStdString();
+        }
         ASSERT_TRUE(log_.contains(u"the bundled ffmpeg helper is missing or won't start"_s));
         capture_.setFileName(*proxy_->pcmFile());
         ASSERT_TRUE(capture_.open(QIODevice::WriteOnly | QIODevice::Append));
