@@ -16,6 +16,8 @@
 
 #include <coroutine>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +75,13 @@ struct SocketProgress {
 
     void await_resume() const noexcept {}
 };
+
+// Bytes the kernel still holds for the peer: not sent yet, or sent and not acknowledged.
+qint64 unacknowledgedBytes(const QTcpSocket *socket) {
+    int queued = 0;
+    if (!socket || ::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &queued) != 0) return 0;
+    return queued;
+}
 
 struct FileDescriptor {
     int fd = -1;
@@ -398,8 +407,10 @@ QCoro::Task<> SonosProxy::watchWrites(std::shared_ptr<WriteState> state, std::sh
     const double idleLimit = double(limits_.streamIdleLimit.count()) / 1000.0;
     const double rateWindow = double(limits_.minStreamRateWindow.count()) / 1000.0;
     const qint64 minRate = limits_.minStreamBytesPerSecond;
+    // What the client took: the kernel's send buffer can hold a megabyte the client never read.
+    const auto taken = [&] { return state->delivered - unacknowledgedBytes(socket); };
     double windowStart = double(clock.now().toMSecsSinceEpoch()) / 1000.0;
-    qint64 deliveredAtWindowStart = state->delivered;
+    qint64 takenAtWindowStart = taken();
     while (!*cancelled) {
         co_await clock.sleepFor(2s);
         if (*cancelled || state->connClosed) co_return;
@@ -416,14 +427,14 @@ QCoro::Task<> SonosProxy::watchWrites(std::shared_ptr<WriteState> state, std::sh
                       .arg(QString::number(idle, 'f', 1));
         } else if (now - windowStart >= rateWindow) {
             // Only a client the server waits on is judged: a quiet upstream is not the client's doing.
-            const double rate = double(state->delivered - deliveredAtWindowStart) / (now - windowStart);
+            const double rate = double(taken() - takenAtWindowStart) / (now - windowStart);
             if (state->writing && rate < double(minRate))
                 why = QStringLiteral("%1took %2 bytes/s over %3s")
                           .arg(fromSpeaker ? QStringLiteral("speaker ") : QString())
                           .arg(qint64(rate))
                           .arg(QString::number(now - windowStart, 'f', 1));
             windowStart = now;
-            deliveredAtWindowStart = state->delivered;
+            takenAtWindowStart = taken();
         }
         if (why.isEmpty()) continue;
         state->connClosed = true;

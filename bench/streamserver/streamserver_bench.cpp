@@ -24,7 +24,6 @@
 #include <arpa/inet.h>
 #include <memory>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -229,12 +228,6 @@ int connectFrom(const char *address, quint16 port, const QByteArray &request) {
     return fd;
 }
 
-// True once the server closed or reset the connection; reads nothing (a read would be progress).
-bool closedByServer(int fd) {
-    pollfd watched{fd, POLLRDHUP, 0};
-    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
-
 // Reads at most `bytes` of what has arrived.
 void readSome(int fd, qsizetype bytes) {
     char buffer[4096];
@@ -353,24 +346,21 @@ void BM_SpeakerAmongSpoofedSpeakers(benchmark::State &state) {
         const qint64 startBytes = speaker.received;
         const qint64 startTime = speaker.clock.nsecsElapsed();
         speaker.startMeasuring();
-        bool allClosed = true;
+        // The server's own count tells when it closed them: the client would have to read to see it.
+        const QHostAddress stranger(QStringLiteral("127.0.0.2"));
+        int closed = 0;
         for (int wave = 0; wave < 3; ++wave) {
             std::vector<int> fds;
             for (int i = 0; i < 3; ++i)
                 fds.push_back(connectFrom("127.0.0.2", port, kSpoofedSpeaker));
-            allClosed = spinUntil(
-                            [&] {
-                                return std::all_of(fds.begin(), fds.end(),
-                                                   [](int fd) { return fd < 0 || closedByServer(fd); });
-                            },
-                            60s) &&
-                        allClosed;
+            spinUntil([&] { return proxy->openConnectionsFrom(stranger) == 3; }, 10s);
+            if (spinUntil([&] { return proxy->openConnectionsFrom(stranger) == 0; }, 60s)) closed += 3;
             for (const int fd : fds)
                 if (fd >= 0) ::close(fd);
         }
         const double seconds = double(speaker.clock.nsecsElapsed() - startTime) / 1e9;
         state.counters["wedge_reports"] = reports;
-        state.counters["spoofed_closed_by_server"] = allClosed ? 9 : -1;
+        state.counters["spoofed_closed_by_server"] = closed;
         state.counters["seconds"] = seconds;
         state.counters["speaker_bytes_per_s"] = double(speaker.received - startBytes) / seconds;
         state.counters["speaker_longest_gap_ms"] = double(speaker.longestGap) / 1e6;
@@ -419,12 +409,13 @@ void BM_SpeakerReconnectsIntoAFullTable(benchmark::State &state) {
         QElapsedTimer sinceFull;
         sinceFull.start();
         const bool full = spinUntil([&] { return proxy->openConnections() == 64; }, 20s);
-        // The one beyond the table was refused.
-        std::erase_if(slow, [](int fd) {
-            if (!closedByServer(fd)) return false;
-            ::close(fd);
-            return true;
-        });
+        const auto openSlow = [&] {
+            int open = 0;
+            for (int i = 0; i < 9; ++i)
+                open += proxy->openConnectionsFrom(QHostAddress(QString::fromLatin1(host(i * 8))));
+            return open;
+        };
+        const int slowAdmitted = openSlow();
 
         qint64 before = speaker->received;
         speaker->startMeasuring();
@@ -453,12 +444,9 @@ void BM_SpeakerReconnectsIntoAFullTable(benchmark::State &state) {
         state.counters["after_reconnect_speaker_longest_gap_ms"] = double(speaker->longestGap) / 1e6;
 
         spinUntil([&] { return sinceFull.elapsed() >= 70000; }, 80s);
-        int closed = 0;
-        for (const int fd : slow)
-            closed += closedByServer(fd) ? 1 : 0;
         state.counters["table_filled"] = full ? 1 : 0;
-        state.counters["slow_streams"] = double(slow.size());
-        state.counters["slow_streams_closed_in_70s"] = closed;
+        state.counters["slow_streams_admitted"] = slowAdmitted;
+        state.counters["slow_streams_open_after_70s"] = openSlow();
         for (const int fd : slow)
             ::close(fd);
         speaker->socket.abort();

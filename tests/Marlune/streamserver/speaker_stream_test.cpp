@@ -523,9 +523,9 @@ TEST_F(SpeakerStreamTest, AStreamClientThatReadsTooSlowlyIsClosed) {
     proxy_->setOnStreamWedged([&](const QString &peer) { wedged.append(peer); });
     ASSERT_TRUE(waitUntil([&] { return log_.count(u"client connected, stream from"_s) == 3; }));
 
-    // The capture grows faster than any of them reads, so the server always waits on them. Three windows
-    // of a minute: the first may pass while socket buffers fill, the next cannot.
-    for (int second = 0; second < 180; ++second) {
+    // The capture grows faster than any of them reads, so the server always waits on them. What the
+    // kernel holds for a client unread does not count as taken: one window of a minute decides.
+    for (int second = 0; second < 75; ++second) {
         appendFrames(kFramesPerSecond);
         for (Reader &reader : readers)
             reader.client->read(reader.bytesPerSecond);
