@@ -157,7 +157,7 @@ private:
         double lastAdvance = 0;
         bool connClosed = false;
         bool writing = false; // the pump waits for the client to take a block
-        qint64 delivered = 0; // bytes the client took
+        qint64 delivered = 0; // bytes handed to the kernel for the client
     };
     struct StreamEntry {
         QPointer<QTcpSocket> socket;
