@@ -204,6 +204,7 @@ const QByteArray &plexTracksBody() {
 }
 
 void BM_PlexAlbumTracks_200k_MainThread(benchmark::State &state) {
+    const QByteArray &body = plexTracksBody(); // made before any timing
     FakeHttpClient account, media;
     PlexAPI api(account, media, PlexAPI::Config{u"https://plex.example"_s});
     double worstMainMs = 0;
@@ -213,7 +214,7 @@ void BM_PlexAlbumTracks_200k_MainThread(benchmark::State &state) {
         auto task = api.albumTracks(u"http://10.0.0.5:32400"_s, u"cid"_s, u"tok"_s, u"9"_s);
         QElapsedTimer clock;
         clock.start();
-        media.respond(0, HttpResponse{200, {}, plexTracksBody()});
+        media.respond(0, HttpResponse{200, {}, body});
         const double mainMs = double(clock.nsecsElapsed()) / 1e6;
         const auto tracks = QCoro::waitFor(std::move(task));
         totalMs += double(clock.nsecsElapsed()) / 1e6;
@@ -227,7 +228,7 @@ void BM_PlexAlbumTracks_200k_MainThread(benchmark::State &state) {
     }
     state.counters["main_thread_worst_ms"] = worstMainMs;
     state.counters["until_tracks_ms"] = runs ? totalMs / runs : 0;
-    state.counters["MB"] = double(plexTracksBody().size()) / 1e6;
+    state.counters["MB"] = double(body.size()) / 1e6;
 }
 BENCHMARK(BM_PlexAlbumTracks_200k_MainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
