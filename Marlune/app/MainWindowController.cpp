@@ -12,7 +12,6 @@
 #include "Marlune/app/SystemAppearance.h"
 #include "Marlune/app/TabListModels.h"
 #include "Marlune/app/TabModel.h"
-#include "Marlune/app/TabRules.h"
 #include "Marlune/app/WindowControls.h"
 #include "Marlune/app/WindowPreferences.h"
 #include "Marlune/app/WindowState.h"
@@ -25,6 +24,7 @@
 #include "Marlune/metadata/XMPlaylistStore.h"
 #include "Marlune/model/LogoCache.h"
 #include "Marlune/model/SettingsStore.h"
+#include "Marlune/model/TabRules.h"
 #include "Marlune/model/Theme.h"
 #include "Marlune/nowplaying/NowPlayingColumn.h"
 #include "Marlune/nowplaying/NowPlayingRules.h"
@@ -259,6 +259,8 @@ void MainWindowController::connectChangeHandlers() {
     connect(s.player.get(), &PlayerManager::currentChannelChanged, this, activeMayChange);
     connect(s.speakers.get(), &SpeakerOutput::playingChannelChanged, this, activeMayChange);
     connect(s.speakers.get(), &SpeakerOutput::enabledChanged, this, activeMayChange);
+    connect(s.speakers.get(), &SpeakerOutput::enabledChanged, this,
+            &MainWindowController::offeredSpeakersChanged);
     connect(s.castManager.get(), &streamserver::CastManager::activeChannelChanged, this, activeMayChange);
 }
 
@@ -552,6 +554,9 @@ QObject *MainWindowController::castObject() const {
 }
 QObject *MainWindowController::speakersObject() const {
     return stores_->speakers->manager();
+}
+QObject *MainWindowController::offeredSpeakersObject() const {
+    return stores_->speakers->enabled() ? stores_->speakers->manager() : nullptr;
 }
 QObject *MainWindowController::channelStoreObject() const {
     return stores_->channelStore.get();

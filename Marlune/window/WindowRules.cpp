@@ -1,7 +1,7 @@
 #include "Marlune/window/WindowRules.h"
 
-#include "Marlune/app/TabRules.h"
 #include "Marlune/model/LogoCache.h"
+#include "Marlune/model/TabRules.h"
 
 #include <QVariantMap>
 
@@ -78,6 +78,11 @@ QString favoritesEmptyDescription(bool daylightLook) {
                                 "The same menu moves them up or down here.")
                : QStringLiteral("Click the star on any channel. Right-click one here to move it up "
                                 "or down.");
+}
+
+QString outputSheetHint(bool hasChannel, bool pickerOffered) {
+    if (!hasChannel || pickerOffered) return {};
+    return QStringLiteral("Turn on Sonos in Settings > Playback to send it to a speaker");
 }
 
 std::optional<QString> restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,

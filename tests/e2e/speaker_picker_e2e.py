@@ -6,9 +6,11 @@ provider fixture with a real audio stream, Xvfb, and `marlune` started with a pr
 output switched on. The test plays the first channel on this computer, opens the picker from the output
 pill, ticks the room the picker found, presses Play, and checks that the speaker pulls a WAV stream
 from the app and that playback on this computer stopped. Where namespaces are refused, the test is skipped (exit status 77) with the reason.
+With --discovery-only the speaker refuses its topology, so the picker knows the room only from the service
+browse (no uuid): its play starts at once, and must not be undone by the stop of this computer's playback.
 
     python3 speaker_picker_e2e.py --marlune build/.../marlune --seed build/.../e2e_seed_settings \
-        --source . --shots build/screenshots
+        --source . --shots build/screenshots [--discovery-only]
 """
 import argparse
 import base64
@@ -21,11 +23,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import (LINEUP, first_line, grab, post, print_app_log, private_env, run, show_window, start,  # noqa: E402
-                         start_display, stop_all, wait_for)
+from e2e_session import (LINEUP, first_line, grab, post, print_app_log, private_env, run, seal, show_window,  # noqa: E402
+                         start, start_display, stop_all, wait_for)
 
-SKIP = 77
-INSIDE = "MARLUNE_E2E_PRIVATE_NETWORK"
 SPEAKER = {"uuid": "RINCON_E2E01400", "name": "Kitchen", "host": "127.0.0.2", "port": 1400}
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -54,19 +54,6 @@ publish-workstation=no
 # sheet is 420 x 520, centred, and its content starts inside the popup's 12-point padding.
 PILL = (820, 669)
 SHEET = (340 + 12, 90 + 12, 420 - 24, 520 - 24)
-
-
-def enter_private_network():
-    """Runs this script again inside new network and mount namespaces, with its own session bus."""
-    if shutil.which("unshare") is None:
-        return "unshare is not installed"
-    probe = subprocess.run(["unshare", "--net", "--mount", "true"], capture_output=True, text=True)
-    if probe.returncode != 0:
-        return "unshare --net --mount was refused: " + probe.stderr.strip()
-    env = dict(os.environ, **{INSIDE: "1"})
-    command = ["unshare", "--net", "--mount", "--propagation", "private", "--",
-               "dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
-    sys.exit(subprocess.run(command, env=env).returncode)
 
 
 def wait_for_output(proc, text, what, timeout=60):
@@ -108,11 +95,14 @@ def start_avahi(work, env):
     wait_for_output(daemon, b"Server startup complete", "avahi-daemon")
 
 
-def start_speaker(work, source, env):
+def start_speaker(work, source, env, discovery_only):
     state = os.path.join(work, "household")
     os.makedirs(state)
     with open(os.path.join(state, "household.json"), "w") as f:
         json.dump({"rooms": [dict(SPEAKER, group=SPEAKER["uuid"])]}, f)
+    if discovery_only:
+        with open(os.path.join(state, SPEAKER["uuid"] + ".script.json"), "w") as f:
+            json.dump({"fail": {"GetZoneGroupState": {"status": 500}}}, f)
     speaker = start([sys.executable, os.path.join(source, "tests/fixtures/sonos/fake_speaker.py"),
                      "--host", SPEAKER["host"], "--port", str(SPEAKER["port"]), "--uuid", SPEAKER["uuid"],
                      "--state", state], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -160,11 +150,11 @@ def main():
     parser.add_argument("--seed", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
+    parser.add_argument("--discovery-only", action="store_true")
     opts = parser.parse_args()
-    if os.environ.get(INSIDE) != "1":
-        problem = enter_private_network()
-        print("SKIP: the speaker picker end-to-end test needs a private network namespace: " + problem)
-        return SKIP
+    # The speakers' port 1400 and the stream server's 8765 are fixed, and avahi-daemon needs a /run of
+    # its own: network and mount namespaces.
+    seal("the speaker picker end-to-end test", mount=True)
 
     work = tempfile.mkdtemp(prefix="marlune-speaker-e2e-")
     os.chmod(work, 0o755)
@@ -172,7 +162,7 @@ def main():
     try:
         env = private_env(work)
         start_avahi(work, env)
-        state = start_speaker(work, opts.source, env)
+        state = start_speaker(work, opts.source, env, opts.discovery_only)
 
         env["DISPLAY"] = display = start_display()
 
@@ -212,7 +202,8 @@ def main():
 
         # The first channel row (see main_window_e2e.py for the layout), played on this computer first.
         row_y, list_x = 52 + 58 + 10 + 32, 201 + 170
-        shot = os.path.join(opts.shots, "e2e-speakers-window.png")
+        prefix = os.path.join(opts.shots, "e2e-speakers-discovery" if opts.discovery_only else "e2e-speakers")
+        shot = prefix + "-window.png"
 
         def rows_shown():
             pixel = grab(env, display, shot, geometry)
@@ -225,7 +216,7 @@ def main():
 
         # The output pill of the now-playing card opens the picker, which looks for speakers at once.
         sheet_x, sheet_y, sheet_w, _ = SHEET
-        sheet_shot = os.path.join(opts.shots, "e2e-speakers-picker.png")
+        sheet_shot = prefix + "-picker.png"
         grab(env, display, shot, geometry)
         click(env, *PILL)
         wait_for("the topology request of the speaker", lambda: "GetZoneGroupState" in speaker_actions(state))
@@ -246,7 +237,7 @@ def main():
                              for y in (room_y - 6, room_y, room_y + 6)]
         unticked_row = row(untick)
         click(env, sheet_x + sheet_w // 2, room_y)
-        ticked_shot = os.path.join(opts.shots, "e2e-speakers-picker-ticked.png")
+        ticked_shot = prefix + "-picker-ticked.png"
         wait_for("the room's tick", lambda: row(grab(env, display, ticked_shot, geometry)) != unticked_row, timeout=30)
         click(env, sheet_x + sheet_w // 2, play_y)
 
@@ -265,7 +256,14 @@ def main():
         wait_for("playback on this computer to stop", local_stopped, timeout=30)
         actions = speaker_actions(state)
         assert "SetAVTransportURI" in actions and "Play" in actions, actions
-        grab(env, display, os.path.join(opts.shots, "e2e-speakers-playing.png"), geometry)
+        # Nothing took the speaker back off the stream: the last command was Play, and it still pulls.
+        commands = [a for a in actions if not a.startswith("Get")]
+        assert commands[-1] == "Play", commands
+        pulled = pull["bytes"]
+        wait_for("the speaker to go on pulling", lambda: (wav_pulled() or {}).get("bytes", 0) > pulled + 176400)
+        if opts.discovery_only:
+            assert "GetZoneGroupState" in actions and "BecomeCoordinatorOfStandaloneGroup" not in actions, actions
+        grab(env, display, prefix + "-playing.png", geometry)
         print("e2e: the speaker pulled", pull["bytes"], "bytes of WAV from", pull["uri"])
         return 0
     except Exception:
