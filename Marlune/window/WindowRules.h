@@ -48,6 +48,19 @@ QList<BannerItem> noticeBanners(const std::optional<QString> &playerError,
 
 QString favoritesEmptyDescription(bool daylightLook);
 
+// Whether a tab layout page is drawn on black with the list tint: the pages of channel lists
+// (satellite, music, favourites, radio, custom) outside the paper look, in a dark palette (the dark
+// text of a light palette would vanish on black).
+bool tabPageTinted(int tab, bool paperLook, bool lightPalette);
+
+// A text shown as a menu item, with every "&" doubled so that it is drawn and not read as the mark of
+// a keyboard mnemonic ("Jazz & Classical").
+QString menuText(const QString &text);
+
+// The line over a searched channel list (the satellite and custom tabs) that the search left empty:
+// "No matches."; empty without a search text, on other tabs or while rows show.
+QString searchMissLine(int tab, const QString &searchText, int shownRows);
+
 // The channel a list scrolls back to: the resume target on the list's own tab, outside the Daylight
 // looks; none otherwise.
 std::optional<QString> restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,
@@ -60,9 +73,6 @@ struct TabBarSplit {
     QList<int> overflow;
 };
 TabBarSplit splitTabBar(const QList<int> &tabs, int activeTag, int maxVisible);
-
-// The disconnect log page's count line ("0 events", "1 event", "7 events").
-QString disconnectCountLine(int count);
 
 // The paper look's page header of a tab: the spaced-out eyebrow over the title.
 struct PageHeader {
@@ -104,6 +114,13 @@ public:
     Q_INVOKABLE QString favoritesEmptyDescription(bool daylightLook) const {
         return window::favoritesEmptyDescription(daylightLook);
     }
+    Q_INVOKABLE QString menuText(const QString &text) const { return window::menuText(text); }
+    Q_INVOKABLE bool tabPageTinted(int tab, bool paperLook, bool lightPalette) const {
+        return window::tabPageTinted(tab, paperLook, lightPalette);
+    }
+    Q_INVOKABLE QString searchMissLine(int tab, const QString &searchText, int shownRows) const {
+        return window::searchMissLine(tab, searchText, shownRows);
+    }
     // The channel id, or undefined.
     Q_INVOKABLE QVariant restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,
                                              bool daylightLook) const;
@@ -113,7 +130,6 @@ public:
     Q_INVOKABLE bool tabLayoutSearchVisible(int tab, bool paperLook, bool paperSearchOpen,
                                             bool searchTextEmpty, bool hasCustomChannels) const;
     Q_INVOKABLE QString tabLayoutSearchPrompt(int tab, const QString &radioPrompt) const;
-    Q_INVOKABLE QString disconnectCountLine(int count) const { return window::disconnectCountLine(count); }
     // Whether a tab offers the search (the paper header's search button shows there).
     Q_INVOKABLE bool tabSupportsSearch(int tab, bool hasCustomChannels, bool hasLibraryServer) const;
     // {eyebrow, title}.

@@ -4,6 +4,7 @@ helpers around xdotool, playerctl and screen grabs."""
 import base64
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -11,7 +12,28 @@ import time
 import urllib.request
 
 LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
+SKIP = 77  # the exit status ctest reads as a skipped test
+PRIVATE_NETWORK = "MARLUNE_E2E_PRIVATE_NETWORK"
 started = []
+
+
+def in_private_network():
+    return os.environ.get(PRIVATE_NETWORK) == "1"
+
+
+def enter_private_network(script):
+    """Runs `script` again, with this process's arguments, inside new network and mount namespaces (a
+    loopback interface only: nothing the test starts can reach another host) on its own session bus,
+    and exits with its status. Answers why when namespaces are refused."""
+    if shutil.which("unshare") is None:
+        return "unshare is not installed"
+    probe = subprocess.run(["unshare", "--net", "--mount", "true"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        return "unshare --net --mount was refused: " + probe.stderr.strip()
+    env = dict(os.environ, **{PRIVATE_NETWORK: "1"})
+    command = ["unshare", "--net", "--mount", "--propagation", "private", "--",
+               "dbus-run-session", "--", sys.executable, os.path.abspath(script)] + sys.argv[1:]
+    sys.exit(subprocess.run(command, env=env).returncode)
 
 
 def start(args, **kw):
