@@ -1,16 +1,15 @@
 #!/usr/bin/env python3
-"""The real program as a user runs it, by keyboard alone: Xvfb, the test's own session bus and network
-namespace (loopback only), a temporary home, the provider fixture with a real audio stream, and
-`marlune` started with a provider login saved in its own files. The test waits for the window and its
-channel rows, then only presses keys: Ctrl+F to the search field, Tab to the channel list, Down to mark
-a row and Return to play it. It checks that libVLC writes audio bytes (file output through
-MARLUNE_TEST_AUDIO_FILE), that `playerctl -p marlune` reports Playing with the channel's name, that the
-playing row is highlighted on screen, that typing in the search field filters the list, and that Space
-stops playback. It ends every process it started. Where namespaces are refused, the test is skipped
-(exit status 77) with the reason.
+"""The real program as a user runs it, by keyboard alone: its own network namespace with only loopback
+(see e2e_session.seal), Xvfb, the test's own session bus, a temporary home, the provider fixture with a
+real audio stream, and `marlune` started with a provider login saved in its own files. The test waits
+for the window and its channel rows, then only presses keys: Ctrl+F to the search field, Tab to the
+channel list, Down to mark a row and Return to play it. It checks that libVLC writes audio bytes (file
+output through MARLUNE_TEST_AUDIO_FILE), that `playerctl -p marlune` reports Playing with the channel's
+name, that the playing row is highlighted on screen, that typing in the search field filters the list,
+and that Space stops playback. It ends every process it started.
 
-    python3 main_window_e2e.py --marlune build/.../marlune --seed build/.../e2e_seed_settings \
-        --source . --shots build/screenshots
+    python3 main_window_e2e.py --marlune build/.../marlune \
+        --seed build/.../e2e_seed_settings --source . --shots build/screenshots
 """
 import argparse
 import os
@@ -19,10 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import (LINEUP, SKIP, enter_private_network, grab, in_private_network, playerctl,  # noqa: E402
-                         print_app_log, print_request_logs, private_env, run, show_window, start, start_display,
-                         start_provider, stop_all, wait_for)
+from e2e_session import (seal, LINEUP, grab, playerctl, print_app_log, print_request_logs, private_env, run,
+                         show_window, start, start_display, start_provider, stop_all, wait_for)
 
 
 def main():
@@ -32,11 +29,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
-    if not in_private_network():
-        problem = enter_private_network(__file__)
-        print("SKIP: the main window end-to-end test needs a private network namespace: " + problem)
-        return SKIP
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    seal("the main window end-to-end test")
     work = tempfile.mkdtemp(prefix="marlune-e2e-")
     fixture_logs = []
     try:
@@ -81,7 +74,6 @@ def main():
         # Down marks the list's first row and Return plays it.
         run(["xdotool", "key", "ctrl+f"], env)
         run(["xdotool", "key", "Tab"], env)
-
         marked = None
 
         def first_row_marked():
