@@ -2,7 +2,7 @@
 // The tabs by name for the window's views (`Tab.Satellite` ... `Tab.Library` in QML), with the numbers
 // of the tab rules.
 
-#include "Marlune/app/TabRules.h"
+#include "Marlune/model/TabRules.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
