@@ -23,7 +23,8 @@ FocusScope {
     property var speakerError
     property bool isReconnecting: false
     property bool tabLayout: false
-    property string radioSearchPrompt: "Search stations"
+    // The radio search field's prompt, with the directory's station count once the lists know it.
+    property string radioSearchPrompt: lists && lists.radioSearchPrompt ? lists.radioSearchPrompt : "Search stations"
     // The presenters of the settings window and the setup wizard (SettingsSheets); none: no sheets.
     property QtObject sheets: null
     // What the settings pages read besides their presenters: the Plex store and the speaker manager.

@@ -83,6 +83,7 @@ Item {
         property ChannelListModel musicChoiceModel: fixture.musicChoiceModel
         property ChannelListModel favoritesModel: fixture.favoritesModel
         property ChannelListModel customModel: fixture.customModel
+        property string radioSearchPrompt: "Search 51,234 stations"
         property QtObject radio: QtObject {
             property ChannelListModel model: fixture.radioModel
             property bool isLoading: false

@@ -905,7 +905,8 @@ TEST_F(MainWindowView, EachBannerClosesOnItsOwnClick) {
 }
 
 // The custom tab's empty state follows the store's playlists; a search that matches none of them
-// keeps the list and says so. The music tab's empty line names the user's music section.
+// keeps the list and says so. The music tab's empty line names the user's music section, and the radio
+// tab's search prompt counts the stations.
 TEST_F(MainWindowView, EmptyListsSayWhatIsEmpty) {
     auto view = open(u"light"_s, {1100, 700});
     ASSERT_TRUE(view);
@@ -926,6 +927,12 @@ TEST_F(MainWindowView, EmptyListsSayWhatIsEmpty) {
     customStore->setProperty("channelCount", 0);
     view->grab();
     EXPECT_TRUE(shown(*view, u"customEmpty"_s));
+
+    // The radio tab's search field counts the directory's stations.
+    state(*view)->setProperty("activeTab", 4);
+    view->grab();
+    ASSERT_TRUE(shown(*view, u"windowSearch"_s));
+    EXPECT_EQ(shown(*view, u"windowSearch"_s)->property("placeholder").toString(), u"Search 51,234 stations"_s);
 
     QObject *tabs = view->root()->property("tabs").value<QObject *>();
     QVariantMap titles = tabs->property("titles").toMap();
