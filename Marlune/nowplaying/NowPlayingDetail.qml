@@ -338,7 +338,7 @@ Item {
         picker: root.sonosPicker
         sonosManager: root.p.sonosManager
         channel: root.p.pendingSonosChannel
-        onStopLocalPlayback: root.p.stop()
+        onStopLocalPlayback: root.p.stopLocal()
     }
     Connections {
         target: root.p

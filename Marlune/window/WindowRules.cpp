@@ -98,6 +98,11 @@ QString searchMissLine(int tab, const QString &searchText, int shownRows) {
     return QStringLiteral("No matches.");
 }
 
+QString outputSheetHint(bool hasChannel, bool pickerOffered) {
+    if (!hasChannel || pickerOffered) return {};
+    return QStringLiteral("Turn on Sonos in Settings > Playback to send it to a speaker");
+}
+
 std::optional<QString> restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,
                                            bool daylightLook) {
     if (resumeScrollId.isEmpty() || activeTab != listTab || daylightLook) return std::nullopt;

@@ -61,6 +61,10 @@ QString menuText(const QString &text);
 // "No matches."; empty without a search text, on other tabs or while rows show.
 QString searchMissLine(int tab, const QString &searchText, int shownRows);
 
+// What the audio-output sheet says instead of the speaker picker: the way to switch speaker output on,
+// when there is a channel to send but no picker is offered; empty otherwise.
+QString outputSheetHint(bool hasChannel, bool pickerOffered);
+
 // The channel a list scrolls back to: the resume target on the list's own tab, outside the Daylight
 // looks; none otherwise.
 std::optional<QString> restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,
@@ -120,6 +124,11 @@ public:
     }
     Q_INVOKABLE QString searchMissLine(int tab, const QString &searchText, int shownRows) const {
         return window::searchMissLine(tab, searchText, shownRows);
+    }
+    // `channel` is the sheet's channel record {id, ...}, or undefined.
+    Q_INVOKABLE QString outputSheetHint(const QVariant &channel, bool pickerOffered) const {
+        return window::outputSheetHint(!channel.toMap().value(QStringLiteral("id")).toString().isEmpty(),
+                                       pickerOffered);
     }
     // The channel id, or undefined.
     Q_INVOKABLE QVariant restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,

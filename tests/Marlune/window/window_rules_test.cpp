@@ -146,6 +146,12 @@ TEST(WindowRules, PageTexts) {
         u"Click \u2022\u2022\u2022 on any channel and choose Add to Favorites. The same menu moves them up or down here."_s);
     EXPECT_EQ(favoritesEmptyDescription(false),
               u"Click the star on any channel. Right-click one here to move it up or down."_s);
+    // The audio-output sheet explains itself only where it has a channel but no picker to offer.
+    EXPECT_EQ(outputSheetHint(true, false),
+              u"Turn on Sonos in Settings > Playback to send it to a speaker"_s);
+    EXPECT_EQ(outputSheetHint(true, true), QString());
+    EXPECT_EQ(outputSheetHint(false, false), QString());
+    EXPECT_EQ(outputSheetHint(false, true), QString());
 }
 
 TEST(WindowRules, OnlyTheActiveListOutsideDaylightScrollsToTheResumedChannel) {
