@@ -15,6 +15,7 @@
 #include "Marlune/platform/CloudKeyValueStore.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/platform/Paths.h"
 #include "Marlune/platform/RuntimeConfig.h"
 #include "Marlune/platform/SecretStore.h"
 #include "Marlune/playback/DisconnectLog.h"
@@ -30,6 +31,8 @@
 #include "Marlune/ui/SceneGraphChoice.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -82,6 +85,14 @@ void quitOnTerminationSignal(int descriptor, QCoreApplication &app) {
     });
 }
 
+// The OpenGL probe: beside the program in the build, in its libexec folder when installed.
+QString glProbeProgram() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral("marlune-gl-probe");
+    if (QFileInfo(folder + u'/' + name).isExecutable()) return folder + u'/' + name;
+    return QDir::cleanPath(folder + QStringLiteral("/" MARLUNE_INSTALLED_PROBE_FOLDER "/") + name);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -111,6 +122,10 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+
+    // The scene graph's probe (when the driver's answer is not remembered) runs beside the start-up.
+    marlune::ui::SceneGraphChoice sceneGraph(glProbeProgram(), marlune::app::paths::cacheDir() +
+                                                                   QStringLiteral("/scene-graph"));
 
     // Before any store exists: the stores read what the import writes.
     DesktopImport::runAtStartup();
@@ -156,7 +171,7 @@ int main(int argc, char **argv) {
 
     // The picked window icon is on the window from its first showing.
     windowicon::applySavedDockIcon(UserDefaults::standard());
-    marlune::ui::chooseSceneGraph();
+    sceneGraph.apply();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     marlune::ui::prepareEngine(engine);
