@@ -64,14 +64,24 @@ FocusScope {
 
     Rectangle { anchors.fill: parent; color: Theme.ground }
 
+    // Rebuilt when the look or the layout changes. The tab layout's file (and what it uses) loads only
+    // when that layout shows.
     Loader {
         id: layout
         objectName: "layoutLoader"
         anchors.fill: parent
         property string identity: Theme.themeIdentity + "|" + root.layoutKind
-        onIdentityChanged: { active = false; active = true }
-        sourceComponent: root.layoutKind === "threeColumn" ? threeColumn
-                       : root.layoutKind === "twoColumn" ? twoColumn : tabLayoutComponent
+        onIdentityChanged: build()
+        Component.onCompleted: build()
+        function build() {
+            active = false
+            source = ""
+            if (root.layoutKind === "threeColumn" || root.layoutKind === "twoColumn")
+                sourceComponent = root.layoutKind === "threeColumn" ? threeColumn : twoColumn
+            else
+                setSource("qrc:/Marlune/Window/TabLayout.qml", { objectName: "tabLayout", window: root })
+            active = true
+        }
     }
 
     Shortcut {
@@ -205,6 +215,7 @@ FocusScope {
             anchors.rightMargin: 12
             height: visible ? implicitHeight : 0
             placeholder: column.prompt === undefined ? "" : column.prompt
+            z: 1
             Component.onCompleted: if (root.windowState) text = root.windowState.searchText
             onTextChanged: if (root.windowState) root.windowState.searchText = text
             Connections {
@@ -219,11 +230,11 @@ FocusScope {
             objectName: "mainChannelList"
             clip: true
             tabs: root.tabs
-            anchors.top: search.bottom
-            anchors.topMargin: search.visible ? 6 : 0
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            anchors.fill: parent
+            // Below the search field (10 above it, 6 under it) on the tabs that show it.
+            searchInset: search.implicitHeight + 16
+            tabHasSearch: (tab) => WindowRules.splitSearchPrompt(tab, root.tabs ? root.tabs.tabShortTitle(tab) : "",
+                                                                 root.radioSearchPrompt) !== undefined
             windowState: root.windowState
             lists: root.lists
             channelStore: root.channelStore
@@ -365,14 +376,6 @@ FocusScope {
                 objectName: "detailColumn"
                 SplitView.fillWidth: true
             }
-        }
-    }
-
-    Component {
-        id: tabLayoutComponent
-        TabLayout {
-            objectName: "tabLayout"
-            window: root
         }
     }
 }
