@@ -209,10 +209,10 @@ def private_env(work, name=""):
     return env
 
 
-def start_display(size="1400x900x24"):
+def start_display(size="1400x900x24", extra=()):
     """A private X server on a free display; answers its name (":N")."""
     read_fd, write_fd = os.pipe()
-    start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+    start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", *extra],
           pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
     os.close(write_fd)
     return ":" + os.read(read_fd, 16).decode().strip()
