@@ -148,9 +148,21 @@ Item {
         }
     }
 
-    // Tab 5: the custom channels, their load, or the way to add some.
+    // Tab 5: a line per playlist that failed, then the custom channels, their load, or the way to
+    // add some.
+    readonly property var customFailures: customStore && customStore.failures ? customStore.failures : []
+    CustomFailureLines {
+        id: customFailureLines
+        objectName: "customFailures"
+        visible: root.activeTab === 5 && root.customFailures.length > 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        failures: root.customFailures
+    }
     Loader {
         anchors.fill: parent
+        anchors.topMargin: customFailureLines.visible ? customFailureLines.height : 0
         active: root.activeTab === 5
         sourceComponent: {
             const count = root.lists ? root.lists.customModel.count : 0
@@ -174,9 +186,11 @@ Item {
         id: customEmpty
         EmptyState {
             objectName: "customEmpty"
+            readonly property bool failed: root.customFailures.length > 0
             symbol: "square.grid.2x2"
-            label: "No custom playlists or stations yet"
-            description: "Add an M3U playlist or a one-off station in Settings > Sources."
+            label: failed ? "No channels from your playlists" : "No custom playlists or stations yet"
+            description: failed ? "Check their addresses in Settings > Sources."
+                                : "Add an M3U playlist or a one-off station in Settings > Sources."
             buttonTitle: "Open Settings"
             onAction: root.openSettings()
         }
