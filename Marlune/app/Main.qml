@@ -133,7 +133,10 @@ ApplicationWindow {
                 // The paper look's tab layout has the window's own search field.
                 hasPaperQuery: window.controller.tabLayout && Theme.isPaper
                 paperQuery: window.controller.state.searchText
-                onOpenSettings: window.controller.controls.openSettings()
+                onOpenSettings: {
+                    window.controller.state.settingsAtMarlune = true
+                    window.controller.state.showSettings = true
+                }
             }
         }
         onPlayChannel: (channelId) => window.controller.playChannelId(channelId)

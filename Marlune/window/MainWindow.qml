@@ -170,7 +170,7 @@ Item {
     component ListColumn: Item {
         id: column
         property alias searchBar: search
-        readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.tabShortTitle(root.activeTab) : "",
+        readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.shortTitles[root.activeTab] ?? "" : "",
                                                                     root.radioSearchPrompt)
         FloatingSearchBar {
             id: search
@@ -277,7 +277,7 @@ Item {
                     id: contentHeader
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    title: root.tabs ? root.tabs.tabShortTitle(root.activeTab) : ""
+                    title: root.tabs ? root.tabs.shortTitles[root.activeTab] ?? "" : ""
                 }
                 ListColumn {
                     id: listColumn

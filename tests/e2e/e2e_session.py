@@ -4,6 +4,8 @@ helpers around xdotool, playerctl and screen grabs."""
 import base64
 import json
 import os
+import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -11,7 +13,31 @@ import time
 import urllib.request
 
 LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
+SKIP = 77
+PRIVATE_NETWORK = "MARLUNE_E2E_LOOPBACK_ONLY"
 started = []
+
+
+def in_private_network():
+    return os.environ.get(PRIVATE_NETWORK) == "1"
+
+
+def rerun_in_private_network(script):
+    """Runs `script` with this process's arguments again inside a new network namespace that has
+    only the loopback interface, on its own session bus, and exits with its status; so the program
+    under test can reach nothing outside this machine. Answers the reason when namespaces are
+    refused (the caller then skips)."""
+    for tool in ("unshare", "ip", "dbus-run-session"):
+        if shutil.which(tool) is None:
+            return tool + " is not installed"
+    probe = subprocess.run(["unshare", "--net", "true"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        return "unshare --net was refused: " + probe.stderr.strip()
+    env = dict(os.environ, **{PRIVATE_NETWORK: "1"})
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    inner = " ".join(["ip link set lo up && exec dbus-run-session --", shlex.quote(sys.executable),
+                      shlex.quote(os.path.abspath(script))] + [shlex.quote(a) for a in sys.argv[1:]])
+    sys.exit(subprocess.run(["unshare", "--net", "--", "sh", "-c", inner], env=env).returncode)
 
 
 def start(args, **kw):
