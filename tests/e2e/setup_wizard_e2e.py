@@ -1,17 +1,16 @@
 #!/usr/bin/env python3
-"""A first run of the real program, set up the way a new user does it: in a network namespace with
-only the loopback interface, on the test's own session bus, with Xvfb, an empty temporary home and
-the provider fixture with a real audio stream. The setup wizard shows by itself; xdotool types the
+"""A first run of the real program, set up the way a new user does it: its own network namespace
+with only loopback (see e2e_session.seal), Xvfb, the test's own session bus, an empty temporary home
+and the provider fixture with a real audio stream. The setup wizard shows by itself; xdotool types the
 fixture provider's address without its http:// and the login, and runs the connection test, which
 fails; the wizard's last page then says the provider is not working (a coral symbol, not the cyan
 tick), "Start Listening" asks first (Escape keeps the wizard open), and "Edit Details" leads back to
 the credentials, where the failure's "Add http://" mends the address, which passes the test, and
-the last page is all set. Finishing
-fills the channel list and a clicked channel plays (libVLC writes audio bytes to
-MARLUNE_TEST_AUDIO_FILE). Then a window icon picked in Settings > App changes the window's
-_NET_WM_ICON (read with xprop), and after a restart with the same home the window still shows the
-picked icon, not the default one. Every process started is ended. Where namespaces are refused the
-test is skipped (exit status 77) with the reason.
+the last page is all set. Finishing fills the channel list and a clicked channel plays (libVLC
+writes audio bytes to MARLUNE_TEST_AUDIO_FILE). Then a window icon picked in Settings > App changes
+the window's _NET_WM_ICON (read with xprop), and after a restart with the same home the window still
+shows the picked icon, not the default one. Every process started is ended. Where namespaces are
+refused the test is skipped (exit status 77) with the reason.
 
     python3 setup_wizard_e2e.py --marlune build/.../marlune --source . --shots build/screenshots
 """
@@ -85,10 +84,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
-    if not e2e.in_private_network():
-        problem = e2e.rerun_in_private_network(__file__)
-        print("SKIP: the setup wizard end-to-end test needs a network namespace: " + problem)
-        return e2e.SKIP
+    e2e.seal("the setup wizard end-to-end test")
     work = tempfile.mkdtemp(prefix="marlune-wizard-e2e-")
     os.makedirs(opts.shots, exist_ok=True)
     shot = lambda name: os.path.join(opts.shots, "e2e-wizard-" + name + ".png")  # noqa: E731
