@@ -166,4 +166,10 @@ TEST_F(WindowControlsTest, SecondaryServerButtonOnlyWithASecondaryProvider) {
     EXPECT_EQ(controls->secondaryServerSymbol(), u"1.circle");
     controls->openSettings();
     EXPECT_TRUE(state.showSettings());
+    EXPECT_FALSE(state.settingsAtMarlune());
+    state.setShowSettings(false);
+    // The library's "Open Settings" asks for the personal server's card.
+    controls->openServerSettings();
+    EXPECT_TRUE(state.showSettings());
+    EXPECT_TRUE(state.settingsAtMarlune());
 }
