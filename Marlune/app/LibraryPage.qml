@@ -13,5 +13,5 @@ MarluneLibraryView {
     // The paper look's tab layout has the window's own search field.
     hasPaperQuery: page.controller.tabLayout && Theme.isPaper
     paperQuery: page.controller.state.searchText
-    onOpenSettings: page.controller.controls.openSettings()
+    onOpenSettings: page.controller.controls.openServerSettings()
 }

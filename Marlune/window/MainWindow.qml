@@ -201,7 +201,7 @@ FocusScope {
         id: column
         clip: true // a row scrolled half out of the list is cut at the list's top, not drawn over the search
         property alias searchBar: search
-        readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.tabShortTitle(root.activeTab) : "",
+        readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.shortTitles[root.activeTab] ?? "" : "",
                                                                     root.radioSearchPrompt)
         FloatingSearchBar {
             id: search
@@ -233,7 +233,7 @@ FocusScope {
             anchors.fill: parent
             // Below the search field (10 above it, 6 under it) on the tabs that show it.
             searchInset: search.implicitHeight + 16
-            tabHasSearch: (tab) => WindowRules.splitSearchPrompt(tab, root.tabs ? root.tabs.tabShortTitle(tab) : "",
+            tabHasSearch: (tab) => WindowRules.splitSearchPrompt(tab, root.tabs ? root.tabs.shortTitles[tab] ?? "" : "",
                                                                  root.radioSearchPrompt) !== undefined
             windowState: root.windowState
             lists: root.lists
@@ -311,7 +311,7 @@ FocusScope {
                     id: contentHeader
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    title: root.tabs ? root.tabs.tabShortTitle(root.activeTab) : ""
+                    title: root.tabs ? root.tabs.shortTitles[root.activeTab] ?? "" : ""
                 }
                 ListColumn {
                     id: listColumn
