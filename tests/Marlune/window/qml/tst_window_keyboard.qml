@@ -74,8 +74,10 @@ Item {
                   stops: ["topTabBar", "searchField", "channelList", "secondaryServerButton", "sortButton",
                           "settingsButton", "stopButton"] },
                 { tag: "tabs", look: "dark", tabLayout: true, first: "bottomTabBar",
-                  stops: ["bottomTabBar", "searchField", "tabSecondaryServerButton", "tabSortButton",
-                          "tabSettingsButton", "channelList", "miniCentre"] },
+                  stops: ["bottomTabBar", "searchField", "channelList", "tabSecondaryServerButton",
+                          "tabSortButton", "tabSettingsButton", "miniCentre"],
+                  // The search field in use hides the tab bar and the mini player: Shift+Tab skips them.
+                  back: ["searchField", "tabSettingsButton"] },
             ]
         }
         function test_tabGoesRoundTheWindowInOrder(data) {
@@ -84,10 +86,11 @@ Item {
             // Shift+Tab walks the same stops backwards.
             reach("channelList")
             const at = data.stops.indexOf("channelList")
+            const back = data.back || [data.stops[at - 1], data.stops[at - 2]]
             keyClick(Qt.Key_Backtab)
-            compare(focusName(), data.stops[at - 1])
+            compare(focusName(), back[0])
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
-            compare(focusName(), data.stops[at - 2])
+            compare(focusName(), back[1])
         }
 
         function test_sidebarArrowsChooseTheTab() {
