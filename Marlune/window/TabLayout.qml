@@ -29,6 +29,13 @@ Item {
     // The now-playing sheet's presenter (track, artwork, song transport), when the app gives one.
     readonly property QtObject nowPlayingSheet: window.nowPlaying ? window.nowPlaying.sheet : null
 
+    // Ctrl+F: the paper look keeps its search bar closed until asked, so the key opens it first.
+    function focusSearch() {
+        if (Theme.isPaper && offersSearch && windowState && !windowState.paperSearchOpen)
+            windowState.paperSearchOpen = true
+        search.focusField()
+    }
+
     // A tab without search closes the paper search.
     onActiveTabChanged: {
         if (windowState && !WindowRules.tabSupportsSearch(activeTab, hasCustomChannels, window.hasLibraryServer))

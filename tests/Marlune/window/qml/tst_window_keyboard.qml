@@ -174,6 +174,26 @@ Item {
             compare(marked(), [])
         }
 
+        // From the window to a playing row by keys alone in every look and layout: Ctrl+F (which opens
+        // the paper look's closed search bar first), Tab to the list, Down, Return.
+        function test_findThenTabPlaysARow_data() {
+            const rows = []
+            for (const look of ["light", "dark", "paper", "default"])
+                for (const tabLayout of [false, true])
+                    rows.push({ tag: look + (tabLayout ? " tabs" : ""), look: look, tabLayout: tabLayout })
+            return rows
+        }
+        function test_findThenTabPlaysARow(data) {
+            const fixture = make(data.look, { tabLayout: data.tabLayout })
+            keyClick(Qt.Key_F, Qt.ControlModifier)
+            tryVerify(() => focusName() === "searchField", 5000, "Ctrl+F reaches the search field")
+            keyClick(Qt.Key_Tab)
+            compare(focusName(), "channelList")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            verify(fixture.intents.indexOf("play:ch-0") >= 0, fixture.intents.join(" "))
+        }
+
         function test_menuKeyOpensTheRowMenu_data() {
             return [{ tag: "Menu", key: Qt.Key_Menu, modifiers: Qt.NoModifier },
                     { tag: "Shift+F10", key: Qt.Key_F10, modifiers: Qt.ShiftModifier }]
