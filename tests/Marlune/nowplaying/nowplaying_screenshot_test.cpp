@@ -289,7 +289,8 @@ TEST_F(NowPlayingScreenshots, SheetKeepsItsControlsOnScreenAtTheSmallestWindow) 
         presenter.setSkipActions(true, true);
         presenter.setInPane(c.inPane);
         presenter.setTrack(u"A very long song title that runs on past any column of the window"_s,
-                           u"An artist whose name is also much longer than the column is wide"_s, QUrl(art()));
+                           u"An artist whose name is also much longer than the column is wide"_s,
+                           QUrl(art()));
         ViewHarness view(c.area);
         view.setTheme(QLatin1String(c.look));
         ASSERT_TRUE(view.load(u"qrc:/Marlune/Nowplaying/NowPlayingSheet.qml"_s,
@@ -298,11 +299,13 @@ TEST_F(NowPlayingScreenshots, SheetKeepsItsControlsOnScreenAtTheSmallestWindow) 
         view.screenshot(u"sheet-long-"_s + QLatin1String(c.size), QLatin1String(c.look));
         const QRectF window(QPointF(0, 0), QSizeF(c.area));
         QStringList controls{u"stopButton"_s, u"title"_s, u"artist"_s, u"moreButton"_s};
-        if (QLatin1String(c.look) == u"classic") controls << u"classicTransport"_s << u"outputCard"_s;
-        else if (QLatin1String(c.look) != u"paper") controls << u"stationTransport"_s;
+        if (QLatin1String(c.look) == u"classic")
+            controls << u"classicTransport"_s << u"outputCard"_s;
+        else if (QLatin1String(c.look) != u"paper")
+            controls << u"stationTransport"_s;
         // Shown in some states only: on screen whenever they show.
-        const QStringList optional{u"outputPill"_s, u"outputButton"_s, u"outputLine"_s, u"favoriteStar"_s,
-                                   u"favoriteHeart"_s, u"closeButton"_s};
+        const QStringList optional{u"outputPill"_s,   u"outputButton"_s,  u"outputLine"_s,
+                                   u"favoriteStar"_s, u"favoriteHeart"_s, u"closeButton"_s};
         for (const QString &name : controls + optional) {
             QQuickItem *item = view.find(name);
             if (optional.contains(name) && !(item && item->isVisible())) continue;
