@@ -47,6 +47,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace marlune::app {
 
 namespace {
@@ -83,7 +85,8 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
         environment.clock, [this] { return router_->activeChannel(); }});
     autoPlay_ = std::make_unique<AutoPlay>(
         AutoPlay::Sources{*s.settingsStore, *s.player, *s.castManager, *s.speakers, environment.clock,
-                          *state_, *router_, *pickup_, [this] { return allChannels(); }});
+                          *state_, *router_, *pickup_, [this] { return allChannels(); },
+                          [this](const Channel &channel) { return requestedChannelTab(channel); }});
     settingsReactions_ = std::make_unique<SettingsReactions>(SettingsReactions::Stores{
         *s.settingsStore, *s.channelStore, *s.customStore, *s.marluneStore, *state_, environment.clock});
     lists_ = std::make_unique<TabListModels>(TabListModels::Sources{
@@ -155,7 +158,10 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
             [this] { libraryLink_->activeChannelChanged(activeChannel()); });
 }
 
-MainWindowController::~MainWindowController() = default;
+MainWindowController::~MainWindowController() {
+    // The app quits: its widgets must not go on showing a channel as playing.
+    widgets_.clearWidgetNowPlaying();
+}
 
 QCoro::Task<ErrorLogUploadResult> MainWindowController::uploadErrorLog() {
     // The install id is made at the first upload, not at every start.
@@ -194,6 +200,21 @@ QList<Channel> MainWindowController::allChannels() const {
     all << s.channelStore->channels() << s.mcStore->channels() << s.radioStore->stations()
         << s.favoritesStore->radioSnapshots() << s.customStore->channels();
     return all;
+}
+
+int MainWindowController::requestedChannelTab(const Channel &channel) const {
+    const AppStores &s = *stores_;
+    int source = tabs::kSatellite;
+    if (channel.id.startsWith(u"rb-")) {
+        source = tabs::kRadio;
+    } else if (std::any_of(s.customStore->channels().cbegin(), s.customStore->channels().cend(),
+                           [&](const Channel &custom) { return custom.id == channel.id; })) {
+        source = tabs::kCustom;
+    } else if (LogoCache::isMusicChoice(channel.name)) {
+        source = tabs::kMusic;
+    }
+    return tabs::requestedChannelTab(s.favoritesStore->isFavorite(channelFavoriteKey(channel)), source,
+                                     tabs_->visibleTabs(), state_->activeTab());
 }
 
 std::optional<Channel> MainWindowController::lastChannel() const {

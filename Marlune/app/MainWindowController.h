@@ -130,6 +130,8 @@ public:
     // Every known channel: provider, Music Choice, radio directory, favourite snapshots, custom, in
     // that order, repeats kept.
     QList<Channel> allChannels() const;
+    // The tab shown for a channel a play request started (see tabs::requestedChannelTab).
+    int requestedChannelTab(const Channel &channel) const;
     // The channel whose id is the stored "lastChannelId", if a source lists it.
     std::optional<Channel> lastChannel() const;
     std::optional<Channel> activeChannel() const { return router_->activeChannel(); }
