@@ -232,13 +232,16 @@ void MainWindowController::connectChangeHandlers() {
     AppStores &s = *stores_;
     connect(s.plexStore.get(), &PlexStore::enabledChanged, this, [this] {
         const bool enabled = stores_->plexStore->enabled();
-        tabs_->setPlexEnabled(enabled);
         if (!enabled && state_->activeTab() == tabs::kPlex) state_->setActiveTab(tabs::kSatellite);
+        tabs_->setPlexEnabled(enabled);
     });
+    connect(tabs_.get(), &TabModel::visibleTabsChanged, this, &MainWindowController::visibleTabsChanged);
     connect(state_.get(), &WindowState::searchTextChanged, this, [this] {
         if (state_->activeTab() == tabs::kRadio) stores_->radioStore->search(state_->searchText());
     });
     connect(state_.get(), &WindowState::activeTabChanged, this, [this] {
+        // Another tab was picked since the launch: the default tab no longer takes over.
+        if (state_->activeTab() != launchTab_) defaultTabPending_ = false;
         if (state_->activeTab() == tabs::kRadio) {
             stores_->radioStore->loadStats();
             return;
@@ -358,11 +361,26 @@ QCoro::Task<> MainWindowController::startupTask() {
     autoPlay_->autoPlay(QStringLiteral("cold-launch"));
 }
 
+void MainWindowController::visibleTabsChanged() {
+    if (!didApplyDefaultTab_) return; // the launch tab is chosen when the layout appears
+    const QList<int> &visible = tabs_->visibleTabs();
+    const qint64 stored = preferences_->defaultTab();
+    if (defaultTabPending_ && stored >= 0 && stored <= 7 && visible.contains(int(stored))) {
+        defaultTabPending_ = false;
+        state_->setActiveTab(int(stored));
+    }
+    state_->setActiveTab(tabs::keepActiveTabVisible(state_->activeTab(), visible));
+}
+
 void MainWindowController::handleLayoutAppear() {
     AppStores &s = *stores_;
     if (!didApplyDefaultTab_) {
         didApplyDefaultTab_ = true;
-        state_->setActiveTab(tabs_->initialTab());
+        launchTab_ = tabs_->initialTab();
+        state_->setActiveTab(launchTab_);
+        // The music tab, for one, shows only once Music Choice starts loading.
+        const qint64 stored = preferences_->defaultTab();
+        defaultTabPending_ = stored >= 0 && stored <= 7 && stored != launchTab_;
     }
     if (!s.settingsStore->hasPrimarySource()) state_->setShowOnboarding(true);
     installPlayerHooks();

@@ -210,6 +210,9 @@ private:
     void connectSheets();
     QCoro::Task<ErrorLogUploadResult> uploadErrorLog();
     void favoritesKeyMayHaveChanged();
+    // The visible tabs changed: the stored default tab shows once it appears (unless a tab was picked
+    // since the launch), and a tab that went away is left for a visible one.
+    void visibleTabsChanged();
 
     Options options_;
     WidgetBridge &widgets_;
@@ -242,6 +245,9 @@ private:
 
     bool shown_ = false;
     bool didApplyDefaultTab_ = false;
+    // The stored default tab was not visible yet when the launch tab was chosen.
+    bool defaultTabPending_ = false;
+    int launchTab_ = 0;
     bool hasScrolledOnLaunch_ = false;
     QString favoritesKey_;
 };

@@ -291,6 +291,40 @@ TEST_F(ControllerTest, QuittingWithdrawsTheWidgetsNowPlayingRecord) {
     EXPECT_FALSE(stored()) << "no record says the channel still plays";
 }
 
+TEST_F(ControllerTest, TheShownTabFollowsTheStoredDefaultAndTheHiddenTabs) {
+    saveProvider();
+    defaults->setValue(QLatin1String(tabs::kDefaultTabKey), 1); // open on Music
+    makeController();
+    controller->handleLayoutAppear();
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kSatellite) << "no music tab before Music Choice loads";
+    runTask(controller->startupTask());
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kMusic) << "the default tab once it shows";
+
+    // Hiding the shown tab shows the first visible one.
+    controller->preferences()->setHiddenTabs(u"1"_s);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kSatellite);
+    controller->state()->setActiveTab(tabs::kRadio);
+    controller->preferences()->setHiddenTabs(u"0,4"_s);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kMusic);
+
+    // A tab picked before the default tab shows is kept.
+    controller->preferences()->setHiddenTabs({});
+    makeController();
+    controller->handleLayoutAppear();
+    controller->state()->setActiveTab(tabs::kRadio);
+    runTask(controller->startupTask());
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kRadio);
+}
+
+TEST_F(ControllerTest, TheRadioDirectoryServerComesFromTheRuntimeSettings) {
+    config = meta.config({{QLatin1String(RadioBrowserStore::kBaseURLKey), sourcesBase(u"/"_s)}});
+    AppEnvironment env = environment();
+    env.radioBaseURL.clear();
+    AppStores stores(env);
+    runTask(stores.radioStore->loadStats());
+    EXPECT_TRUE(sourcesTargets().contains(u"/json/stats"_s)) << sourcesTargets().join(u' ').toStdString();
+}
+
 TEST_F(ControllerTest, TheLastLiveChannelIsRememberedAndShownAtTheNextLaunch) {
     saveProvider();
     makeController();
