@@ -16,7 +16,7 @@ if [ "${1:-}" = --activate ]; then
     # On the private bus: the call to the app's name starts the installed program.
     prefix=$2
     gdbus call --session --timeout 180 --dest org.marlune.Marlune --object-path /org/marlune/Marlune \
-        --method org.freedesktop.Application.Activate '{}' >/dev/null ||
+        --method org.freedesktop.Application.Activate '@a{sv} {}' >/dev/null ||
         fail "calling org.marlune.Marlune did not start the installed program"
     pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.GetConnectionUnixProcessID org.marlune.Marlune | tr -dc '0-9 ' | awk '{print $NF}')

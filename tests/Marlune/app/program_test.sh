@@ -22,7 +22,7 @@ activated=no
 for _ in $(seq 1 240); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended before its window came up"
     if gdbus call --session --dest org.marlune.Marlune --object-path /org/marlune/Marlune \
-        --method org.freedesktop.Application.Activate '{}' >/dev/null 2>&1; then
+        --method org.freedesktop.Application.Activate '@a{sv} {}' >/dev/null 2>&1; then
         activated=yes
         break
     fi
