@@ -3,6 +3,7 @@
 #include "Marlune/model/LogoCache.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/platform/LoginQuery.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -66,11 +67,13 @@ WidgetNowPlaying makeWidgetNowPlaying(const Channel &channel, const std::optiona
         const QString display = LogoCache::mcDisplayName(channel.name);
         record.channelName = display.isEmpty() ? channel.name : display;
     }
-    record.channelLogoURL = channel.logo;
+    // The widget file keeps no login: a library song's addresses are stored without it.
+    record.channelLogoURL = storedChannel(channel).logo;
     if (track) {
         record.songTitle = track->title;
         record.songArtist = track->artist;
         record.artURL = track->artURL.value_or(QString());
+        if (channel.id.startsWith(u"mrl-")) record.artURL = withoutLoginItems(record.artURL);
     }
     record.isActive = true;
     record.updatedAt = WidgetNowPlaying::referenceSeconds(now);
@@ -92,7 +95,7 @@ makeWidgetFavorites(const QList<Channel> &favoriteChannels,
         const auto entry = lookaround ? lookaround(channel) : std::nullopt;
         out.append(
             WidgetFavorite{channel.id, name,
-                           LogoCache::bestLogoUrl(channel.name, channel.logo,
+                           LogoCache::bestLogoUrl(channel.name, storedChannel(channel).logo,
                                                   entry ? entry->showName.value_or(QString()) : QString(),
                                                   entry ? entry->imageURL.value_or(QString()) : QString())});
     }
