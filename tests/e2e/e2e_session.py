@@ -21,7 +21,6 @@ import urllib.request
 LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
 SKIP = 77  # ctest's SKIP_RETURN_CODE of every end-to-end test
 started = []
-held_display_locks = []
 
 SEALED = "MARLUNE_E2E_SEALED"
 # Nothing listens on the discard port in a namespace of our own: a request there is refused at once.
@@ -106,11 +105,6 @@ def stop_all():
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-    for path in held_display_locks:
-        try:
-            os.unlink(path)
-        except OSError:
-            pass
 
 
 def wait_for(what, predicate, timeout=90):
@@ -216,57 +210,13 @@ def private_env(work, name=""):
     return env
 
 
-def _lock_is_stale(path):
-    try:
-        with open(path) as f:
-            os.kill(int(f.read().strip()), 0)
-    except ProcessLookupError:
-        return True
-    except (OSError, ValueError):
-        pass
-    return False
-
-
-def _reserve_display():
-    """A display number no other X server of this machine uses, held with an X lock file of ours
-    (ended by stop_all). An X server told to pick its number itself (-displayfd alone) takes the
-    lowest one free in its own network namespace and no lock, so the servers of tests running side by
-    side would all be :0 and share what an X server keeps in /tmp under its number (its compiled
-    keymap, its socket path): connections then fail."""
-    for number in range(200, 1000):
-        path = f"/tmp/.X{number}-lock"
-        if os.path.exists(path) and _lock_is_stale(path):
-            try:
-                os.unlink(path)
-            except OSError:
-                pass
-        try:
-            descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
-        except FileExistsError:
-            continue
-        with os.fdopen(descriptor, "w") as f:
-            f.write("%10d\n" % os.getpid())  # the X servers' own lock format
-        held_display_locks.append(path)
-        return number
-    raise AssertionError("no free X display number")
-
-
 def start_display(size="1400x900x24"):
-    """A private X server on a display number of its own; answers its name (":N") once it listens."""
-    number = _reserve_display()
+    """A private X server on a free display; answers its name (":N")."""
     read_fd, write_fd = os.pipe()
-    start(["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+    start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
           pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
     os.close(write_fd)
-    # The number and its newline, which may come apart; the pipe stays open (a server whose write
-    # fails ends).
-    shown = b""
-    while not shown.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            raise AssertionError(f"Xvfb did not start on :{number}")
-        shown += chunk
-    return ":" + shown.decode().strip()
+    return ":" + os.read(read_fd, 16).decode().strip()
 
 
 def start_provider(source, work, seconds=30):
