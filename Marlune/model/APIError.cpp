@@ -13,6 +13,9 @@ const QString kUnreachable =
 // Following would send the login over plain http, so the request stops instead.
 const QString kInsecureRedirect = QStringLiteral("The server redirected to an insecure (http) address.\nYour "
                                                  "login was not sent; check the server address.");
+const QString kOtherServerRedirect = QStringLiteral(
+    "The server redirected to another server.\nYour login was not sent; check the server address.");
+const QString kTooLarge = QStringLiteral("The server's answer is too large to load.\nCheck the server address.");
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
@@ -76,6 +79,8 @@ QString APIError::userMessage(const HttpError &error) {
     if (error.kind == HttpError::Kind::HttpStatus)
         return APIError::httpError(error.status, QString::fromUtf8(error.body)).userMessage();
     if (error.insecureRedirect) return kInsecureRedirect;
+    if (error.otherServerRedirect) return kOtherServerRedirect;
+    if (error.tooLarge) return kTooLarge;
     return kUnreachable;
 }
 

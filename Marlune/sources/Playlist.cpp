@@ -239,6 +239,7 @@ QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString u
 
     HttpRequest request{parsed};
     request.timeout = playlist::kTimeout;
+    request.bodyLimit = HttpRequest::BodyLimit::List;
     // A playlist address with the provider's login in it never follows a redirect to plain http.
     if (!carriesLogin(parsed)) request.redirects = HttpRequest::Redirects::Any;
     request.acceptAnyStatus = true;
