@@ -302,6 +302,17 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
         reply->setProperty(kDeadline, true);
         reply->abort();
     });
+    if (request.connectTimeout.count() > 0) {
+        auto *connecting = new QTimer(reply);
+        connecting->setSingleShot(true);
+        QObject::connect(connecting, &QTimer::timeout, reply, [reply] {
+            reply->setProperty(kDeadline, true);
+            reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::requestSent, connecting, &QTimer::stop);
+        QObject::connect(reply, &QNetworkReply::finished, connecting, &QTimer::stop);
+        connecting->start(request.connectTimeout);
+    }
     const int subscription = cancel.subscribe([reply = QPointer<QNetworkReply>(reply)] {
         if (!reply) return;
         reply->setProperty(kCancelled, true);

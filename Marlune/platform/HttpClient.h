@@ -67,6 +67,9 @@ struct HttpRequest {
     // Total time the request may take however steadily data trickles in; 0: `timeout` again.
     // Past it the request fails as Transport with timedOut.
     std::chrono::milliseconds deadline{0};
+    // Connection deadline (0 = none): the request fails as timed out unless it has been sent
+    // within this long, that is, once the connection (with its TLS handshake for https) is up.
+    std::chrono::milliseconds connectTimeout{0};
     // Answer every HTTP status as a response instead of an HttpStatus error.
     bool acceptAnyStatus = false;
 
