@@ -228,7 +228,8 @@ TEST_F(XMRealtimeTest, FailedConnectionsBackOffAndACleanEndResets) {
 
 TEST_F(XMRealtimeTest, ReadErrorAfterByeIsACleanEnd) {
     server.sse(Json::array({
-        Json::array({send("event: hello\n\n"), send("event: bye\n\n"), sleepFor(0.2), Json{{"abort", true}}}),
+        // Time to read "bye" before the reset, which drops whatever is still unread on a busy machine.
+        Json::array({send("event: hello\n\n"), send("event: bye\n\n"), sleepFor(2), Json{{"abort", true}}}),
         Json::array({send("event: hello\n\n"), sleepFor(0.2), Json{{"abort", true}}}),
         Json::array({Json{{"hold", true}}}),
     }));
