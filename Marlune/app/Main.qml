@@ -72,7 +72,8 @@ ApplicationWindow {
         customStore: window.controller.customStore
         activeChannel: window.controller.activeChannel
         lastChannel: window.controller.lastChannel
-        playerError: window.controller.player.error !== "" ? window.controller.player.error : undefined
+        playerError: window.controller.playerNotice
+        speakerError: window.controller.speakerNotice
         isReconnecting: window.controller.player.isReconnecting
         tabLayout: window.controller.tabLayout
         nowPlaying: window.controller.nowPlaying
@@ -128,7 +129,7 @@ ApplicationWindow {
                 // The paper look's tab layout has the window's own search field.
                 hasPaperQuery: window.controller.tabLayout && Theme.isPaper
                 paperQuery: window.controller.state.searchText
-                onOpenSettings: window.controller.controls.openSettings()
+                onOpenSettings: window.controller.controls.openServerSettings()
             }
         }
         onPlayChannel: (channelId) => window.controller.playChannelId(channelId)
