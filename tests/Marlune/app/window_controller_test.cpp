@@ -1,9 +1,10 @@
 // The window controller with the real stores against the provider fixture: where a chosen channel
 // plays (cast, then speakers, then this computer), auto-play and its guards after the start-up
 // loads, a "Play Channel" request waiting for its channel, the last channel remembered and found
-// again at the next launch, skipping, favourites moved by a drag reaching the widget, and the
-// now-playing column fed by the routing with its buttons reaching the outputs, and the settings
-// window and setup wizard made by the controller reaching the window's reactions.
+// again at the next launch, skipping, favourites moved by a drag reaching the widget, a library
+// song kept in the files without its login, the now-playing column fed by the routing with its
+// buttons reaching the outputs, and the settings window and setup wizard made by the controller
+// reaching the window's reactions.
 #include "AppFixture.h"
 
 #include "Marlune/app/AutoPlay.h"
@@ -12,6 +13,7 @@
 #include "Marlune/app/TabListModels.h"
 #include "Marlune/app/WindowPreferences.h"
 #include "Marlune/app/WindowState.h"
+#include "Marlune/library/MarluneServerStore.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/model/TabRules.h"
 #include "Marlune/nowplaying/NowPlayingColumn.h"
@@ -25,6 +27,7 @@
 #include "Marlune/system/WidgetBridge.h"
 #include "Marlune/system/WindowIconChoices.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSignalSpy>
@@ -75,7 +78,7 @@ class ControllerTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        widgets = std::make_unique<WidgetBridge>(*appGroup);
+        widgets = std::make_unique<WidgetBridge>(*appGroup, clock);
     }
     void TearDown() override {
         controller.reset();
@@ -228,13 +231,108 @@ TEST_F(ControllerTest, APlayRequestWaitsUntilItsChannelIsListed) {
     controller->windowShown(); // the lists are still loading: the id is held
     EXPECT_EQ(localId(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return localId() == u"103"_s; }));
-    EXPECT_EQ(controller->state()->activeTab(), tabs::kFavorites);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kSatellite) << "the tab that lists it";
     EXPECT_FALSE(widgets->takePendingPlay()) << "the request is used up";
 
     // A request arriving while the window runs plays at once.
     widgets->setPendingPlay(u"101"_s);
     controller->playChannelRequested();
     EXPECT_EQ(localId(), u"101"_s);
+}
+
+TEST_F(ControllerTest, APlayRequestShowsTheTabThatHoldsItsChannelAndNeverStopsIt) {
+    saveProvider();
+    makeController();
+    controller->windowShown();
+    runTask(controller->startupTask());
+    controller->toggleFavorite(u"102"_s);
+    const auto request = [&](const QString &id) {
+        widgets->setPendingPlay(id);
+        controller->playChannelRequested();
+    };
+    const struct {
+        const char *id;
+        int tab;
+    } cases[] = {{"101", tabs::kSatellite}, {"102", tabs::kFavorites}, {"201", tabs::kMusic}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        controller->state()->setActiveTab(tabs::kRadio);
+        request(QLatin1String(c.id));
+        EXPECT_EQ(localId(), QLatin1String(c.id));
+        EXPECT_EQ(controller->state()->activeTab(), c.tab);
+        EXPECT_EQ(controller->state()->resumeScrollId(), QLatin1String(c.id));
+    }
+
+    // Asked again for what plays: it goes on playing, here and on a speaker.
+    request(u"201"_s);
+    EXPECT_EQ(localId(), u"201"_s);
+    stores().player->stop();
+    speakers->on = speakers->active = true;
+    request(u"103"_s);
+    request(u"103"_s);
+    EXPECT_EQ(speakers->played, QStringList{u"103"_s});
+    EXPECT_EQ(speakers->stops, 0);
+    EXPECT_EQ(controller->activeChannel()->id, u"103"_s);
+}
+
+TEST_F(ControllerTest, ARequestLeftByAStartThatOpenedNoWindowIsNotPlayedLater) {
+    saveProvider();
+    widgets->setPendingPlay(u"101"_s); // `marlune --play-channel 101` that never showed a window
+    clock.advance(WidgetBridge::kPendingPlayLifetime + std::chrono::seconds(1));
+    makeController();
+    controller->windowShown();
+    runTask(controller->startupTask());
+    EXPECT_EQ(localId(), std::nullopt);
+    EXPECT_FALSE(widgets->takePendingPlay());
+}
+
+TEST_F(ControllerTest, QuittingWithdrawsTheWidgetsNowPlayingRecord) {
+    saveProvider();
+    makeController();
+    controller->windowShown();
+    runTask(controller->startupTask());
+    controller->playChannelId(u"101"_s);
+    const auto stored = [&] {
+        return UserDefaults(appGroup->filePath()).data(QLatin1String(WidgetBridge::kNowPlayingKey));
+    };
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(decode<WidgetNowPlaying>(*stored())->isActive, true);
+    controller.reset();
+    EXPECT_FALSE(stored()) << "no record says the channel still plays";
+}
+
+TEST_F(ControllerTest, TheShownTabFollowsTheStoredDefaultAndTheHiddenTabs) {
+    saveProvider();
+    defaults->setValue(QLatin1String(tabs::kDefaultTabKey), 1); // open on Music
+    makeController();
+    controller->handleLayoutAppear();
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kSatellite) << "no music tab before Music Choice loads";
+    runTask(controller->startupTask());
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kMusic) << "the default tab once it shows";
+
+    // Hiding the shown tab shows the first visible one.
+    controller->preferences()->setHiddenTabs(u"1"_s);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kSatellite);
+    controller->state()->setActiveTab(tabs::kRadio);
+    controller->preferences()->setHiddenTabs(u"0,4"_s);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kMusic);
+
+    // A tab picked before the default tab shows is kept.
+    controller->preferences()->setHiddenTabs({});
+    makeController();
+    controller->handleLayoutAppear();
+    controller->state()->setActiveTab(tabs::kRadio);
+    runTask(controller->startupTask());
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kRadio);
+}
+
+TEST_F(ControllerTest, TheRadioDirectoryServerComesFromTheRuntimeSettings) {
+    config = meta.config({{QLatin1String(RadioBrowserStore::kBaseURLKey), sourcesBase(u"/"_s)}});
+    AppEnvironment env = environment();
+    env.radioBaseURL.clear();
+    AppStores stores(env);
+    runTask(stores.radioStore->loadStats());
+    EXPECT_TRUE(sourcesTargets().contains(u"/json/stats"_s)) << sourcesTargets().join(u' ').toStdString();
 }
 
 TEST_F(ControllerTest, TheLastLiveChannelIsRememberedAndShownAtTheNextLaunch) {
@@ -348,6 +446,73 @@ TEST_F(ControllerTest, AFavouritesDragReordersThemAndTheWidgetFollows) {
     controller->moveFavorites(QList<int>{2}, 0);
     EXPECT_EQ(widgetNames(), (QStringList{u"Octane"_s, u"Hits 1"_s, u"The Pulse"_s}));
     EXPECT_TRUE(appGroup->contains(QLatin1String(WidgetBridge::kFavoritesKey)));
+}
+
+// A library song's addresses carry a login that replays. Saved as a favourite and playing, it is
+// written to the settings, the synchronised store and the widget file without it; the next start
+// signs it for the configured server again, and a new password signs it anew.
+TEST_F(ControllerTest, ALibrarySongIsStoredWithoutItsLoginAndSignedForTheServerWhenRead) {
+    AppSettings settings;
+    settings.marluneServerUrl = u"http://127.0.0.1:9"_s;
+    settings.marluneServerUser = u"ann"_s;
+    settings.marluneServerPass = u"first-pass"_s;
+    SettingsStore(*cloud, *defaults, secrets.get()).save(settings);
+    makeController();
+    controller->windowShown();
+    const MarluneServerStore &server = *stores().marluneStore;
+    ASSERT_TRUE(waitUntil([&] { return server.isConfigured(); }));
+    SubSong sub;
+    sub.id = u"7"_s;
+    sub.title = u"Blue in Green"_s;
+    sub.artist = u"Miles"_s;
+    sub.coverArt = u"al-7"_s;
+    const Channel song = server.songChannel(sub);
+    const QString token = server.access().stableToken();
+    const QString salt = server.access().stableSalt();
+    ASSERT_FALSE(token.isEmpty());
+    ASSERT_TRUE(song.url.contains(token) && song.logo.contains(token));
+
+    stores().favoritesStore->toggle(song);
+    stores().player->play(song);
+    ASSERT_TRUE(waitUntil([&] {
+        return widgets->lastWidgetFavorites().size() == 1 && widgets->lastWidgetNowPlaying().isActive;
+    }));
+    const auto written = [&] {
+        for (auto *file : {defaults.get(), appGroup.get()})
+            file->flush();
+        cloud->flush();
+        QByteArray bytes;
+        for (const char *name : {"settings.json", "cloud.json", "group.json"}) {
+            QFile file(dirs.configHome() + u"/marlune/"_s + QLatin1String(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+            bytes += file.readAll();
+        }
+        return bytes;
+    };
+    const QByteArray bytes = written();
+    EXPECT_GE(bytes.count("getCoverArt.view?"), 3) << "a favourite in two stores and the widget's logo";
+    for (const QString &login : {token, salt, u"u=ann"_s})
+        EXPECT_FALSE(bytes.contains(login.toUtf8())) << login.toStdString();
+
+    // The next start: the favourite plays from the configured server with its login.
+    stores().player->stop();
+    makeController();
+    controller->windowShown();
+    ASSERT_TRUE(waitUntil([&] { return stores().marluneStore->isConfigured(); }));
+    ASSERT_EQ(stores().favoritesStore->radioSnapshots().size(), 1);
+    EXPECT_EQ(stores().favoritesStore->radioSnapshots()[0], song)
+        << stores().favoritesStore->radioSnapshots()[0].url.toStdString();
+
+    settings = stores().settingsStore->settings();
+    settings.marluneServerPass = u"second-pass"_s;
+    stores().settingsStore->save(settings);
+    const QString newToken = stores().marluneStore->access().stableToken();
+    ASSERT_NE(newToken, token);
+    const Channel resigned = stores().favoritesStore->radioSnapshots().value(0);
+    EXPECT_TRUE(resigned.url.contains(newToken) && resigned.logo.contains(newToken))
+        << resigned.url.toStdString();
+    EXPECT_FALSE(resigned.url.contains(token));
+    EXPECT_FALSE(written().contains(newToken.toUtf8()));
 }
 
 TEST_F(ControllerTest, AFriendsChannelPlaysByNameOrTheNoticeSaysItIsMissing) {

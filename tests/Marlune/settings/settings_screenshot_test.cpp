@@ -459,6 +459,66 @@ TEST_F(SettingsScreenshots, AFailedTestOffersItsFixAndTheAddSheetSaysWhatIsWrong
     }
 }
 
+// The smallest window (a single page with its tab bar, 420 by 580) leaves the settings and the
+// wizard 378 by 538 inside their sheet's border: the settings window, its buffer sheet and the
+// wizard's failed last page with its question still show every control whole, in every look.
+TEST_F(SettingsScreenshots, EverythingFitsAtTheSmallestWindowInEveryLook) {
+    const QSize smallest{378, 538};
+    const auto inside = [&](QQuickItem *item) {
+        if (!item || !item->isVisible()) return false;
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRectF(QPointF(0, 0), QSizeF(smallest)).contains(area);
+    };
+    for (const char *lookName : kLooks) {
+        const QString look = QString::fromLatin1(lookName);
+        SCOPED_TRACE(lookName);
+        auto *vm = window();
+        LayoutSettings layout(defaults);
+        vm->setSelectedTab(SettingsViewModel::Playback);
+        {
+            ViewHarness view(smallest);
+            shoot(view, u"settings-window-smallest"_s, look,
+                  "SettingsWindow { anchors.fill: parent; settings: vm; layout: layoutSettings; "
+                  "sonosManager: sonos }",
+                  {{u"vm"_s, QVariant::fromValue(vm)}, {u"layoutSettings"_s, QVariant::fromValue(&layout)}});
+            for (const QString &name : {u"cancelButton"_s, u"saveButton"_s, u"bufferRow"_s})
+                EXPECT_TRUE(inside(view.find(name))) << name.toStdString();
+            QQuickItem *row = view.find(u"bufferRow"_s);
+            ASSERT_TRUE(row);
+            ASSERT_TRUE(QMetaObject::invokeMethod(row, "tapped"));
+            auto *sheet = view.root()->findChild<QObject *>(u"sheet"_s);
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(test::waitUntil([&] { return sheet->property("opened").toBool(); }));
+            view.settle(400);
+            view.screenshot(u"settings-buffer-smallest"_s, look);
+            auto *content = sheet->property("contentItem").value<QQuickItem *>();
+            ASSERT_TRUE(content);
+            EXPECT_TRUE(inside(content));
+            QQuickItem *cancel = content->findChild<QQuickItem *>(u"cancelButton"_s);
+            EXPECT_TRUE(inside(cancel)) << "the buffer sheet's Cancel";
+        }
+        OnboardingModel wizard({settings, http, defaults}, false);
+        wizard.setPrimaryUrl(u"provider.example:8080"_s);
+        wizard.setPrimaryUser(u"listener"_s);
+        wizard.setPrimaryPass(u"secret"_s);
+        wizard.runPrimaryTest();
+        while (wizard.step() != OnboardingModel::Done)
+            wizard.advance();
+        ViewHarness view(smallest);
+        shoot(view, u"wizard-done-failed-smallest"_s, look,
+              "OnboardingView { anchors.fill: parent; wizard: model }",
+              {{u"model"_s, QVariant::fromValue(&wizard)}});
+        for (const QString &name : {u"primaryButton"_s, u"backButton"_s, u"doneSymbol"_s})
+            EXPECT_TRUE(inside(view.find(name))) << name.toStdString();
+        wizard.advance(); // asks first
+        ASSERT_TRUE(wizard.confirmingFinish());
+        view.settle(400);
+        view.screenshot(u"wizard-done-confirm-smallest"_s, look);
+        for (const QString &name : {u"cancelFinish"_s, u"startAnyway"_s})
+            EXPECT_TRUE(inside(view.find(name))) << name.toStdString();
+    }
+}
+
 TEST_F(SettingsScreenshots, EveryWizardStepInEveryLook) {
     for (const char *lookName : kLooks) {
         const QString look = QString::fromLatin1(lookName);
