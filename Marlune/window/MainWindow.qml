@@ -60,7 +60,11 @@ FocusScope {
     readonly property int activeTab: windowState ? windowState.activeTab : Tab.Satellite
     readonly property Item layoutItem: layout.item
 
-    function focusSearch() { if (layout.item && layout.item.searchBar) layout.item.searchBar.focusField() }
+    function focusSearch() {
+        if (!layout.item) return
+        if (layout.item.focusSearch) layout.item.focusSearch()
+        else if (layout.item.searchBar) layout.item.searchBar.focusField()
+    }
 
     Rectangle { anchors.fill: parent; color: Theme.ground }
 
@@ -191,7 +195,7 @@ FocusScope {
         id: column
         clip: true // a row scrolled half out of the list is cut at the list's top, not drawn over the search
         property alias searchBar: search
-        readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.tabShortTitle(root.activeTab) : "",
+        readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.shortTitles[root.activeTab] ?? "" : "",
                                                                     root.radioSearchPrompt)
         FloatingSearchBar {
             id: search
@@ -300,7 +304,7 @@ FocusScope {
                     id: contentHeader
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    title: root.tabs ? root.tabs.tabShortTitle(root.activeTab) : ""
+                    title: root.tabs ? root.tabs.shortTitles[root.activeTab] ?? "" : ""
                 }
                 ListColumn {
                     id: listColumn

@@ -398,6 +398,72 @@ TEST_F(MainWindowView, CustomTabLoadsWhenOpenedEmptyAndOffersSettings) {
     EXPECT_TRUE(shown(*view, u"customLoading"_s));
 }
 
+// Each custom playlist that gave nothing has its line (name and reason) above the custom tab's
+// channels, or above the empty state, which then does not claim that nothing was added.
+TEST_F(MainWindowView, CustomTabSaysWhichPlaylistsFailedAndWhy) {
+    for (const auto &look : kLooks) {
+        SCOPED_TRACE(look.look);
+        models.custom.setChannels({});
+        auto view = open(QString::fromLatin1(look.look), look.minimum);
+        ASSERT_TRUE(view);
+        QObject *custom = view->root()->property("customStore").value<QObject *>();
+        custom->setProperty("failures", QVariantList{QVariantMap{{u"name"_s, u"Friends' mix"_s},
+                                                                 {u"reason"_s, u"not found (HTTP 404)"_s}},
+                                                     QVariantMap{{u"name"_s, u"Web page"_s},
+                                                                 {u"reason"_s, u"not a playlist"_s}}});
+        state(*view)->setProperty("activeTab", 5);
+        view->grab();
+        QList<QQuickItem *> lines;
+        collect(view->window().contentItem(), u"customFailure"_s, lines);
+        QStringList texts;
+        for (QQuickItem *line : lines)
+            if (line->isVisible()) texts.append(line->property("text").toString());
+        EXPECT_EQ(texts, (QStringList{u"Friends' mix \u2014 not found (HTTP 404)"_s,
+                                      u"Web page \u2014 not a playlist"_s}));
+        QQuickItem *empty = shown(*view, u"customEmpty"_s);
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->findChild<QQuickItem *>(u"emptyLabel"_s)->property("text").toString(),
+                  u"No channels from your playlists"_s);
+        // The lines sit above the empty state, not over it.
+        QQuickItem *failures = shown(*view, u"customFailures"_s);
+        ASSERT_TRUE(failures);
+        EXPECT_LE(sceneRect(failures).bottom(), sceneRect(empty).top() + 0.5);
+        view->screenshot(u"main-window-custom-failures"_s, QString::fromLatin1(look.look));
+
+        models.custom.setChannels(
+            {{u"cst-1"_s, u"Local FM"_s, {}, u"My Stations"_s, u"http://radio.test/s"_s}});
+        custom->setProperty("channelCount", 1);
+        view->grab();
+        QQuickItem *list = shown(*view, u"customList"_s);
+        ASSERT_TRUE(list);
+        EXPECT_LE(sceneRect(failures).bottom(), sceneRect(list).top() + 0.5);
+        EXPECT_TRUE(shown(*view, u"customFailures"_s));
+        models.custom.setChannels({});
+    }
+}
+
+// A renamed section shows in the column header and the search field at once.
+TEST_F(MainWindowView, ARenamedSectionShowsAtOnce) {
+    auto view = open(u"light"_s, {1200, 800});
+    ASSERT_TRUE(view);
+    QObject *tabs = view->root()->property("tabs").value<QObject *>();
+    QStringList titles = tabs->property("shortTitles").toStringList();
+    ASSERT_EQ(titles.size(), 8);
+    titles[0] = u"Orbit"_s;
+    tabs->setProperty("shortTitles", titles);
+    view->grab();
+    QList<QQuickItem *> headers;
+    collect(view->window().contentItem(), u"columnTitle"_s, headers);
+    QStringList seen;
+    for (QQuickItem *h : headers)
+        seen.append(h->property("text").toString());
+    EXPECT_TRUE(seen.contains(u"Orbit"_s)) << seen.join(u',').toStdString();
+    QQuickItem *search = shown(*view, u"windowSearch"_s);
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->property("placeholder").toString().contains(u"Orbit"_s))
+        << search->property("placeholder").toString().toStdString();
+}
+
 TEST_F(MainWindowView, TheSatelliteListKeepsItsScrollAcrossTabs) {
     auto view = open(u"light"_s, {1200, 800});
     ASSERT_TRUE(view);
@@ -480,6 +546,54 @@ bool escapeCloses(ViewHarness &view, const std::function<bool()> &closed) {
 const QVariantMap kPlaying{{u"id"_s, u"ch-1"_s}, {u"name"_s, u"Channel 1"_s}};
 
 } // namespace
+
+// The window a reviewer looks at in every look and layout, playing, with a notice, at 1100 x 700, at
+// 800 x 600 (the split layouts stop at their minimum width) and at the minimum size: every control the
+// keyboard reaches is inside the window, and the list ends at the window's bottom.
+class MainWindowSizes : public MainWindowView {
+protected:
+    void checkEverySize(const LookCase &c) {
+        for (const bool tabs : {false, true}) {
+            const QSize minimum = tabs ? QSize(420, 580) : c.minimum;
+            const std::pair<QSize, const char *> sizes[] = {{{1100, 700}, "1100x700"},
+                                                            {QSize(800, 600).expandedTo(minimum), "800x600"},
+                                                            {minimum, "minimum"}};
+            for (const auto &[size, tag] : sizes) {
+                SCOPED_TRACE(std::string(c.look) + (tabs ? " tabs " : " split ") + tag);
+                auto view = open(QLatin1String(c.look), size,
+                                 {{u"tabLayout"_s, tabs},
+                                  {u"withSongInfo"_s, true},
+                                  {u"activeChannel"_s, kPlaying},
+                                  {u"playerError"_s, u"The stream could not be played."_s}});
+                ASSERT_TRUE(view);
+                QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
+                EXPECT_EQ(window->property("minimumSize").toSizeF(), QSizeF(minimum));
+                view->settle(300);
+                view->screenshot(
+                    u"main-window-%1-%2"_s.arg(tabs ? u"tabs"_s : u"split"_s, QLatin1String(tag)),
+                    QLatin1String(c.look));
+                const QStringList outside = test::focusableControlsOffScreen(view->window().contentItem());
+                EXPECT_TRUE(outside.isEmpty()) << outside.join(u", "_s).toStdString();
+                QQuickItem *list = shown(*view, u"satelliteList"_s);
+                ASSERT_TRUE(list);
+                EXPECT_LE(sceneRect(list).bottom(), size.height() + 0.5);
+            }
+        }
+    }
+};
+
+TEST_F(MainWindowSizes, Light) {
+    checkEverySize(kLooks[0]);
+}
+TEST_F(MainWindowSizes, Dark) {
+    checkEverySize(kLooks[1]);
+}
+TEST_F(MainWindowSizes, Paper) {
+    checkEverySize(kLooks[2]);
+}
+TEST_F(MainWindowSizes, Classic) {
+    checkEverySize(kLooks[3]);
+}
 
 // The tab layout at its smallest size in every look: the mini player, the paper page header, and the
 // sort, More and now-playing sheets, each opened by its button and closed by Escape or a choice.
@@ -945,7 +1059,8 @@ TEST_F(MainWindowView, EmptyListsSayWhatIsEmpty) {
     state(*view)->setProperty("activeTab", 4);
     view->grab();
     ASSERT_TRUE(shown(*view, u"windowSearch"_s));
-    EXPECT_EQ(shown(*view, u"windowSearch"_s)->property("placeholder").toString(), u"Search 51,234 stations"_s);
+    EXPECT_EQ(shown(*view, u"windowSearch"_s)->property("placeholder").toString(),
+              u"Search 51,234 stations"_s);
 
     QObject *tabs = view->root()->property("tabs").value<QObject *>();
     QVariantMap titles = tabs->property("titles").toMap();
