@@ -29,6 +29,7 @@
 #include "Marlune/nowplaying/NowPlayingColumn.h"
 #include "Marlune/nowplaying/NowPlayingRules.h"
 #include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/platform/SettingsFileProblems.h"
 #include "Marlune/playback/ErrorLogUpload.h"
 #include "Marlune/plex/PlexStore.h"
 #include "Marlune/settings/SettingsSheets.h"
@@ -122,6 +123,13 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
         lists_->lookChanged();
         controls_->lookChanged();
     });
+    // A settings file that could not be read or saved, found before the window or while it shows.
+    const auto showSettingsFileNotice = [this] {
+        state_->setSettingsNotice(SettingsFileProblems::shared().notice());
+    };
+    connect(&SettingsFileProblems::shared(), &SettingsFileProblems::noticeChanged, this,
+            showSettingsFileNotice);
+    showSettingsFileNotice();
     const auto musicChoiceStarted = [this] {
         tabs_->setMusicChoiceStarted(stores_->mcStore->isLoading() || stores_->mcStore->hasLoaded());
     };
@@ -437,6 +445,7 @@ void MainWindowController::tuneToFriend(const QString &channel) {
 
 void MainWindowController::dismissNotice(const QString &source) {
     if (source == u"friend") state_->setFriendToast(QString());
+    if (source == u"settings") SettingsFileProblems::shared().dismissNotice();
 }
 
 void MainWindowController::playPlexRow(int row) {

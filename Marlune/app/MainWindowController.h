@@ -164,8 +164,8 @@ public:
     Q_INVOKABLE void stopAllOutputs();
     // Plays the last channel and shows it on its tab.
     Q_INVOKABLE void resumeLastChannel();
-    // A click on a notice: "friend" clears the friends notice (the player's and speakers' notices
-    // clear themselves after their delay).
+    // A click on a notice: "friend" clears the friends notice, "settings" the settings files' notice
+    // (the player's and speakers' notices clear themselves after their delay).
     Q_INVOKABLE void dismissNotice(const QString &source);
     // A track row of the Plex browser was tapped: plays the store's track on `row` when a server and
     // a token are known.

@@ -4,6 +4,7 @@ helpers around xdotool, playerctl and screen grabs."""
 import base64
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -54,6 +55,21 @@ def first_line(proc):
 def post(url, data):
     request = urllib.request.Request(url, data=json.dumps(data).encode(), method="POST")
     urllib.request.urlopen(request, timeout=30).read()
+
+
+def enter_private_network(inside, script):
+    """Runs `script` again, with this script's arguments, inside new network and mount namespaces
+    with its own session bus, and ends with its exit status; `inside` is set in its environment.
+    Answers why not where namespaces are refused."""
+    if shutil.which("unshare") is None:
+        return "unshare is not installed"
+    probe = subprocess.run(["unshare", "--net", "--mount", "true"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        return "unshare --net --mount was refused: " + probe.stderr.strip()
+    env = dict(os.environ, **{inside: "1"})
+    command = ["unshare", "--net", "--mount", "--propagation", "private", "--",
+               "dbus-run-session", "--", sys.executable, os.path.abspath(script)] + sys.argv[1:]
+    sys.exit(subprocess.run(command, env=env).returncode)
 
 
 def run(args, env, check=True, cwd=None, timeout=60):

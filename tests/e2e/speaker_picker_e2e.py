@@ -21,8 +21,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import (LINEUP, first_line, grab, post, print_app_log, private_env, run, show_window, start,  # noqa: E402
-                         start_display, stop_all, wait_for)
+from e2e_session import (LINEUP, enter_private_network, first_line, grab, post, print_app_log,  # noqa: E402
+                         private_env, run, show_window, start, start_display, stop_all, wait_for)
 
 SKIP = 77
 INSIDE = "MARLUNE_E2E_PRIVATE_NETWORK"
@@ -54,19 +54,6 @@ publish-workstation=no
 # sheet is 420 x 520, centred, and its content starts inside the popup's 12-point padding.
 PILL = (820, 669)
 SHEET = (340 + 12, 90 + 12, 420 - 24, 520 - 24)
-
-
-def enter_private_network():
-    """Runs this script again inside new network and mount namespaces, with its own session bus."""
-    if shutil.which("unshare") is None:
-        return "unshare is not installed"
-    probe = subprocess.run(["unshare", "--net", "--mount", "true"], capture_output=True, text=True)
-    if probe.returncode != 0:
-        return "unshare --net --mount was refused: " + probe.stderr.strip()
-    env = dict(os.environ, **{INSIDE: "1"})
-    command = ["unshare", "--net", "--mount", "--propagation", "private", "--",
-               "dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
-    sys.exit(subprocess.run(command, env=env).returncode)
 
 
 def wait_for_output(proc, text, what, timeout=60):
@@ -162,7 +149,7 @@ def main():
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
     if os.environ.get(INSIDE) != "1":
-        problem = enter_private_network()
+        problem = enter_private_network(INSIDE, __file__)
         print("SKIP: the speaker picker end-to-end test needs a private network namespace: " + problem)
         return SKIP
 
