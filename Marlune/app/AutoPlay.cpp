@@ -2,10 +2,10 @@
 
 #include "Marlune/app/PlaybackRouter.h"
 #include "Marlune/app/SpeakerOutput.h"
-#include "Marlune/app/TabRules.h"
 #include "Marlune/app/WindowState.h"
 #include "Marlune/model/LogoCache.h"
 #include "Marlune/model/SettingsStore.h"
+#include "Marlune/model/TabRules.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/playback/PlayerManager.h"
 #include "Marlune/streamserver/CastManager.h"

@@ -1,7 +1,7 @@
 #include "Marlune/app/TabModel.h"
 
-#include "Marlune/app/TabRules.h"
 #include "Marlune/app/WindowPreferences.h"
+#include "Marlune/model/TabRules.h"
 
 #include <QVariantMap>
 

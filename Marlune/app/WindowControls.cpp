@@ -2,12 +2,12 @@
 
 #include "Marlune/app/SettingsReactions.h"
 #include "Marlune/app/TabLists.h"
-#include "Marlune/app/TabRules.h"
 #include "Marlune/app/WindowPreferences.h"
 #include "Marlune/app/WindowState.h"
 #include "Marlune/lists/ListRules.h"
 #include "Marlune/model/LogoCache.h"
 #include "Marlune/model/SettingsStore.h"
+#include "Marlune/model/TabRules.h"
 #include "Marlune/sources/ChannelStore.h"
 
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "Marlune/app/WindowPreferences.h"
 
 #include "Marlune/app/TabLists.h"
-#include "Marlune/app/TabRules.h"
+#include "Marlune/model/TabRules.h"
 #include "Marlune/platform/KeyValueFile.h"
 
 namespace marlune::app {

@@ -1,6 +1,6 @@
 #include "Marlune/settings/LayoutRules.h"
 
-#include "Marlune/app/TabRules.h"
+#include "Marlune/model/TabRules.h"
 #include "Marlune/platform/KeyValueFile.h"
 
 #include <QStringList>

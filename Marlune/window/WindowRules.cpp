@@ -1,7 +1,7 @@
 #include "Marlune/window/WindowRules.h"
 
-#include "Marlune/app/TabRules.h"
 #include "Marlune/model/LogoCache.h"
+#include "Marlune/model/TabRules.h"
 
 #include <QVariantMap>
 

@@ -9,9 +9,10 @@
 - CPU: the window idle for 10 s, then playing a channel from the fixture provider (a real stream,
   decoded by libVLC into a file) with the playing row's equaliser on screen, for 10 s.
 
-Run it on the session bus of its own (playerctl is not needed, the program still wants a bus):
+It runs itself in a network namespace of its own with only loopback and its own session bus (as the
+end-to-end tests do), so no start contacts anything outside this machine:
 
-    dbus-run-session -- python3 bench/window/app_figures.py --marlune build/Marlune/app/marlune \
+    python3 bench/window/app_figures.py --marlune build/Marlune/app/marlune \
         --seed-cache build/bench/window/marlune_seed_channel_cache \
         --seed build/tests/e2e/e2e_seed_settings --source . [--runs 7] [--shots build/screenshots]
 """
@@ -134,6 +135,7 @@ def main():
     parser.add_argument("--shots")
     parser.add_argument("--skip-playing", action="store_true")
     opts = parser.parse_args()
+    e2e.seal("the program's figures")
     if opts.shots:
         os.makedirs(opts.shots, exist_ok=True)
     work = tempfile.mkdtemp(prefix="marlune-figures-")

@@ -1,18 +1,91 @@
-"""What the end-to-end tests and the program's figures share: the processes they start (ended by
-stop_all), a private home and X server, the fixture provider with a real audio stream, and small
-helpers around xdotool, playerctl and screen grabs."""
+"""What the end-to-end tests and the program's figures share: a network namespace of their own
+(seal), the processes they start (ended by stop_all), a private home and X server, the fixture provider
+with a real audio stream, and small helpers around xdotool, playerctl and screen grabs.
+
+Run as a program, it seals any command the same way (for the tests written in shell):
+
+    python3 e2e_session.py "the program test" -- xvfb-run -a bash program_test.sh build/.../marlune
+"""
 import base64
+import fcntl
 import json
 import os
-import shutil
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import time
 import urllib.request
 
 LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
+SKIP = 77  # ctest's SKIP_RETURN_CODE of every end-to-end test
 started = []
+
+SEALED = "MARLUNE_E2E_SEALED"
+# Nothing listens on the discard port in a namespace of our own: a request there is refused at once.
+UNUSED_ADDRESS = "127.0.0.1:9"
+# Every outside address the program uses without being configured, pointed at that port. Tests that
+# need one of them set it to their fixture (the environment wins over marlune.conf).
+OFFLINE_ENDPOINTS = {
+    "MARLUNE_RADIO_BROWSER_BASE_URL": "http://" + UNUSED_ADDRESS,
+    "MARLUNE_APPLE_MUSIC_SEARCH_HOST": UNUSED_ADDRESS,
+    "MARLUNE_SPOTIFY_SEARCH_HOST": UNUSED_ADDRESS,
+    "MARLUNE_YOU_TUBE_SEARCH_HOST": UNUSED_ADDRESS,
+}
+
+
+def _namespace_problem(unshare):
+    try:
+        probe = subprocess.run(unshare + ["--", "true"], capture_output=True, text=True, timeout=60)
+    except FileNotFoundError:
+        return "unshare is not installed"
+    return "" if probe.returncode == 0 else " ".join(unshare) + " was refused: " + probe.stderr.strip()
+
+
+def _bring_up_loopback():
+    # struct ifreq: the interface name, then the flags (SIOCGIFFLAGS / SIOCSIFFLAGS, IFF_UP).
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        request = struct.pack("16sH22x", b"lo", 0)
+        flags = struct.unpack("16sH22x", fcntl.ioctl(s, 0x8913, request))[1]
+        fcntl.ioctl(s, 0x8914, struct.pack("16sH22x", b"lo", flags | 0x1))
+
+
+def sealed():
+    """Whether this process sees no network but an up loopback interface."""
+    if [name for _, name in socket.if_nameindex()] != ["lo"]:
+        return False
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        flags = struct.unpack("16sH22x", fcntl.ioctl(s, 0x8913, struct.pack("16sH22x", b"lo", 0)))[1]
+    return bool(flags & 0x1)
+
+
+def seal(what, command=None, mount=False):
+    """Runs `command` (by default this script again, with its arguments) in a network namespace of its
+    own with only loopback up, on a session bus started inside it (a bus's abstract socket belongs to
+    the namespace it was made in), with OFFLINE_ENDPOINTS in its environment; ends this process with
+    the command's status. In the sealed run it returns at once. Where the machine refuses namespaces
+    it says so and ends with SKIP. `mount` adds a mount namespace of its own (private /run)."""
+    if os.environ.get(SEALED) == "1" and command is None:
+        if not sealed():
+            raise AssertionError("the sealed run still sees a network other than loopback")
+        return
+    unshare = ["unshare", "--net"]
+    if mount:
+        unshare += ["--mount", "--propagation", "private"]
+    if os.geteuid() != 0:
+        unshare.append("--map-root-user")  # root over the new namespaces only
+    problem = _namespace_problem(unshare)
+    if problem:
+        print(f"SKIP: {what} runs the program in a network namespace of its own, which this machine "
+              f"refuses: {problem}", flush=True)
+        sys.exit(SKIP)
+    print(f"{what}: the program runs in a network namespace of its own with only loopback up", flush=True)
+    if command is None:
+        command = [sys.executable, os.path.abspath(sys.argv[0]), *sys.argv[1:]]
+    env = dict(os.environ, **{SEALED: "1"}, **OFFLINE_ENDPOINTS)
+    inner = [sys.executable, os.path.abspath(__file__), "--loopback", "--", "dbus-run-session", "--", *command]
+    sys.exit(subprocess.run(unshare + ["--", *inner], env=env).returncode)
 
 
 def start(args, **kw):
@@ -55,21 +128,6 @@ def first_line(proc):
 def post(url, data):
     request = urllib.request.Request(url, data=json.dumps(data).encode(), method="POST")
     urllib.request.urlopen(request, timeout=30).read()
-
-
-def enter_private_network(inside, script):
-    """Runs `script` again, with this script's arguments, inside new network and mount namespaces
-    with its own session bus, and ends with its exit status; `inside` is set in its environment.
-    Answers why not where namespaces are refused."""
-    if shutil.which("unshare") is None:
-        return "unshare is not installed"
-    probe = subprocess.run(["unshare", "--net", "--mount", "true"], capture_output=True, text=True)
-    if probe.returncode != 0:
-        return "unshare --net --mount was refused: " + probe.stderr.strip()
-    env = dict(os.environ, **{inside: "1"})
-    command = ["unshare", "--net", "--mount", "--propagation", "private", "--",
-               "dbus-run-session", "--", sys.executable, os.path.abspath(script)] + sys.argv[1:]
-    sys.exit(subprocess.run(command, env=env).returncode)
 
 
 def run(args, env, check=True, cwd=None, timeout=60):
@@ -137,7 +195,10 @@ def listening_port(pid):
 
 
 def private_env(work, name=""):
-    """The environment of a program run in a temporary home under `work` (or `work`/`name`)."""
+    """The environment of a program run in a temporary home under `work` (or `work`/`name`). Only a
+    sealed run (see seal) may start the program."""
+    if not sealed():
+        raise AssertionError("call e2e_session.seal() first: the program must not reach outside this machine")
     env = dict(os.environ)
     for var, sub in [("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
                      ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "run")]:
@@ -192,3 +253,13 @@ def print_app_log(path):
     """The end of the program's log, for reading a failure."""
     if os.path.exists(path):
         sys.stderr.write(open(path).read()[-4000:])
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if args[:2] == ["--loopback", "--"]:  # inside the new namespace, before the session bus
+        _bring_up_loopback()
+        os.execvp(args[2], args[2:])
+    if len(args) < 3 or args[1] != "--":
+        sys.exit('usage: e2e_session.py "WHAT IS TESTED" -- COMMAND [ARGS...]')
+    seal(args[0], command=args[2:])

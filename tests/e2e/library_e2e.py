@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""A library song played by the real program: Xvfb, the test's own session bus (run this under
-dbus-run-session), a temporary home, the packaged supysonic server with a small generated library on
+"""A library song played by the real program: its own network namespace with only loopback
+(see e2e_session.seal), Xvfb, the test's own session bus, a temporary home, the packaged supysonic server with a small generated library on
 127.0.0.1, and `marlune` started with the server's address saved in its settings (the server's plain
 password login comes in as the fallback login of the runtime configuration). The test opens the
 library tab, the Songs tile and plays the first song with clicks, then checks that libVLC writes the
 song's audio (file output through MARLUNE_TEST_AUDIO_FILE) and that `playerctl -p marlune` reports
 Playing. It ends every process it started.
 
-    dbus-run-session -- python3 library_e2e.py --marlune build/.../marlune \
+    python3 library_e2e.py --marlune build/.../marlune \
         --seed build/.../e2e_seed_settings --source . --shots build/screenshots
 """
 import argparse
@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import (grab, listening_port, playerctl, print_app_log, private_env, run, show_window, start,  # noqa: E402
+from e2e_session import (seal, grab, listening_port, playerctl, print_app_log, private_env, run, show_window, start,  # noqa: E402
                          start_display, stop_all, wait_for)
 
 USER, PASSWORD = "dj", "s3cret & more"
@@ -60,6 +60,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
+    seal("the library end-to-end test")
     work = tempfile.mkdtemp(prefix="marlune-library-e2e-")
     try:
         env = private_env(work)

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""The real program as a user runs it: Xvfb, the test's own session bus (run this under
-dbus-run-session), a temporary home, the provider fixture with a real audio stream, and `marlune`
+"""The real program as a user runs it: its own network namespace with only loopback (see
+e2e_session.seal), Xvfb, the test's own session bus, a temporary home, the provider fixture with a real audio stream, and `marlune`
 started with a provider login saved in its own files. The test waits for the window, clicks a channel
 row with xdotool, and checks that libVLC writes audio bytes (file output through
 MARLUNE_TEST_AUDIO_FILE), that `playerctl -p marlune` reports Playing with the channel's name, that the
 playing row is highlighted on screen, that Ctrl+F filters the list, and that Space stops playback. It
 ends every process it started.
 
-    dbus-run-session -- python3 main_window_e2e.py --marlune build/.../marlune \
+    python3 main_window_e2e.py --marlune build/.../marlune \
         --seed build/.../e2e_seed_settings --source . --shots build/screenshots
 """
 import argparse
@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from e2e_session import (LINEUP, grab, playerctl, print_app_log, print_request_logs, private_env, run,
+from e2e_session import (seal, LINEUP, grab, playerctl, print_app_log, print_request_logs, private_env, run,
                          show_window, start, start_display, start_provider, stop_all, wait_for)
 
 
@@ -29,6 +29,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
+    seal("the main window end-to-end test")
     work = tempfile.mkdtemp(prefix="marlune-e2e-")
     fixture_logs = []
     try:

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Plex in the real program: Xvfb, the test's own session bus (run this under dbus-run-session), a
-temporary home, a fixture Plex media server (recorded bodies and a real MP3 tone), and `marlune`
+"""Plex in the real program: its own network namespace with only loopback (see e2e_session.seal),
+Xvfb, the test's own session bus, a temporary home, a fixture Plex media server (recorded bodies and a real MP3 tone), and `marlune`
 started signed in to it on the Plex tab. The test clicks through the browser as a user does (the
 "Music" library, the album "Blue Hours", the track "Morning"), and checks that libVLC writes audio
 bytes, that `playerctl -p marlune` reports Playing with the track's title, that the server saw the
 stream request with the token, and that the playing row is marked on screen.
 
-    dbus-run-session -- python3 plex_e2e.py --marlune build/.../marlune --seed build/.../e2e_seed_settings \
+    python3 plex_e2e.py --marlune build/.../marlune --seed build/.../e2e_seed_settings \
         --seed-plex build/.../e2e_seed_plex --source . --shots build/screenshots
 """
 import argparse
@@ -19,7 +19,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import (grab, playerctl, print_app_log, private_env, run, show_window, start, start_display,  # noqa: E402
+from e2e_session import (seal, grab, playerctl, print_app_log, private_env, run, show_window, start, start_display,  # noqa: E402
                          stop_all, wait_for)
 
 TOKEN = "tok-e2e"
@@ -67,6 +67,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
+    seal("the Plex end-to-end test")
     work = tempfile.mkdtemp(prefix="marlune-plex-e2e-")
     seen = []
     try:

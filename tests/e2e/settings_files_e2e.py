@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real program with settings files a crash, another program or the system left behind, in the
-test's own network and mount namespaces with their own session bus (skipped, exit status 77, where
-namespaces are refused). The home holds a provider login (seeded as the app saves it) whose
+test's own network and mount namespaces with their own session bus (see e2e_session.seal; skipped
+where namespaces are refused). The home holds a provider login (seeded as the app saves it) whose
 settings.json was then cut in half, and a whole copy of the settings left under a save's temporary
 name an hour ago. At start the cut file is kept aside, owner-only and byte for byte, under a dated
 name; the leftover copy is gone; the window shows the notice (its banner grey at the top, gone on a
@@ -24,12 +24,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import (enter_private_network, grab, print_app_log, print_request_logs,  # noqa: E402
-                         private_env, run, show_window, start, start_display, start_provider, stop_all,
-                         wait_for)
+from e2e_session import (grab, print_app_log, print_request_logs, private_env, run, seal,  # noqa: E402
+                         show_window, start, start_display, start_provider, stop_all, wait_for)
 
-SKIP = 77
-INSIDE = "MARLUNE_E2E_PRIVATE_NAMESPACES"
 GEOMETRY = (0, 0, 1100, 700)
 # The banner column: 12 points below the window's top, centred; its banners are 10 + text + 10 high.
 BANNER = (550, 12 + 10)
@@ -69,12 +66,9 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
-    if os.environ.get(INSIDE) != "1":
-        problem = enter_private_network(INSIDE, __file__)
-        print("SKIP: the settings files end-to-end test needs private namespaces: " + problem)
-        return SKIP
+    # A mount namespace of its own too: the config folder is made read-only by a bind mount.
+    seal("the settings files end-to-end test", mount=True)
 
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     work = tempfile.mkdtemp(prefix="marlune-settings-e2e-")
     fixture_logs = []
     logs = []

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""A first run of the real program, set up the way a new user does it: Xvfb, the test's own session
-bus (run this under dbus-run-session), an empty temporary home and the provider fixture with a real
+"""A first run of the real program, set up the way a new user does it: its own network
+namespace with only loopback (see e2e_session.seal), Xvfb, the test's own session bus, an empty temporary home and the provider fixture with a real
 audio stream. The setup wizard shows by itself; xdotool types the fixture provider's address and
 login, runs the connection test and finishes the wizard; the channel list fills and a clicked channel
 plays (libVLC writes audio bytes to MARLUNE_TEST_AUDIO_FILE). Then a window icon picked in
 Settings > App changes the window's _NET_WM_ICON (read with xprop), and after a restart with the same
 home the window still shows the picked icon, not the default one. Every process started is ended.
 
-    dbus-run-session -- python3 setup_wizard_e2e.py --marlune build/.../marlune \\
+    python3 setup_wizard_e2e.py --marlune build/.../marlune \\
         --source . --shots build/screenshots
 """
 import argparse
@@ -70,6 +70,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
+    e2e.seal("the setup wizard end-to-end test")
     work = tempfile.mkdtemp(prefix="marlune-wizard-e2e-")
     os.makedirs(opts.shots, exist_ok=True)
     shot = lambda name: os.path.join(opts.shots, "e2e-wizard-" + name + ".png")  # noqa: E731

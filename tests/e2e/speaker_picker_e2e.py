@@ -21,11 +21,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_session import (LINEUP, enter_private_network, first_line, grab, post, print_app_log,  # noqa: E402
-                         private_env, run, show_window, start, start_display, stop_all, wait_for)
+from e2e_session import (LINEUP, first_line, grab, post, print_app_log, private_env, run, seal, show_window,  # noqa: E402
+                         start, start_display, stop_all, wait_for)
 
-SKIP = 77
-INSIDE = "MARLUNE_E2E_PRIVATE_NETWORK"
 SPEAKER = {"uuid": "RINCON_E2E01400", "name": "Kitchen", "host": "127.0.0.2", "port": 1400}
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -148,10 +146,9 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
-    if os.environ.get(INSIDE) != "1":
-        problem = enter_private_network(INSIDE, __file__)
-        print("SKIP: the speaker picker end-to-end test needs a private network namespace: " + problem)
-        return SKIP
+    # The speakers' port 1400 and the stream server's 8765 are fixed, and avahi-daemon needs a /run of
+    # its own: network and mount namespaces.
+    seal("the speaker picker end-to-end test", mount=True)
 
     work = tempfile.mkdtemp(prefix="marlune-speaker-e2e-")
     os.chmod(work, 0o755)

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""The tab layout of the real program (`marlune --tab-layout`) as a user drives it: Xvfb, the test's
-own session bus (run this under dbus-run-session), a temporary home and the fixture provider with a
-real audio stream, as in main_window_e2e.py. A click on a row plays the channel and the mini player
-rises above the tab bar; a click on the mini player opens the now-playing sheet over the window and
-Escape puts it away; the mini player's stop button stops (`playerctl -p marlune status`). It ends every
+"""The tab layout of the real program (`marlune --tab-layout`) as a user drives it: its own
+network namespace with only loopback (see e2e_session.seal), Xvfb, the test's own session bus, a
+temporary home and the fixture provider with a real audio stream, as in main_window_e2e.py. A click
+on a row plays the channel and the mini player rises above the tab bar; a click on the mini player
+opens the now-playing sheet over the window and Escape puts it away; the mini player's stop button stops (`playerctl -p marlune status`). It ends every
 process it started.
 
-    dbus-run-session -- python3 tab_layout_e2e.py --marlune build/.../marlune \
+    python3 tab_layout_e2e.py --marlune build/.../marlune \
         --seed build/.../e2e_seed_settings --source . --shots build/screenshots
 """
 import argparse
@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_session import (grab, playerctl, print_app_log, print_request_logs, private_env, run, show_window,
+from e2e_session import (seal, grab, playerctl, print_app_log, print_request_logs, private_env, run, show_window,
                          start, start_display, start_provider, stop_all, wait_for)
 
 WIDTH, HEIGHT = 420, 700
@@ -31,6 +31,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
     opts = parser.parse_args()
+    seal("the tab layout end-to-end test")
     os.makedirs(opts.shots, exist_ok=True)
     work = tempfile.mkdtemp(prefix="marlune-tabs-e2e-")
     fixture_logs = []

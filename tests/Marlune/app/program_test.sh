@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The `marlune` program on a private session bus and an X server of its own (run under
-# dbus-run-session and xvfb-run): it starts with a fresh home, answers the desktop's Activate once its
-# window is up, hands a second launch's --play-channel to itself, and quits cleanly on SIGTERM with
-# nothing on stderr but the stores' own notes.
+# The `marlune` program on a private session bus and an X server of its own, in a network namespace
+# with only loopback (run under `e2e_session.py ... -- xvfb-run -a`): it starts with a fresh home,
+# answers the desktop's Activate once its window is up, hands a second launch's --play-channel to
+# itself, and quits cleanly on SIGTERM with nothing on stderr but the stores' own notes.
 set -uo pipefail
 program=$1
 work=$(mktemp -d)

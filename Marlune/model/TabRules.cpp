@@ -1,4 +1,4 @@
-#include "Marlune/app/TabRules.h"
+#include "Marlune/model/TabRules.h"
 
 #include "Marlune/platform/KeyValueFile.h"
 

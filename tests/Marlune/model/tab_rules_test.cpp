@@ -1,8 +1,8 @@
 // The tab rules: the stored order text, visible tabs, titles, symbols, the first tab, and the bottom
 // chrome's search field.
-#include "Marlune/app/TabRules.h"
+#include "Marlune/model/TabRules.h"
 #include "Marlune/platform/KeyValueFile.h"
-#include "support/TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
