@@ -16,6 +16,8 @@
 #include "Marlune/sources/RadioBrowserStore.h"
 #include "Marlune/streamserver/CastManager.h"
 
+#include <QPointer>
+
 namespace marlune::app {
 
 AppStores::AppStores(const AppEnvironment &env) {
@@ -46,6 +48,13 @@ AppStores::AppStores(const AppEnvironment &env) {
     customStore = std::make_unique<CustomStore>(*settingsStore, env.http);
     castManager = std::make_unique<streamserver::CastManager>();
     marluneStore = std::make_unique<MarluneServerStore>(env.http, env.personalServerFallback);
+    // Saved library songs are stored without their login and signed for the configured server.
+    favoritesStore->setSnapshotRefresher(
+        [store = QPointer<MarluneServerStore>(marluneStore.get())](const Channel &channel) {
+            return store && channel.id.startsWith(u"mrl-") ? store->refreshedChannel(channel) : channel;
+        });
+    QObject::connect(marluneStore.get(), &MarluneServerStore::generationChanged, favoritesStore.get(),
+                     &FavoritesStore::refreshSnapshots);
     speakers = env.makeSpeakers ? env.makeSpeakers(*this) : std::make_unique<NoSpeakerOutput>();
 }
 

@@ -1,6 +1,7 @@
 #include "Marlune/library/MarluneServerStore.h"
 
 #include "Marlune/model/ErrorLog.h"
+#include "Marlune/model/RemoteImage.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,7 +19,8 @@ MrlResult<SubResponse> judgedReply(const QByteArray &body) {
     if (!envelope) return MrlError::decoding();
     SubResponse &response = envelope->subsonicResponse;
     if (response.status == u"failed"_s) {
-        if (response.error && response.error->message) return MrlError::request(*response.error->message);
+        if (response.error && response.error->message)
+            return MrlError::request(shownServerMessage(*response.error->message));
         return MrlError::request(u"Server error"_s);
     }
     return std::move(response);
@@ -54,6 +56,42 @@ HttpRequest signedRequest(const QUrl &url, std::chrono::milliseconds timeout) {
     return request;
 }
 
+// A reply with the configuration its request was signed with; no reply when the address is bad.
+struct SignedReply {
+    std::optional<HttpResult> reply;
+    MrlServerAccess access;
+    bool learnedPasswordForm = false;
+};
+
+// One "/rest/" call signed with a fresh login query. A server without token logins (error 10 or 41
+// to the token form) is asked once more with the password; when that gets in, the server gets the
+// password form for the rest of the session. A real missing parameter is answered with error 10
+// whatever the login, so a second refusal teaches nothing.
+QCoro::Task<SignedReply> sendSigned(HttpClient &http, MrlServerAccess access, QString path,
+                                    QString extraQuery, std::chrono::milliseconds timeout,
+                                    CancelToken cancel) {
+    SignedReply sent{std::nullopt, std::move(access)};
+    for (bool retried = false;; retried = true) {
+        QString text = sent.access.baseURL + path + u'?' + sent.access.requestQuery();
+        if (!extraQuery.isEmpty()) text += u'&' + extraQuery;
+        const std::optional<QUrl> url = parseServerURL(text);
+        if (!url) co_return sent;
+        sent.reply = co_await http.send(signedRequest(*url, timeout), cancel);
+        const HttpResult &reply = *sent.reply;
+        if (!reply || reply->status < 200 || reply->status > 299) co_return sent;
+        if (!retried && sent.access.hasTypedLogin() && sent.access.form() == MrlLoginForm::token &&
+            refusesTokenLogin(reply->body)) {
+            sent.access = sent.access.withPasswordForm();
+            continue;
+        }
+        if (retried && isAnswer(reply->body)) {
+            MrlLoginForms::rememberPasswordForm(sent.access.baseURL);
+            sent.learnedPasswordForm = true;
+        }
+        co_return sent;
+    }
+}
+
 } // namespace
 
 MarluneServerStore::MarluneServerStore(HttpClient &http, MrlFallbackLogin fallback, QObject *parent)
@@ -63,6 +101,7 @@ MarluneServerStore::MarluneServerStore(HttpClient &http, MrlFallbackLogin fallba
 
 MarluneServerStore::~MarluneServerStore() {
     RedactionSecretsBox::shared().setOwnedSecrets(secretsOwner(), {});
+    setPlainHttpServers(secretsOwner(), {});
 }
 
 // Each store keeps its own entry, so one going away leaves another's secrets in place.
@@ -73,8 +112,10 @@ QString MarluneServerStore::secretsOwner() const {
 void MarluneServerStore::configure(const QString &address, const QString &user, const QString &pass) {
     const QString normalized = normalizeServerURL(address);
     if (normalized == access_.baseURL && user == access_.user && pass == access_.pass) return;
-    access_ = MrlServerAccess(normalized, user, pass, access_.fallback);
+    access_ = MrlServerAccess(normalized, user, pass, access_.fallback, MrlLoginForms::formFor(normalized));
     publishSecrets();
+    // Covers of a server configured with "http://" are not tried over https first.
+    setPlainHttpServers(secretsOwner(), {access_.baseURL});
     if (counts_) {
         counts_.reset();
         Q_EMIT countsChanged();
@@ -93,6 +134,16 @@ void MarluneServerStore::applyLibraryFlags(bool stripTrackNumbers, bool simplify
     raiseGeneration();
 }
 
+void MarluneServerStore::learnPasswordForm(const MrlServerAccess &learned) {
+    // Only for the configuration the request was made with; media addresses made from now on
+    // carry the password form too.
+    if (access_.form() != MrlLoginForm::token || learned.baseURL != access_.baseURL ||
+        learned.user != access_.user || learned.pass != access_.pass)
+        return;
+    access_ = access_.withPasswordForm();
+    publishSecrets();
+}
+
 void MarluneServerStore::raiseGeneration() {
     ++generation_;
     Q_EMIT generationChanged();
@@ -108,42 +159,43 @@ void MarluneServerStore::publishSecrets() const {
     }
     if (!access_.stableSalt().isEmpty()) secrets.append(access_.stableSalt());
     if (!access_.stableToken().isEmpty()) secrets.append(access_.stableToken());
+    // The password form carries the password itself, hex-encoded.
+    if (!access_.pass.isEmpty()) secrets.append(QString::fromLatin1(access_.pass.toUtf8().toHex()));
     RedactionSecretsBox::shared().setOwnedSecrets(secretsOwner(), std::move(secrets));
 }
 
-QCoro::Task<MrlResult<QByteArray>> MarluneServerStore::fetch(QString method, QString extraQuery,
+QCoro::Task<MrlResult<MrlFetched>> MarluneServerStore::fetch(QString method, QString extraQuery,
                                                              CancelToken cancel) {
-    const MrlServerAccess access = access_;
-    if (!access.isConfigured()) co_return MrlError::request(u"No server configured"_s);
-    QString text = access.baseURL + u"/rest/"_s + method + u".view?"_s +
-                   serverAuthQuery(access.user, access.pass, randomSalt(), access.fallback);
-    if (!extraQuery.isEmpty()) text += u'&' + extraQuery;
-    const std::optional<QUrl> url = parseServerURL(text);
-    if (!url) co_return MrlError::request(u"Bad request"_s);
-
-    const HttpResult reply = co_await http_.send(signedRequest(*url, requestTimeout_), cancel);
+    if (!access_.isConfigured()) co_return MrlError::request(u"No server configured"_s);
+    const QPointer<MarluneServerStore> self(this);
+    SignedReply sent = co_await sendSigned(http_, access_, u"/rest/"_s + method + u".view"_s,
+                                           std::move(extraQuery), requestTimeout_, cancel);
+    if (!sent.reply) co_return MrlError::request(u"Bad request"_s);
+    const HttpResult &reply = *sent.reply;
     if (!reply) co_return MrlError::fromHttp(reply.error());
     if (cancel.isCancelled()) co_return MrlError::cancelled();
     if (reply->status < 200 || reply->status > 299)
         co_return MrlError::request(u"HTTP "_s + QString::number(reply->status));
-    co_return reply->body;
+    if (sent.learnedPasswordForm && self) self->learnPasswordForm(sent.access);
+    co_return MrlFetched{reply->body, std::move(sent.access)};
 }
 
 QCoro::Task<MrlResult<SubResponse>> MarluneServerStore::request(QString method, QString extraQuery,
                                                                 CancelToken cancel) {
-    MrlResult<QByteArray> body = co_await fetch(std::move(method), std::move(extraQuery), cancel);
-    if (!body) co_return body.error();
-    co_return co_await judgedReplyOffMain(std::move(body).value());
+    MrlResult<MrlFetched> fetched = co_await fetch(std::move(method), std::move(extraQuery), cancel);
+    if (!fetched) co_return fetched.error();
+    co_return co_await judgedReplyOffMain(std::move(fetched).value().body);
 }
 
 QCoro::Task<MrlResult<MrlRows>> MarluneServerStore::fetchRows(QString method, QString extraQuery,
                                                               MrlReplyPart part, CancelToken cancel) {
-    // The configuration the request is signed with is the one its rows are made with.
-    const MrlServerAccess access = access_;
     const bool strip = stripTrackNumbers_;
-    MrlResult<QByteArray> body = co_await fetch(std::move(method), std::move(extraQuery), cancel);
-    if (!body) co_return body.error();
-    MrlResult<MrlRows> rows = co_await rowsOffMain(std::move(body).value(), part, access, strip);
+    MrlResult<MrlFetched> fetched = co_await fetch(std::move(method), std::move(extraQuery), cancel);
+    if (!fetched) co_return fetched.error();
+    // The configuration the request was signed with is the one its rows are made with.
+    MrlFetched reply = std::move(fetched).value();
+    MrlResult<MrlRows> rows =
+        co_await rowsOffMain(std::move(reply.body), part, std::move(reply.access), strip);
     if (cancel.isCancelled()) co_return MrlError::cancelled();
     co_return rows;
 }
@@ -235,10 +287,11 @@ QCoro::Task<> MarluneServerStore::loadStatus() {
 QCoro::Task<> MarluneServerStore::loadHubArt() {
     if (!isConfigured() || !hubArt_.isEmpty()) co_return;
     const int generation = generation_;
-    const MrlServerAccess access = access_;
     const QPointer<MarluneServerStore> self(this);
     const MrlResult<SubResponse> reply = co_await request(u"getAlbumList2"_s, u"type=random&size=24"_s);
     if (!self || generation != generation_ || !reply) co_return;
+    // Read now: the request may have learned that this server takes only the password form.
+    const MrlServerAccess &access = access_;
     QStringList art;
     if (reply->albumList2 && reply->albumList2->album)
         for (const SubAlbum &album : *reply->albumList2->album)
@@ -252,12 +305,18 @@ QCoro::Task<> MarluneServerStore::loadHubArt() {
 }
 
 void MarluneServerStore::loadHub() {
+    // One load per configuration at a time: the hub shown again while it loads asks nothing more.
+    if (hubLoading_ && hubLoadGeneration_ == generation_) return;
     hubTask(this);
 }
 
 QCoro::Task<> MarluneServerStore::hubTask(QPointer<MarluneServerStore> self) {
+    const int generation = self->generation_;
+    self->hubLoading_ = true;
+    self->hubLoadGeneration_ = generation;
     co_await self->loadHubArt();
     if (self) co_await self->loadStatus();
+    if (self && self->hubLoadGeneration_ == generation) self->hubLoading_ = false;
 }
 
 Channel MarluneServerStore::songChannel(const SubSong &song) const {
@@ -281,12 +340,10 @@ QCoro::Task<MrlLoginResult> MarluneServerStore::testLogin(HttpClient &http, QStr
                                                           std::chrono::milliseconds timeout) {
     const QString base = normalizeServerURL(address);
     if (base.isEmpty()) co_return MrlLoginResult{u"Enter a server address"_s, true};
-    const QString text =
-        base + u"/rest/ping.view?"_s + serverAuthQuery(trimSpaces(user), pass, randomSalt(), fallback);
-    const std::optional<QUrl> url = parseServerURL(text);
-    if (!url) co_return MrlLoginResult{u"That address isn't valid"_s, true};
-
-    const HttpResult reply = co_await http.send(signedRequest(*url, timeout));
+    const MrlServerAccess access(base, trimSpaces(user), pass, fallback, MrlLoginForms::formFor(base));
+    const SignedReply sent = co_await sendSigned(http, access, u"/rest/ping.view"_s, {}, timeout, {});
+    if (!sent.reply) co_return MrlLoginResult{u"That address isn't valid"_s, true};
+    const HttpResult &reply = *sent.reply;
     if (!reply) co_return MrlLoginResult{serverErrorMessage(reply.error()), true};
     if (reply->status < 200 || reply->status > 299)
         co_return MrlLoginResult{u"Server answered HTTP "_s + QString::number(reply->status), true};
@@ -295,7 +352,7 @@ QCoro::Task<MrlLoginResult> MarluneServerStore::testLogin(HttpClient &http, QStr
     const SubResponse &response = envelope->subsonicResponse;
     if (response.status == u"failed"_s) {
         if (response.error && response.error->message)
-            co_return MrlLoginResult{*response.error->message, true};
+            co_return MrlLoginResult{shownServerMessage(*response.error->message), true};
         co_return MrlLoginResult{u"Server rejected the login"_s, true};
     }
     co_return MrlLoginResult{response.serverVersion, false};

@@ -1,8 +1,9 @@
 #pragma once
 // The client of the user's personal media server (a Subsonic-compatible REST API plus its own
 // status path). Holds the normalised address and login, signs every request with a fresh salt and
-// token, loads library pages as rows, makes songs into playable "mrl-" channels with stable stream
-// and cover addresses, and publishes the library counts and the hub's cover art.
+// token (or, for a server that turns token logins away with error 10 or 41, with the password form
+// from then on in this session), loads library pages as rows, makes songs into playable "mrl-" channels with
+// stable stream and cover addresses, and publishes the library counts and the hub's cover art.
 //
 //   MarluneServerStore store(http);                      // one per main window, main thread
 //   store.configure(settings.marluneServerUrl, settings.marluneServerUser, settings.marluneServerPass);
@@ -12,8 +13,9 @@
 //
 // Every change of address, login or a flag raises `generation`; pages reload on it. A status or
 // hub-art reply from an older generation is dropped, so the new server's counts still load.
-// Stream and cover addresses carry a login that replays: the store keeps its salt and token (and
-// the fallback password) in the error log's secret list, and nothing here logs an address.
+// Stream and cover addresses carry a login that replays: the store keeps its salt and token (the
+// hex password and the fallback password) in the error log's secret list, and nothing here logs an
+// address.
 
 #include "Marlune/library/MrlError.h"
 #include "Marlune/library/MrlLibrary.h"
@@ -30,6 +32,12 @@
 #include <optional>
 
 namespace marlune::app {
+
+// A reply's body with the configuration its request was signed with.
+struct MrlFetched {
+    QByteArray body;
+    MrlServerAccess access;
+};
 
 // Outcome of a connection test: the reason when failed, else the server's version (or none).
 struct MrlLoginResult {
@@ -88,7 +96,7 @@ public:
 
     // The first page of a list, or the whole content of an item page.
     QCoro::Task<MrlResult<MrlRows>> load(MrlDest dest, CancelToken cancel = {});
-    // Up to 100 further albums of "alphabeticalByName" or "recent" from `offset`.
+    // Up to 100 further albums of "alphabeticalByName" or "newest" from `offset`.
     QCoro::Task<MrlResult<QList<MrlAlbum>>> loadMore(QString listType, qint64 offset,
                                                      CancelToken cancel = {});
     // At most 60 artists, 60 albums or 80 songs of the whole library matching `query`.
@@ -97,7 +105,8 @@ public:
     // Fill counts / hub art once per configuration; never fail (a failure leaves them as they were).
     QCoro::Task<> loadStatus();
     QCoro::Task<> loadHubArt();
-    // What the hub does when shown or when the generation changes: hub art, then counts.
+    // What the hub does when shown or when the generation changes: hub art, then counts (each only
+    // while missing). A load already running for this configuration is not started again.
     Q_INVOKABLE void loadHub();
 
     QString streamURL(const QString &songId) const { return access_.streamURL(songId); }
@@ -124,11 +133,12 @@ Q_SIGNALS:
     void hubArtChanged();
 
 private:
-    QCoro::Task<MrlResult<QByteArray>> fetch(QString method, QString extraQuery, CancelToken cancel);
+    QCoro::Task<MrlResult<MrlFetched>> fetch(QString method, QString extraQuery, CancelToken cancel);
     QCoro::Task<MrlResult<MrlRows>> fetchRows(QString method, QString extraQuery, MrlReplyPart part,
                                               CancelToken cancel);
     static QCoro::Task<> hubTask(QPointer<MarluneServerStore> self);
     void raiseGeneration();
+    void learnPasswordForm(const MrlServerAccess &learned);
     void publishSecrets() const;
     QString secretsOwner() const;
 
@@ -139,6 +149,8 @@ private:
     std::optional<MrlCounts> counts_;
     QStringList hubArt_;
     int generation_ = 0;
+    bool hubLoading_ = false;
+    int hubLoadGeneration_ = -1;
     std::chrono::milliseconds requestTimeout_ = kRequestTimeout;
 };
 

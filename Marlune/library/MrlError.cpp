@@ -9,6 +9,13 @@ MrlError MrlError::fromHttp(HttpError error) {
     return {Kind::Transport, {}, std::move(error)};
 }
 
+QString shownServerMessage(const QString &message) {
+    if (message.size() <= kMaxServerMessage) return message;
+    qsizetype cut = kMaxServerMessage - 1;
+    if (message[cut - 1].isHighSurrogate()) --cut; // never half a character
+    return message.left(cut) + u'\u2026';
+}
+
 QString serverErrorText(const MrlError &error) {
     switch (error.kind) {
     case MrlError::Kind::Request:

@@ -46,6 +46,11 @@ private:
     std::variant<T, MrlError> value_;
 };
 
+// A server's own failure message as it may be shown: at most kMaxServerMessage characters, the
+// cut marked with an ellipsis (a server can send a whole page as its message).
+inline constexpr qsizetype kMaxServerMessage = 300;
+QString shownServerMessage(const QString &message);
+
 // The text of a failed library load or search: a request failure's message, "The server sent an
 // answer this app can't read" for an unreadable reply, else serverErrorMessage().
 QString serverErrorText(const MrlError &error);

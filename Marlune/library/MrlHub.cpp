@@ -64,8 +64,8 @@ MrlHubPage::MrlHubPage(MarluneServerStore &store, Clock &clock, QObject *parent)
 }
 
 void MrlHubPage::shown() {
-    if (shown_) return;
     shown_ = true;
+    // Every showing: art or counts that failed to load (a server not reachable yet) are asked again.
     store_.loadHub();
 }
 

@@ -3,7 +3,8 @@
 // four cover candidate lists and the accessibility label), refreshed in place when the store's
 // hub art changes; and the hub page's state: its song search, whose query comes from the hub's own
 // field or, when the window lends its search text, from that text; the hub's art and counts load
-// when the page is first shown and again on every change of the store's generation. Main thread.
+// each time the page is shown while they are missing, and again on every change of the store's
+// generation once it has been shown. Main thread.
 //
 //   MrlHubPage hub(store, clock);
 //   hub.shown();                    // loads hub art, then the library counts
@@ -62,7 +63,8 @@ public:
     const QString &paperQuery() const { return paperQuery_; }
     void setPaperQuery(const QString &query);
 
-    // The hub came on screen: its art and counts load (once; then on each generation change).
+    // The hub came on screen: its art and counts load where they are missing (and from now on on
+    // each generation change).
     Q_INVOKABLE void shown();
 
 Q_SIGNALS:

@@ -5,7 +5,7 @@ import Marlune.Ui
 import Marlune.Library
 
 // The library hub: six tiles over cover collages, or the song search's results while it has a
-// query. Its art and counts load when first shown.
+// query. Its art and counts load each time it is shown (when missing).
 Rectangle {
     id: root
     property var hub: null
@@ -14,8 +14,11 @@ Rectangle {
     signal openRow(var rows, int index)
     color: Theme.ground
 
-    Component.onCompleted: if (hub) hub.shown()
-    onHubChanged: if (hub) hub.shown()
+    // Shown again when a page above it is closed, or when the library tab comes back.
+    Component.onCompleted: if (hub && visible) hub.shown()
+    onHubChanged: if (hub && visible) hub.shown()
+    onVisibleChanged: if (hub && visible) hub.shown()
+    StackView.onActivating: if (hub) hub.shown()
 
     Flickable {
         id: flick

@@ -126,7 +126,8 @@ QString MrlDest::pagedListType() const {
     case Kind::albums:
         return u"alphabeticalByName"_s;
     case Kind::recent:
-        return u"recent"_s;
+        // "newest" is what was added last; the API's "recent" is what was played last.
+        return u"newest"_s;
     default:
         return {};
     }

@@ -95,7 +95,7 @@ struct MrlDest {
     static MrlDest mix(QString id, QString name) { return {Kind::mix, std::move(id), std::move(name)}; }
     bool operator==(const MrlDest &) const = default;
 
-    // The list type of an album list that pages on ("alphabeticalByName", "recent"), else empty.
+    // The list type of an album list that pages on ("alphabeticalByName", "newest"), else empty.
     QString pagedListType() const;
     MrlSearchKind searchKind() const;
 };

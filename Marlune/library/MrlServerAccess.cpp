@@ -1,9 +1,11 @@
 #include "Marlune/library/MrlServerAccess.h"
 
+#include "Marlune/library/SubEnvelope.h"
 #include "Marlune/platform/RuntimeConfig.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -109,8 +111,12 @@ QString randomSalt() {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
 }
 
+QString encodedPassword(const QString &pass) {
+    return u"enc:"_s + QString::fromLatin1(pass.toUtf8().toHex());
+}
+
 QString serverAuthQuery(const QString &user, const QString &pass, const QString &salt,
-                        const MrlFallbackLogin &fallback) {
+                        const MrlFallbackLogin &fallback, MrlLoginForm form) {
     const QString tail = QLatin1String(kMrlQueryTail);
     if (user.isEmpty() && pass.isEmpty()) {
         if (!fallback.isSet()) return tail;
@@ -118,7 +124,55 @@ QString serverAuthQuery(const QString &user, const QString &pass, const QString 
         return u"u="_s + mrlQueryEncoded(fallback.user) + u"&p="_s + mrlQueryEncoded(fallback.pass) + u'&' +
                tail;
     }
+    // "enc:" and hex digits need no encoding; sent as servers document them.
+    if (form == MrlLoginForm::password)
+        return u"u="_s + mrlQueryEncoded(user) + u"&p="_s + encodedPassword(pass) + u'&' + tail;
     return u"u="_s + mrlQueryEncoded(user) + u"&t="_s + md5Hex(pass + salt) + u"&s="_s + salt + u'&' + tail;
+}
+
+namespace MrlLoginForms {
+
+namespace {
+QSet<QString> &passwordFormServers() {
+    static QSet<QString> servers;
+    return servers;
+}
+} // namespace
+
+MrlLoginForm formFor(const QString &baseURL) {
+    return passwordFormServers().contains(baseURL) ? MrlLoginForm::password : MrlLoginForm::token;
+}
+
+void rememberPasswordForm(const QString &baseURL) {
+    if (!baseURL.isEmpty()) passwordFormServers().insert(baseURL);
+}
+
+void resetForTesting() {
+    passwordFormServers().clear();
+}
+
+} // namespace MrlLoginForms
+
+namespace {
+// A failure envelope is a few hundred bytes; a body larger than this is an answer.
+constexpr qsizetype kLargestFailure = 64 * 1024;
+
+std::optional<SubResponse> failure(const QByteArray &body) {
+    if (body.size() > kLargestFailure) return std::nullopt;
+    auto envelope = decodeSubEnvelope(body);
+    if (!envelope || envelope->subsonicResponse.status != u"failed"_s) return std::nullopt;
+    return std::move(envelope->subsonicResponse);
+}
+} // namespace
+
+bool refusesTokenLogin(const QByteArray &body) {
+    const auto failed = failure(body);
+    if (!failed || !failed->error || !failed->error->code) return false;
+    return *failed->error->code == 10 || *failed->error->code == 41;
+}
+
+bool isAnswer(const QByteArray &body) {
+    return !failure(body);
 }
 
 std::optional<QUrl> parseServerURL(const QString &text) {
@@ -129,20 +183,29 @@ std::optional<QUrl> parseServerURL(const QString &text) {
     return url;
 }
 
-QString stableURLAuthQuery(const QString &user, const QString &pass, const MrlFallbackLogin &fallback) {
+QString stableURLAuthQuery(const QString &user, const QString &pass, const MrlFallbackLogin &fallback,
+                           MrlLoginForm form) {
     const bool fallbackForm = user.isEmpty() && pass.isEmpty();
-    return serverAuthQuery(user, pass, fallbackForm ? QString() : stableSaltOf(pass), fallback);
+    return serverAuthQuery(user, pass, fallbackForm ? QString() : stableSaltOf(pass), fallback, form);
 }
 
 MrlServerAccess::MrlServerAccess(QString normalizedBaseURL, QString user_, QString pass_,
-                                 MrlFallbackLogin fallback_)
+                                 MrlFallbackLogin fallback_, MrlLoginForm form)
     : baseURL(std::move(normalizedBaseURL)), user(std::move(user_)), pass(std::move(pass_)),
-      fallback(std::move(fallback_)) {
-    if (!user.isEmpty() || !pass.isEmpty()) {
+      fallback(std::move(fallback_)), form_(form) {
+    if (hasTypedLogin()) {
         stableSalt_ = stableSaltOf(pass);
         stableToken_ = md5Hex(pass + stableSalt_);
     }
-    stableQuery_ = serverAuthQuery(user, pass, stableSalt_, fallback);
+    stableQuery_ = serverAuthQuery(user, pass, stableSalt_, fallback, form_);
+}
+
+MrlServerAccess MrlServerAccess::withPasswordForm() const {
+    return MrlServerAccess(baseURL, user, pass, fallback, MrlLoginForm::password);
+}
+
+QString MrlServerAccess::requestQuery() const {
+    return serverAuthQuery(user, pass, randomSalt(), fallback, form_);
 }
 
 QString MrlServerAccess::streamURL(const QString &songId) const {

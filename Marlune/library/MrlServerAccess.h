@@ -37,16 +37,37 @@ QString mrlQueryEncoded(const QString &value);
 QString md5Hex(const QString &text);
 // 16 lower-case hex digits from the system's secure random source.
 QString randomSalt();
-// "u=..&t=..&s=..&v=1.16.1&c=marlune-ios&f=json"; with an empty user and password the fallback
-// "u=..&p=..&<tail>" (or the tail alone while no fallback login is set).
+// How a typed login is sent: as a token of the password and a salt, or as the password itself
+// ("p=enc:" + its UTF-8 bytes in hex), which servers without token logins (error 10 or 41) need.
+enum class MrlLoginForm { token, password };
+
+// "u=..&t=..&s=..&v=1.16.1&c=marlune-ios&f=json" (the password form: "u=..&p=enc:..&<tail>"); with
+// an empty user and password the fallback "u=..&p=..&<tail>" (or the tail alone while no fallback
+// login is set).
 QString serverAuthQuery(const QString &user, const QString &pass, const QString &salt,
-                        const MrlFallbackLogin &fallback);
+                        const MrlFallbackLogin &fallback, MrlLoginForm form = MrlLoginForm::token);
+// "enc:" and the lower-case hex of the password's UTF-8 bytes.
+QString encodedPassword(const QString &pass);
+
+// Servers (normalised addresses) that turned the token form of a typed login away in this session:
+// every later request to them uses the password form at once. Main thread only.
+namespace MrlLoginForms {
+MrlLoginForm formFor(const QString &baseURL);
+void rememberPasswordForm(const QString &baseURL);
+void resetForTesting();
+} // namespace MrlLoginForms
+// Whether a reply turns the token form away: a failed envelope with error 10 (a required parameter
+// is missing: the server knows only "p") or 41 (token login not supported for this user).
+bool refusesTokenLogin(const QByteArray &body);
+// Whether a reply is an answer rather than a failed envelope (a large body always is).
+bool isAnswer(const QByteArray &body);
 // Parses a composed request address; nullopt unless it is a valid http(s) URL with a host.
 std::optional<QUrl> parseServerURL(const QString &text);
 
 struct MrlServerAccess {
     MrlServerAccess() = default;
-    MrlServerAccess(QString normalizedBaseURL, QString user, QString pass, MrlFallbackLogin fallback);
+    MrlServerAccess(QString normalizedBaseURL, QString user, QString pass, MrlFallbackLogin fallback,
+                    MrlLoginForm form = MrlLoginForm::token);
 
     QString baseURL; // normalised; empty = no server
     QString user;
@@ -54,9 +75,16 @@ struct MrlServerAccess {
     MrlFallbackLogin fallback;
 
     bool isConfigured() const { return !baseURL.isEmpty(); }
+    // A login typed in the settings (else the fallback login, which is always the password form).
+    bool hasTypedLogin() const { return !user.isEmpty() || !pass.isEmpty(); }
+    MrlLoginForm form() const { return form_; }
+    // This configuration with the password form of its typed login.
+    MrlServerAccess withPasswordForm() const;
+    // The login query of one request: a fresh salt per call in the token form.
+    QString requestQuery() const;
     // The login query of media addresses, the same for the same login (computed once).
     const QString &stableQuery() const { return stableQuery_; }
-    // The salt and token inside stableQuery() (empty for the fallback form): they replay the login.
+    // The salt and token of the token form (empty without a typed login): they replay the login.
     const QString &stableSalt() const { return stableSalt_; }
     const QString &stableToken() const { return stableToken_; }
 
@@ -65,13 +93,15 @@ struct MrlServerAccess {
     QString coverArtURL(const QString &coverArtId) const;
 
 private:
+    MrlLoginForm form_ = MrlLoginForm::token;
     QString stableQuery_;
     QString stableSalt_;
     QString stableToken_;
 };
 
-// The query of media addresses: the fallback form with an empty login; otherwise the token form
-// whose salt is the first 16 digits of md5Hex(salt prefix + pass).
-QString stableURLAuthQuery(const QString &user, const QString &pass, const MrlFallbackLogin &fallback);
+// The query of media addresses: the fallback form with an empty login; otherwise the given form,
+// the token form with the salt of the first 16 digits of md5Hex(salt prefix + pass).
+QString stableURLAuthQuery(const QString &user, const QString &pass, const MrlFallbackLogin &fallback,
+                           MrlLoginForm form = MrlLoginForm::token);
 
 } // namespace marlune::app

@@ -1,34 +1,42 @@
 #include "Marlune/model/LogoSession.h"
 
+#include "Marlune/platform/LoginQuery.h"
 #include "Marlune/platform/Paths.h"
 
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFile>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QPointer>
-#include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace marlune::app {
 
 namespace {
 
-const QString kTokenItem = QStringLiteral("X-Plex-Token");
+// Whether a body is a picture (by its first bytes): a server may answer 200 with an error page or
+// a JSON error for an album without art, which must not stand in for the picture.
+bool isImage(const QByteArray &body) {
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    return !QImageReader::imageFormat(&buffer).isEmpty();
+}
 
-// The address a logo is kept under: without the access token, which must never reach the disk.
-// The token does not change which image the server answers.
-QUrl cacheUrl(const QUrl &url, QByteArray *token) {
-    QUrlQuery query(url);
-    bool found = false;
-    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded))
-        if (name.compare(kTokenItem, Qt::CaseInsensitive) == 0) {
-            if (token && !value.isEmpty()) *token = value.toUtf8();
-            query.removeAllQueryItems(name);
-            found = true;
-        }
-    if (!found) return url;
-    QUrl stripped = url;
-    stripped.setQuery(query);
-    return stripped;
+// Copies an earlier version kept under addresses with a login in them: the keys alone replay it.
+void removeEntriesWithLogins(const QString &dir) {
+    const QNetworkDiskCache reader;
+    QDirIterator it(dir, {QStringLiteral("*.d")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QUrl url = reader.fileMetaData(path).url();
+        if (url.isValid() && withoutLoginItems(url) != url) QFile::remove(path);
+    }
 }
 
 } // namespace
@@ -46,9 +54,12 @@ LogoSession::LogoSession(QString diskCacheDir, QObject *parent)
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     });
     memory_.setMaxCost(kMemoryBytes);
+    sweep_ = QtConcurrent::run(&removeEntriesWithLogins, diskCacheDir);
 }
 
-LogoSession::~LogoSession() = default;
+LogoSession::~LogoSession() {
+    sweep_.waitForFinished();
+}
 
 LogoSession &LogoSession::shared() {
     static auto *session = new LogoSession(paths::cacheDir() + u"/logos");
@@ -65,6 +76,12 @@ std::optional<HttpResponse> LogoSession::readDisk(const QUrl &url) {
     for (const auto &[name, value] : meta.rawHeaders())
         response.headers.append({name, value});
     response.body = device->readAll();
+    if (!isImage(response.body)) {
+        // Kept by an earlier version, which stored error pages too.
+        device.reset();
+        diskCache_->remove(url);
+        return std::nullopt;
+    }
     return response;
 }
 
@@ -87,9 +104,12 @@ bool LogoSession::storeOnDisk(const QUrl &url, const HttpResponse &response) {
     return true;
 }
 
-QCoro::Task<HttpResult> LogoSession::fetch(QUrl url, CancelToken cancel) {
-    QByteArray token;
-    const QUrl cached = cacheUrl(url, &token);
+QCoro::Task<HttpResult> LogoSession::fetch(QUrl url, CancelToken cancel,
+                                           std::chrono::milliseconds connectTimeout) {
+    // Kept under the address without its login, which must never reach the disk; the login does
+    // not change which image the server answers.
+    QStringList secrets;
+    const QUrl cached = withoutLoginItems(url, &secrets);
     const QString key = cached.toString(QUrl::FullyEncoded);
     if (const HttpResponse *hit = memory_.object(key)) co_return *hit;
     if (auto stored = readDisk(cached)) {
@@ -100,16 +120,22 @@ QCoro::Task<HttpResult> LogoSession::fetch(QUrl url, CancelToken cancel) {
     HttpRequest request{url};
     request.acceptAnyStatus = true;
     request.maxBodyBytes = kMaxBodyBytes;
+    request.connectTimeout = connectTimeout;
     // Logos are public and often moved to plain http; an address that signs in never is.
     if (!carriesLogin(url)) request.redirects = HttpRequest::Redirects::Any;
     const QPointer<LogoSession> self(this);
     HttpResult result = co_await http_->send(std::move(request), std::move(cancel));
-    // Only successful answers are kept: an error page must not stand in for the logo forever.
-    if (self && result && result->status >= 200 && result->status <= 299) {
+    // Only successful answers that are pictures are kept: an error must not stand in for the logo
+    // forever.
+    if (self && result && result->status >= 200 && result->status <= 299 && isImage(result->body)) {
         HttpResponse kept = *result;
-        // A header that echoes the address (Content-Location, say) would carry the token too.
-        if (!token.isEmpty())
-            kept.headers.removeIf([&](const auto &header) { return header.second.contains(token); });
+        // A header that echoes the address (Content-Location, say) would carry the login too.
+        kept.headers.removeIf([&](const auto &header) {
+            return std::any_of(secrets.cbegin(), secrets.cend(), [&](const QString &secret) {
+                return header.second.contains(secret.toUtf8()) ||
+                       header.second.contains(QUrl::toPercentEncoding(secret));
+            });
+        });
         storeOnDisk(cached, kept);
         memory_.insert(key, new HttpResponse(*result), std::max<qsizetype>(1, result->body.size()));
     }

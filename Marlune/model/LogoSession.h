@@ -1,6 +1,7 @@
 #pragma once
 // The one loader for logos and artwork: a cached copy answers whatever its age or expiry (16 MiB in
-// memory, 256 MiB on disk in cacheDir()/logos); only a URL never fetched goes to the network.
+// memory, 256 MiB on disk in cacheDir()/logos); only a URL never fetched goes to the network. Copies
+// are kept under their address without login items, so no login reaches the disk.
 // Certificate errors are never ignored. Main thread only; shared() is made on first use.
 // Built into Marlune::Model (no libVLC).
 
@@ -8,6 +9,7 @@
 
 #include <QByteArray>
 #include <QCache>
+#include <QFuture>
 #include <QString>
 #include <QUrl>
 
@@ -34,7 +36,10 @@ public:
     static LogoSession &shared();
 
     // A plain GET; any HTTP status is a response (callers decide). Transport errors as HttpError.
-    QCoro::Task<HttpResult> fetch(QUrl url, CancelToken cancel = {});
+    // Only a successful answer that is a picture is kept, under the address without its login
+    // items (LoginQuery.h). A `connectTimeout` gives up on a connection not up within it.
+    QCoro::Task<HttpResult> fetch(QUrl url, CancelToken cancel = {},
+                                  std::chrono::milliseconds connectTimeout = std::chrono::milliseconds{0});
 
 private:
     bool storeOnDisk(const QUrl &url, const HttpResponse &response);
@@ -44,6 +49,7 @@ private:
     QNetworkDiskCache *diskCache_ = nullptr;
     std::unique_ptr<HttpClient> http_;
     QCache<QString, HttpResponse> memory_;
+    QFuture<void> sweep_; // removes copies an earlier version kept under addresses with a login
 };
 
 } // namespace marlune::app

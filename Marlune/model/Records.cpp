@@ -1,6 +1,7 @@
 #include "Marlune/model/Records.h"
 
 #include "Marlune/platform/HttpClient.h"
+#include "Marlune/platform/LoginQuery.h"
 
 #include <QHashFunctions>
 #include <QTextBoundaryFinder>
@@ -218,10 +219,45 @@ void to_json(Json &j, const ResolvedTrack &v) {
 
 std::optional<QUrl> PlexTrack::thumbURL(const QString &serverBase, const QString &token) const {
     if (!thumbPath) return std::nullopt;
-    const QString text = serverBase + *thumbPath + u"?X-Plex-Token=" + token;
-    const QUrl url = outsideUrl(text);
-    if (!url.isValid() || text.isEmpty()) return std::nullopt;
+    return plexServerURL(serverBase, *thumbPath, token);
+}
+
+std::optional<QUrl> PlexTrack::streamURL(const QString &serverBase, const QString &token) const {
+    return plexServerURL(serverBase, partKey, token);
+}
+
+std::optional<QUrl> plexServerURL(const QString &serverBase, const QString &path, const QString &token) {
+    QUrl url(serverBase.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
+    // Path, query and fragment of the server's text, split here so that none of it can be read
+    // as a scheme or an authority.
+    QString ownPath = path.trimmed();
+    if (const qsizetype hash = ownPath.indexOf(u'#'); hash >= 0) ownPath.truncate(hash);
+    QString query;
+    if (const qsizetype mark = ownPath.indexOf(u'?'); mark >= 0) {
+        query = ownPath.mid(mark + 1);
+        ownPath.truncate(mark);
+    }
+    if (!ownPath.startsWith(u'/')) ownPath.prepend(u'/');
+    QString basePath = url.path(QUrl::FullyEncoded);
+    while (basePath.endsWith(u'/'))
+        basePath.chop(1);
+    url.setPath(basePath + ownPath, QUrl::TolerantMode);
+    if (!query.isEmpty()) query += u'&';
+    url.setQuery(query + u"X-Plex-Token=" + percentEncoded(token), QUrl::TolerantMode);
+    url.setFragment(QString());
+    if (!url.isValid()) return std::nullopt;
     return url;
+}
+
+Channel storedChannel(const Channel &channel) {
+    if (!channel.id.startsWith(u"mrl-")) return channel;
+    Channel stored = channel;
+    stored.logo = withoutLoginItems(channel.logo);
+    stored.url = withoutLoginItems(channel.url);
+    return stored;
 }
 
 QString channelFavoriteKey(const Channel &channel) {

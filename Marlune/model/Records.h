@@ -97,10 +97,17 @@ struct PlexTrack {
     QString partKey;
     bool operator==(const PlexTrack &) const = default;
 
-    // base + thumbPath + "?X-Plex-Token=" + token, unescaped; nullopt without a thumb or when the
-    // joined text is not a valid URL.
+    // plexServerURL of thumbPath; nullopt without a thumb.
     std::optional<QUrl> thumbURL(const QString &serverBase, const QString &token) const;
+    // plexServerURL of partKey, the address the track streams from.
+    std::optional<QUrl> streamURL(const QString &serverBase, const QString &token) const;
 };
+
+// A path from the Plex media server's data (a thumbnail, a part) on the server's address, with the
+// token as the query item "X-Plex-Token". The path is joined as a path, so whatever it holds
+// ("@host", "//host", a query) the request stays with the server's scheme, host and port; spaces
+// and the like are encoded. Nullopt unless `serverBase` is an http(s) address with a host.
+std::optional<QUrl> plexServerURL(const QString &serverBase, const QString &path, const QString &token);
 
 // Provider records (the provider's own member names).
 struct LiveCategory {
@@ -211,6 +218,10 @@ void to_json(Json &j, const ResolvedTrack &v);
 QString trimSpaces(const QString &text);
 // The favourites key: the id for "mrl-" ids, else the name lower-cased keeping letters and numbers.
 QString channelFavoriteKey(const Channel &channel);
+// The copy of a channel that is written to a file (favourites, the widget file): a personal-library
+// ("mrl-") song's logo and stream address without their login (LoginQuery.h), which is added back
+// when the song is read (refreshedChannel). Any other channel unchanged.
+Channel storedChannel(const Channel &channel);
 // `first` + `separator` + `second` unless `second` is blank or equals `first` ignoring case and
 // surrounding spaces/tabs; then `first`.
 QString joinIfDistinct(const QString &first, const QString &second, const QString &separator);

@@ -3,6 +3,7 @@
 #include "Marlune/model/LogoSession.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
@@ -50,16 +51,44 @@ RemoteImage decodeBody(QByteArray body, bool withInk) {
     return out;
 }
 
+QHash<QString, QStringList> &plainHttpServers() {
+    static QHash<QString, QStringList> servers;
+    return servers;
+}
+
+// Scheme, host and port, which identify a server.
+QString origin(const QUrl &url) {
+    return url.scheme().toLower() + u"://" + url.host().toLower() + u':' +
+           QString::number(url.port(url.scheme().toLower() == u"https" ? 443 : 80));
+}
+
+bool onPlainHttpServer(const QUrl &url) {
+    const QString key = origin(url);
+    for (const QStringList &list : std::as_const(plainHttpServers()))
+        if (list.contains(key)) return true;
+    return false;
+}
+
 // Decodes on a worker thread: a large picture must not stall the window while it decodes.
 QCoro::Task<RemoteImage> fetchImage(QString text, LogoSession *session, bool withInk) {
     if (text.isEmpty()) co_return RemoteImage{};
     if (!session) session = &LogoSession::shared();
     const QPointer<LogoSession> guard(session);
-    const QString secure = QString(text).replace(QStringLiteral("http://"), QStringLiteral("https://"));
-    for (const QString &candidate : {secure, text}) {
-        const QUrl url = outsideUrl(candidate);
-        if (!loadable(url)) continue;
-        const HttpResult result = co_await session->fetch(url);
+    struct Attempt {
+        QUrl url;
+        std::chrono::milliseconds connectTimeout;
+    };
+    QList<Attempt> attempts;
+    const QUrl given = outsideUrl(text);
+    if (!loadable(given)) co_return RemoteImage{};
+    if (given.scheme().toLower() == u"http" && !onPlainHttpServer(given)) {
+        QUrl secure = given;
+        secure.setScheme(QStringLiteral("https"));
+        attempts.append({secure, kUpgradeConnectTimeout});
+    }
+    attempts.append({given, std::chrono::milliseconds{0}});
+    for (const Attempt &attempt : std::as_const(attempts)) {
+        const HttpResult result = co_await session->fetch(attempt.url, {}, attempt.connectTimeout);
         if (!guard) co_return RemoteImage{};
         if (!result) continue;
         // The status is not looked at: a body that is an image is the answer.
@@ -74,6 +103,19 @@ QCoro::Task<RemoteImage> fetchImage(QString text, LogoSession *session, bool wit
 }
 
 } // namespace
+
+void setPlainHttpServers(const QString &owner, const QStringList &baseURLs) {
+    QStringList origins;
+    for (const QString &base : baseURLs) {
+        const QUrl url(base);
+        if (url.isValid() && url.scheme().toLower() == u"http" && !url.host().isEmpty())
+            origins.append(origin(url));
+    }
+    if (origins.isEmpty())
+        plainHttpServers().remove(owner);
+    else
+        plainHttpServers().insert(owner, origins);
+}
 
 QCoro::Task<std::optional<QImage>> loadRemoteImage(QString url, LogoSession *session) {
     co_return (co_await fetchImage(std::move(url), session, false)).image;

@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <QCoro/QCoroNetworkReply>
@@ -258,6 +259,17 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
                              }
                          });
     }
+    bool connectTimedOut = false;
+    if (request.connectTimeout.count() > 0) {
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply, &connectTimedOut] {
+            connectTimedOut = true;
+            reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::requestSent, deadline, &QTimer::stop);
+        deadline->start(request.connectTimeout);
+    }
     const int subscription = cancel.subscribe([reply = QPointer<QNetworkReply>(reply)] {
         if (!reply) return;
         reply->setProperty("marluneCancelled", true);
@@ -290,6 +302,11 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
     case RefusedRedirect::OtherServer:
         failure.networkError = QNetworkReply::UnknownNetworkError;
         failure.otherServerRedirect = true;
+        co_return failure;
+    }
+    if (connectTimedOut) {
+        failure.networkError = QNetworkReply::TimeoutError;
+        failure.timedOut = true;
         co_return failure;
     }
     if (tooLarge) {

@@ -64,6 +64,9 @@ struct HttpRequest {
     QByteArray body;
     // Inactivity timeout: the request fails when no data moves for this long.
     std::chrono::milliseconds timeout{60000};
+    // Connection deadline (0 = none): the request fails as timed out unless it has been sent
+    // within this long, that is, once the connection (with its TLS handshake for https) is up.
+    std::chrono::milliseconds connectTimeout{0};
     // Answer every HTTP status as a response instead of an HttpStatus error.
     bool acceptAnyStatus = false;
     // Bodies larger than this fail as Transport with tooLarge (0 = no limit).

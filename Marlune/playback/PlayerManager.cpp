@@ -300,7 +300,7 @@ void PlayerManager::showError(const QString &message) {
 // MARK: Plex
 
 void PlayerManager::playPlexTrack(const PlexTrack &track, const QString &server, const QString &token) {
-    const auto url = parseUrl(server + track.partKey + u"?X-Plex-Token=" + token);
+    const auto url = track.streamURL(server, token);
     if (!url) return;
     stop();
     plexServer_ = server;

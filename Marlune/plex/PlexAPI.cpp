@@ -5,8 +5,12 @@
 #include "Marlune/plex/PlexLog.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -31,8 +35,21 @@ template <class T, class Read> PlexResult<T> decodeWith(const Json &reply, Read 
     }
 }
 
+// A whole-number member, which may be written with a fraction or exponent ("180000.0").
+std::optional<std::int64_t> optionalWhole(const Json &object, const char *key) {
+    const auto it = object.find(key);
+    if (it != object.end() && it->is_number_float()) {
+        const double d = it->get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 ||
+            d >= 9223372036854775808.0)
+            throw DecodingError(std::string("member \"") + key + "\" is not a whole number");
+        return std::int64_t(d);
+    }
+    return json::optionalInt(object, key);
+}
+
 std::int64_t requireInt(const Json &object, const char *key) {
-    const auto value = json::optionalInt(object, key);
+    const auto value = optionalWhole(object, key);
     if (!value) throw DecodingError(std::string("member \"") + key + "\" is missing");
     return *value;
 }
@@ -58,14 +75,11 @@ std::optional<QUrl> parseURL(const QString &text) {
     return url;
 }
 
-// Artwork of an album or playlist card: base + path + the token as a query item. The path is
-// the server's data, read tolerantly like every outside image address.
+// Artwork of an album or playlist card: the server's path on its address, with the token.
 std::optional<QUrl> artworkURL(const std::optional<QString> &path, const QString &base,
                                const QString &token) {
     if (!path) return std::nullopt;
-    const QUrl url = outsideUrl(base + *path + u"?X-Plex-Token=" + token);
-    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
-    return url;
+    return plexServerURL(base, *path, token);
 }
 
 PlexAPI::Media mediaFrom(const Json &value) {
@@ -86,12 +100,12 @@ PlexAPI::Meta metaFrom(const Json &value) {
     meta.parentTitle = json::optionalString(value, "parentTitle");
     meta.grandparentTitle = json::optionalString(value, "grandparentTitle");
     meta.originalTitle = json::optionalString(value, "originalTitle");
-    meta.year = json::optionalInt(value, "year");
+    meta.year = optionalWhole(value, "year");
     meta.thumb = json::optionalString(value, "thumb");
     meta.parentThumb = json::optionalString(value, "parentThumb");
-    meta.leafCount = json::optionalInt(value, "leafCount");
-    meta.index = json::optionalInt(value, "index");
-    meta.duration = json::optionalInt(value, "duration");
+    meta.leafCount = optionalWhole(value, "leafCount");
+    meta.index = optionalWhole(value, "index");
+    meta.duration = optionalWhole(value, "duration");
     if (const Json *media = optionalArray(value, "Media")) {
         QList<PlexAPI::Media> list;
         for (const Json &entry : *media)
@@ -99,6 +113,48 @@ PlexAPI::Meta metaFrom(const Json &value) {
         meta.media = std::move(list);
     }
     return meta;
+}
+
+PlexResult<QList<PlexAPI::Meta>> metadataFromBody(const QByteArray &body) {
+    const auto parsed = json::parse(body);
+    if (!parsed) return decodingError(DecodingError("the body is not JSON"));
+    return decodeWith<QList<PlexAPI::Meta>>(*parsed, &PlexAPI::metadataFrom);
+}
+
+// Whole lists made from a body; for a large body these run on a worker thread.
+PlexResult<QList<PlexAlbum>> albumsFromBody(QByteArray body, QString base, QString token) {
+    const auto meta = metadataFromBody(body);
+    if (!meta) return meta.error();
+    return PlexAPI::albumsFrom(*meta, base, token);
+}
+
+PlexResult<QList<PlexAlbum>> playlistsFromBody(QByteArray body, QString base, QString token) {
+    const auto meta = metadataFromBody(body);
+    if (!meta) return meta.error();
+    return PlexAPI::playlistsFrom(*meta, base, token);
+}
+
+PlexResult<QList<PlexTrack>> tracksFromBody(QByteArray body) {
+    const auto meta = metadataFromBody(body);
+    if (!meta) return meta.error();
+    return PlexAPI::tracks(*meta);
+}
+
+// Plain functions and copied arguments: GCC 12 mishandles lambdas kept in coroutine frames.
+QCoro::Task<PlexResult<QList<PlexAlbum>>>
+albumsOffMain(PlexResult<QList<PlexAlbum>> (*decode)(QByteArray, QString, QString), QByteArray body,
+              QString base, QString token) {
+    if (body.size() < PlexAPI::kOffThreadBytes) co_return decode(std::move(body), base, token);
+    QFuture<PlexResult<QList<PlexAlbum>>> future = QtConcurrent::run(decode, std::move(body), base, token);
+    PlexResult<QList<PlexAlbum>> result = co_await future;
+    co_return result;
+}
+
+QCoro::Task<PlexResult<QList<PlexTrack>>> tracksOffMain(QByteArray body) {
+    if (body.size() < PlexAPI::kOffThreadBytes) co_return tracksFromBody(std::move(body));
+    QFuture<PlexResult<QList<PlexTrack>>> future = QtConcurrent::run(&tracksFromBody, std::move(body));
+    PlexResult<QList<PlexTrack>> result = co_await future;
+    co_return result;
 }
 
 } // namespace
@@ -180,8 +236,10 @@ HttpClient &PlexAPI::sessionFor(const QString &urlText) {
     return *media_;
 }
 
-QCoro::Task<PlexResult<Json>> PlexAPI::fetch(QString urlText, QString clientID, std::optional<QString> token,
-                                             std::chrono::milliseconds timeout, CancelToken cancel) {
+QCoro::Task<PlexResult<QByteArray>> PlexAPI::fetchBody(QString urlText, QString clientID,
+                                                       std::optional<QString> token,
+                                                       std::chrono::milliseconds timeout,
+                                                       CancelToken cancel) {
     const auto url = parseURL(urlText);
     if (!url) co_return PlexError::make(Code::BadURL);
     const HttpResult reply =
@@ -198,7 +256,15 @@ QCoro::Task<PlexResult<Json>> PlexAPI::fetch(QString urlText, QString clientID, 
         error.status = reply->status;
         co_return error;
     }
-    auto parsed = json::parse(reply->body);
+    co_return reply->body;
+}
+
+QCoro::Task<PlexResult<Json>> PlexAPI::fetch(QString urlText, QString clientID, std::optional<QString> token,
+                                             std::chrono::milliseconds timeout, CancelToken cancel) {
+    const auto body = co_await fetchBody(std::move(urlText), std::move(clientID), std::move(token), timeout,
+                                         std::move(cancel));
+    if (!body) co_return body.error();
+    auto parsed = json::parse(*body);
     if (!parsed) co_return decodingError(DecodingError("the body is not JSON"));
     co_return std::move(*parsed);
 }
@@ -284,49 +350,47 @@ QCoro::Task<PlexResult<QList<PlexLibrary>>> PlexAPI::musicLibraries(QString base
     co_return decodeWith<QList<PlexLibrary>>(*reply, &PlexAPI::librariesFrom);
 }
 
-QCoro::Task<PlexResult<QList<PlexAPI::Meta>>> PlexAPI::fetchMetadata(QString urlText, QString clientID,
-                                                                     QString token, CancelToken cancel) {
-    const QPointer<PlexAPI> self(this);
-    const auto reply = co_await fetch(urlText, clientID, token, config_.requestTimeout, cancel);
-    if (!self) co_return PlexError::make(Code::Cancelled);
-    if (!reply) co_return reply.error();
-    co_return decodeWith<QList<Meta>>(*reply, &PlexAPI::metadataFrom);
-}
-
 QCoro::Task<PlexResult<QList<PlexAlbum>>> PlexAPI::albums(QString base, QString clientID, QString token,
                                                           QString sectionKey, CancelToken cancel) {
-    const auto meta = co_await fetchMetadata(base + u"/library/sections/"_s + sectionKey + u"/all?type=9"_s,
-                                             clientID, token, cancel);
-    if (!meta) co_return meta.error();
-    co_return albumsFrom(*meta, base, token);
+    const QPointer<PlexAPI> self(this);
+    auto body =
+        co_await fetchBody(base + u"/library/sections/"_s + percentEncoded(sectionKey) + u"/all?type=9"_s,
+                           clientID, token, config_.requestTimeout, cancel);
+    if (!self) co_return PlexError::make(Code::Cancelled);
+    if (!body) co_return body.error();
+    co_return co_await albumsOffMain(&albumsFromBody, *body, base, token);
 }
 
 QCoro::Task<PlexResult<QList<PlexAlbum>>> PlexAPI::playlists(QString base, QString clientID, QString token,
                                                              CancelToken cancel) {
-    const auto meta =
-        co_await fetchMetadata(base + u"/playlists?playlistType=audio"_s, clientID, token, cancel);
-    if (!meta) co_return meta.error();
-    co_return playlistsFrom(*meta, base, token);
+    const QPointer<PlexAPI> self(this);
+    auto body = co_await fetchBody(base + u"/playlists?playlistType=audio"_s, clientID, token,
+                                   config_.requestTimeout, cancel);
+    if (!self) co_return PlexError::make(Code::Cancelled);
+    if (!body) co_return body.error();
+    co_return co_await albumsOffMain(&playlistsFromBody, *body, base, token);
 }
 
 QCoro::Task<PlexResult<QList<PlexTrack>>> PlexAPI::fetchTracks(QString urlText, QString clientID,
                                                                QString token, CancelToken cancel) {
-    const auto meta = co_await fetchMetadata(urlText, clientID, token, cancel);
-    if (!meta) co_return meta.error();
-    co_return tracks(*meta);
+    const QPointer<PlexAPI> self(this);
+    auto body = co_await fetchBody(urlText, clientID, token, config_.requestTimeout, cancel);
+    if (!self) co_return PlexError::make(Code::Cancelled);
+    if (!body) co_return body.error();
+    co_return co_await tracksOffMain(*body);
 }
 
 QCoro::Task<PlexResult<QList<PlexTrack>>> PlexAPI::albumTracks(QString base, QString clientID, QString token,
                                                                QString albumID, CancelToken cancel) {
-    co_return co_await fetchTracks(base + u"/library/metadata/"_s + albumID + u"/children"_s, clientID, token,
-                                   cancel);
+    co_return co_await fetchTracks(base + u"/library/metadata/"_s + percentEncoded(albumID) + u"/children"_s,
+                                   clientID, token, cancel);
 }
 
 QCoro::Task<PlexResult<QList<PlexTrack>>> PlexAPI::playlistTracks(QString base, QString clientID,
                                                                   QString token, QString playlistID,
                                                                   CancelToken cancel) {
-    co_return co_await fetchTracks(base + u"/playlists/"_s + playlistID + u"/items"_s, clientID, token,
-                                   cancel);
+    co_return co_await fetchTracks(base + u"/playlists/"_s + percentEncoded(playlistID) + u"/items"_s,
+                                   clientID, token, cancel);
 }
 
 int PlexAPI::connectionRank(const Conn &connection) {

@@ -86,7 +86,8 @@ public:
     };
 
     // Replies. Keys as written, unknown keys ignored; a required key that is absent, null or of
-    // another JSON type fails the whole reply.
+    // another JSON type fails the whole reply. Whole numbers may be written with a fraction
+    // ("180000.0"); any other fraction fails.
     struct PINResponse {
         std::int64_t id = 0;
         QString code;
@@ -163,7 +164,8 @@ public:
     QCoro::Task<bool> isReachable(QString uri, QString clientID, std::optional<QString> token,
                                   CancelToken cancel = {});
 
-    // Library queries on a media server (`base` = the server's uri, paths appended unchanged).
+    // Library queries on a media server (`base` = the server's uri; ids are encoded as path
+    // segments). A list reply of kOffThreadBytes or more is decoded on a worker thread.
     QCoro::Task<PlexResult<QList<PlexLibrary>>> musicLibraries(QString base, QString clientID, QString token,
                                                                CancelToken cancel = {});
     QCoro::Task<PlexResult<QList<PlexAlbum>>> albums(QString base, QString clientID, QString token,
@@ -194,9 +196,14 @@ public:
     static std::optional<QUrl> webSignInURL(const QString &webBase, const QString &clientID,
                                             const QString &code);
 
+    // List replies at least this large are decoded on a worker thread.
+    static constexpr qsizetype kOffThreadBytes = 64 * 1024;
+
 private:
-    QCoro::Task<PlexResult<QList<Meta>>> fetchMetadata(QString urlText, QString clientID, QString token,
-                                                       CancelToken cancel);
+    // fetch() without the JSON parse: the body of a reply with a status below 400.
+    QCoro::Task<PlexResult<QByteArray>> fetchBody(QString urlText, QString clientID,
+                                                  std::optional<QString> token,
+                                                  std::chrono::milliseconds timeout, CancelToken cancel);
     QCoro::Task<PlexResult<QList<PlexTrack>>> fetchTracks(QString urlText, QString clientID, QString token,
                                                           CancelToken cancel);
 

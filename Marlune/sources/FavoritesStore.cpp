@@ -66,9 +66,34 @@ void FavoritesStore::loadRadioSnapshots() {
     std::optional<QByteArray> bytes = cloud_.data(QLatin1String(kRadioSnapshotsKey));
     if (!bytes) bytes = defaults_.data(QLatin1String(kRadioSnapshotsKey));
     if (auto channels = decodeChannels(bytes)) {
+        // Copies written before logins were left out are rewritten without them.
+        bool carriedLogins = false;
+        for (Channel &channel : *channels) {
+            Channel stored = storedChannel(channel);
+            carriedLogins = carriedLogins || stored != channel;
+            channel = refresh_ ? refresh_(stored) : std::move(stored);
+        }
         radioSnapshots_ = std::move(*channels);
         Q_EMIT radioSnapshotsChanged();
+        if (carriedLogins) saveRadioSnapshots();
     }
+}
+
+void FavoritesStore::setSnapshotRefresher(std::function<Channel(const Channel &)> refresh) {
+    refresh_ = std::move(refresh);
+    refreshSnapshots();
+}
+
+void FavoritesStore::refreshSnapshots() {
+    if (!refresh_) return;
+    bool changed = false;
+    for (Channel &channel : radioSnapshots_) {
+        Channel refreshed = refresh_(channel);
+        if (refreshed == channel) continue;
+        channel = std::move(refreshed);
+        changed = true;
+    }
+    if (changed) Q_EMIT radioSnapshotsChanged();
 }
 
 void FavoritesStore::applyFavorites(const QStringList &keys) {
@@ -100,7 +125,7 @@ void FavoritesStore::save() {
 void FavoritesStore::saveRadioSnapshots() {
     Json list = Json::array();
     for (const Channel &channel : std::as_const(radioSnapshots_))
-        list.push_back(channel);
+        list.push_back(storedChannel(channel));
     writeBoth(QLatin1String(kRadioSnapshotsKey), json::dump(list));
 }
 

@@ -2,7 +2,8 @@
 // The user's favourite channels: an ordered list of favourite keys (channelFavoriteKey) and stored
 // copies of favourite radio-directory ("rb-") and personal-library ("mrl-") channels, which no other
 // store can list again. Both live in the user defaults and in the synchronised key-value store; a
-// change another instance makes there is loaded at once. Main thread only.
+// change another instance makes there is loaded at once. Library songs are written without their
+// login (storedChannel) and signed again through the snapshot refresher when read. Main thread only.
 
 #include "Marlune/model/Records.h"
 
@@ -11,6 +12,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace marlune::app {
 
@@ -43,6 +46,11 @@ public:
     void saveRadioSnapshots();
     void applyFavorites(const QStringList &keys);
     void migrateToCloud();
+    // Makes a stored "mrl-" snapshot playable (its addresses signed for the configured server);
+    // applied at once and to every snapshot read from now on.
+    void setSnapshotRefresher(std::function<Channel(const Channel &)> refresh);
+    // Applies the refresher again (the server or its login changed).
+    void refreshSnapshots();
 
 Q_SIGNALS:
     void favoritesChanged();
@@ -56,6 +64,7 @@ private:
     QStringList favorites_;
     QSet<QString> favoritesSet_;
     QList<Channel> radioSnapshots_;
+    std::function<Channel(const Channel &)> refresh_;
 };
 
 } // namespace marlune::app

@@ -2,6 +2,7 @@
 
 #include "Marlune/model/LogoCache.h"
 #include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/platform/LoginQuery.h"
 
 #include <QRegularExpression>
 
@@ -60,20 +61,22 @@ WidgetNowPlaying makeWidgetNowPlaying(const Channel &channel, const std::optiona
         const QString display = LogoCache::mcDisplayName(channel.name);
         record.channelName = display.isEmpty() ? channel.name : display;
     }
-    record.channelLogoURL = channel.logo;
+    // The widget file keeps no login: a library song's addresses are stored without it.
+    record.channelLogoURL = storedChannel(channel).logo;
     if (track) {
         record.songTitle = track->title;
         record.songArtist = track->artist;
         record.artURL = track->artURL.value_or(QString());
+        if (channel.id.startsWith(u"mrl-")) record.artURL = withoutLoginItems(record.artURL);
     }
     record.isActive = true;
     record.updatedAt = WidgetNowPlaying::referenceSeconds(now);
     return record;
 }
 
-QList<WidgetFavorite> makeWidgetFavorites(
-    const QList<Channel> &favoriteChannels,
-    const std::function<std::optional<SXMNowPlayingEntry>(const Channel &)> &lookaround) {
+QList<WidgetFavorite>
+makeWidgetFavorites(const QList<Channel> &favoriteChannels,
+                    const std::function<std::optional<SXMNowPlayingEntry>(const Channel &)> &lookaround) {
     // A web address some providers append to the name ("Jazz FM - www.jazz.example").
     static const QRegularExpression trailingAddress(QStringLiteral("\\s*[-|•– - ]\\s*(https?://|www\\.).*$"),
                                                     QRegularExpression::CaseInsensitiveOption |
@@ -84,10 +87,11 @@ QList<WidgetFavorite> makeWidgetFavorites(
         QString name = LogoCache::mcDisplayName(channel.name);
         if (name.isEmpty()) name = QString(channel.name).remove(trailingAddress).trimmed();
         const auto entry = lookaround ? lookaround(channel) : std::nullopt;
-        out.append(WidgetFavorite{channel.id, name,
-                                  LogoCache::bestLogoUrl(channel.name, channel.logo,
-                                                         entry ? entry->showName.value_or(QString()) : QString(),
-                                                         entry ? entry->imageURL.value_or(QString()) : QString())});
+        out.append(
+            WidgetFavorite{channel.id, name,
+                           LogoCache::bestLogoUrl(channel.name, storedChannel(channel).logo,
+                                                  entry ? entry->showName.value_or(QString()) : QString(),
+                                                  entry ? entry->imageURL.value_or(QString()) : QString())});
     }
     return out;
 }

@@ -1,13 +1,21 @@
 // Personal-library figures: strict decoding and mapping of a 20,000-artist reply (and of 20,000
 // songs, which also build two addresses each), how long the main thread is held when such a reply
-// arrives at the store (the work moves to a worker), and merging 10 and 100 pages of albums with
-// repeats dropped (linear: the time per page stays flat).
+// arrives at the store (the work moves to a worker), the same for a 200,000-track Plex reply,
+// merging 10 and 100 pages of albums with repeats dropped (linear: the time per page stays flat),
+// and how long a cover takes from a plain-http server that leaves a TLS handshake unanswered.
 #include "Marlune/library/MarluneServerStore.h"
 #include "Marlune/library/MrlRowsModel.h"
+#include "Marlune/model/LogoSession.h"
+#include "Marlune/model/RemoteImage.h"
 #include "Marlune/platform/FakeHttpClient.h"
+#include "Marlune/plex/PlexAPI.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -171,5 +179,110 @@ void BM_MergeAlbumPages(benchmark::State &state) {
         double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MergeAlbumPages)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// A Plex album of 200,000 tracks: the time the main thread spends when the reply arrives, and the
+// whole time until the tracks are there.
+const QByteArray &plexTracksBody() {
+    static const QByteArray body = [] {
+        nlohmann::json metadata = nlohmann::json::array();
+        for (int i = 0; i < 200000; ++i)
+            metadata.push_back(
+                {{"ratingKey", std::to_string(i)},
+                 {"title", "Track " + std::to_string(i)},
+                 {"grandparentTitle", "Artist " + std::to_string(i % 500)},
+                 {"parentTitle", "Album " + std::to_string(i % 2000)},
+                 {"index", i % 12},
+                 {"duration", 180000 + i % 1000},
+                 {"thumb", "/library/metadata/" + std::to_string(i) + "/thumb/1700000000"},
+                 {"Media",
+                  nlohmann::json::array(
+                      {{{"Part", nlohmann::json::array({{{"key", "/library/parts/" + std::to_string(i) +
+                                                                     "/file.flac"}}})}}})}});
+        return QByteArray::fromStdString(nlohmann::json{{"MediaContainer", {{"Metadata", metadata}}}}.dump());
+    }();
+    return body;
+}
+
+void BM_PlexAlbumTracks_200k_MainThread(benchmark::State &state) {
+    const QByteArray &body = plexTracksBody(); // made before any timing
+    FakeHttpClient account, media;
+    PlexAPI api(account, media, PlexAPI::Config{u"https://plex.example"_s});
+    double worstMainMs = 0;
+    double totalMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        auto task = api.albumTracks(u"http://10.0.0.5:32400"_s, u"cid"_s, u"tok"_s, u"9"_s);
+        QElapsedTimer clock;
+        clock.start();
+        media.respond(0, HttpResponse{200, {}, body});
+        const double mainMs = double(clock.nsecsElapsed()) / 1e6;
+        const auto tracks = QCoro::waitFor(std::move(task));
+        totalMs += double(clock.nsecsElapsed()) / 1e6;
+        if (!tracks || tracks->size() != 200000) {
+            state.SkipWithError("tracks not loaded");
+            return;
+        }
+        worstMainMs = std::max(worstMainMs, mainMs);
+        state.SetIterationTime(mainMs / 1e3);
+        ++runs;
+    }
+    state.counters["main_thread_worst_ms"] = worstMainMs;
+    state.counters["until_tracks_ms"] = runs ? totalMs / runs : 0;
+    state.counters["MB"] = double(body.size()) / 1e6;
+}
+BENCHMARK(BM_PlexAlbumTracks_200k_MainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// One cover from a server on plain http that holds every TLS handshake open unanswered, from a
+// fresh cache each time. Arg 0: the server is the one configured with "http://" in the settings;
+// arg 1: any other "http://" address, tried over https first until the connection deadline.
+void BM_CoverFromPlainHttpServer(benchmark::State &state) {
+    QTemporaryDir root;
+    QImage cover(300, 300, QImage::Format_RGB32);
+    cover.fill(Qt::darkCyan);
+    cover.save(root.filePath(u"cover.png"_s));
+    QFile routes(root.filePath(u"routes.json"_s));
+    if (!routes.open(QIODevice::WriteOnly) ||
+        routes.write(R"({"/rest/getCoverArt.view": {"file": "cover.png"}})") < 0) {
+        state.SkipWithError("cannot write the routes");
+        return;
+    }
+    routes.close();
+    QProcess server;
+    server.start(u"/usr/bin/python3"_s,
+                 {QStringLiteral(MARLUNE_SOURCE_DIR "/tests/Marlune/support/recorded_server.py"), u"--root"_s,
+                  root.path(), u"--routes"_s, routes.fileName(), u"--hold-tls"_s});
+    if (!server.waitForReadyRead(30000)) {
+        state.SkipWithError("fixture server did not start");
+        return;
+    }
+    const int port = server.readLine().trimmed().toInt();
+    const QString base = u"http://127.0.0.1:%1"_s.arg(port);
+    FakeHttpClient http;
+    MarluneServerStore store(http, MrlFallbackLogin{});
+    const bool configured = state.range(0) == 0;
+    if (configured) store.configure(base, u"alice"_s, u"secret"_s);
+    const QString address =
+        configured ? store.coverArtURL(u"al-1"_s) : base + u"/rest/getCoverArt.view?id=al-1"_s;
+    for (auto _ : state) {
+        QTemporaryDir cache;
+        LogoSession logos(cache.path());
+        QElapsedTimer clock;
+        clock.start();
+        const auto image = QCoro::waitFor(loadRemoteImage(address, &logos));
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (!image) {
+            state.SkipWithError("no cover");
+            break;
+        }
+    }
+    server.kill();
+    server.waitForFinished();
+}
+BENCHMARK(BM_CoverFromPlainHttpServer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace

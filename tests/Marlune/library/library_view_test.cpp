@@ -520,4 +520,41 @@ TEST_F(LibraryBrowserView, AHubTileOpensItsPageUnderABackButton) {
                                 test::kEventTimeout));
 }
 
+// A hub whose first load failed (no network yet) asks again when the library tab comes back and
+// when a page above it is closed; once its art and counts are in, showing it asks nothing.
+TEST_F(LibraryBrowserView, TheHubAsksAgainWhenShownAgainUntilItsArtAndCountsLoad) {
+    ViewHarness view({760, 560});
+    ASSERT_TRUE(view.load(u"qrc:/Marlune/Library/MarluneLibraryView.qml"_s,
+                          {{u"store"_s, QVariant::fromValue<QObject *>(&store)},
+                           {u"actions"_s, QVariant::fromValue<QObject *>(&actions)},
+                           {u"width"_s, 760},
+                           {u"height"_s, 560}}));
+    const auto failHub = [&] {
+        for (const char *path : {"/rest/getAlbumList2.view", "/marlune/v1/status"}) {
+            ASSERT_TRUE(test::waitUntil([&] { return http.pendingCount() == 1; }, test::kEventTimeout));
+            EXPECT_EQ(http.pending(0).url.path(), QLatin1String(path));
+            http.respond(0, HttpError{});
+        }
+    };
+    failHub();
+    EXPECT_EQ(http.pendingCount(), 0);
+    view.root()->setVisible(false); // another tab
+    view.root()->setVisible(true);
+    failHub();
+
+    QTest::mouseClick(&view.window(), Qt::LeftButton, {}, centre(child(view.root(), u"hubTile1"_s)));
+    ASSERT_TRUE(test::waitUntil([&] { return http.pendingCount() == 1; }, test::kEventTimeout));
+    answer(0, envelope({{"albumList2", {{"album", Json::array({Json{{"id", "al-1"}, {"name", "Blue"}}})}}}}));
+    QQuickItem *back = child(view.root(), u"backButton"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return back->isVisible(); }, test::kEventTimeout));
+    view.grab();
+    QTest::mouseClick(&view.window(), Qt::LeftButton, {}, centre(back));
+    answerHub();
+    EXPECT_TRUE(store.hasCounts());
+    EXPECT_FALSE(store.hubArt().isEmpty());
+    view.root()->setVisible(false);
+    view.root()->setVisible(true);
+    EXPECT_EQ(http.pendingCount(), 0);
+}
+
 } // namespace

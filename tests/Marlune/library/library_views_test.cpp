@@ -396,6 +396,40 @@ TEST_F(LibraryViewModels, HubArtChangesReachTheTilesInPlace) {
     EXPECT_EQ(art[0].toStringList(), hubTileArt(2, store.hubArt()).first());
 }
 
+TEST_F(LibraryViewModels, TheHubAsksAgainOnEveryShowingUntilItsArtAndCountsLoad) {
+    MrlHubPage hub(store, clock);
+    const auto failBoth = [&] {
+        ASSERT_EQ(http.pendingCount(), 1);
+        http.respond(0, HttpError{}); // the art: no server reachable yet
+        ASSERT_EQ(http.pendingCount(), 1);
+        EXPECT_EQ(http.pending(0).url.path(), u"/marlune/v1/status"_s);
+        http.respond(0, HttpError{});
+    };
+    hub.shown();
+    failBoth();
+    EXPECT_TRUE(store.hubArt().isEmpty());
+    EXPECT_FALSE(store.hasCounts());
+
+    // Shown again while that load runs: nothing more is asked.
+    hub.shown();
+    hub.shown();
+    ASSERT_EQ(http.pendingCount(), 1);
+    answer(0, envelope({{"albumList2", {{"album", Json::array({Json{{"id", "al-1"}}})}}}}));
+    ASSERT_EQ(http.pendingCount(), 1);
+    http.respond(0, HttpError{}); // the counts fail once more
+    EXPECT_EQ(store.hubArt().size(), 1);
+    EXPECT_FALSE(store.hasCounts());
+
+    // Only what is missing is asked for.
+    hub.shown();
+    ASSERT_EQ(http.pendingCount(), 1);
+    EXPECT_EQ(http.pending(0).url.path(), u"/marlune/v1/status"_s);
+    http.respond(0, HttpResponse{200, {}, R"({"tracks": 12, "artists": 3, "albums": 4})"});
+    EXPECT_EQ(store.counts(), (MrlCounts{12, 3, 4}));
+    hub.shown();
+    EXPECT_EQ(http.pendingCount(), 0);
+}
+
 TEST_F(LibraryViewModels, TheHubSearchesTheWindowsTextOnlyAfterItChanges) {
     MrlHubPage hub(store, clock);
     hub.setHasPaperQuery(true);

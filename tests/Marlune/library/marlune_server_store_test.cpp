@@ -4,11 +4,14 @@
 // previous server dropped), what each page asks the server, the connection test and the secrets.
 #include "Marlune/library/MarluneServerStore.h"
 #include "Marlune/model/ErrorLog.h"
+#include "Marlune/model/LogoSession.h"
+#include "Marlune/model/RemoteImage.h"
 #include "Marlune/platform/FakeHttpClient.h"
 
 #include "FixtureServer.h"
 #include "TestEnvironment.h"
 
+#include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -58,10 +61,12 @@ QString queryItem(const QString &requestLine, const QString &key) {
 
 class StoreWithServer : public ::testing::Test {
 protected:
+    void SetUp() override { MrlLoginForms::resetForTesting(); }
     // Starts a fixture server with `routes`; with `tokenLogin` it accepts only kUser / kPass tokens.
-    std::unique_ptr<FixtureServer> startServer(const QByteArray &routes, bool tokenLogin = true) {
+    std::unique_ptr<FixtureServer> startServer(const QByteArray &routes, bool tokenLogin = true,
+                                               const QStringList &extra = {}) {
         auto *dir = dirs_.emplace_back(std::make_unique<QTemporaryDir>()).get();
-        QStringList args = FixtureServer::recordedServerArgs(dir->path(), routes);
+        QStringList args = FixtureServer::recordedServerArgs(dir->path(), routes) + extra;
         if (tokenLogin) args << u"--user"_s << kUser << u"--password"_s << kPass;
         auto server = std::make_unique<FixtureServer>(libraryServerScript(), args);
         EXPECT_TRUE(server->start());
@@ -194,7 +199,7 @@ TEST(MarluneServerStore, PagesAskTheirMethodsAndParameters) {
          {{u"type"_s, u"alphabeticalByName"_s}, {u"size"_s, u"100"_s}, {u"offset"_s, u"0"_s}}},
         {load(MrlDest::list(K::recent)),
          u"/rest/getAlbumList2.view"_s,
-         {{u"type"_s, u"recent"_s}, {u"size"_s, u"100"_s}, {u"offset"_s, u"0"_s}}},
+         {{u"type"_s, u"newest"_s}, {u"size"_s, u"100"_s}, {u"offset"_s, u"0"_s}}},
         {load(MrlDest::list(K::songs)), u"/rest/getRandomSongs.view"_s, {{u"size"_s, u"100"_s}}},
         {load(MrlDest::list(K::genres)), u"/rest/getGenres.view"_s, {{u"simplify"_s, u"1"_s}}},
         {load(MrlDest::genre(u"Rock & Roll"_s)),
@@ -204,9 +209,9 @@ TEST(MarluneServerStore, PagesAskTheirMethodsAndParameters) {
         {load(MrlDest::mix(u"mix-1"_s, u"Daily"_s)),
          u"/rest/getPlaylist.view"_s,
          {{u"id"_s, u"mix-1"_s}, {u"count"_s, u"200"_s}}},
-        {[&store]() -> QCoro::Task<> { co_await store.loadMore(u"recent"_s, 197); },
+        {[&store]() -> QCoro::Task<> { co_await store.loadMore(u"newest"_s, 197); },
          u"/rest/getAlbumList2.view"_s,
-         {{u"type"_s, u"recent"_s}, {u"size"_s, u"100"_s}, {u"offset"_s, u"197"_s}}},
+         {{u"type"_s, u"newest"_s}, {u"size"_s, u"100"_s}, {u"offset"_s, u"197"_s}}},
         {search(u"Caf\u00E9 & co"_s, MrlSearchKind::artists),
          u"/rest/search3.view"_s,
          {{u"query"_s, u"Caf\u00E9 & co"_s},
@@ -391,6 +396,117 @@ TEST_F(StoreWithServer, FallbackLoginIsSentEncodedOnlyWhenSet) {
                            u"GET /rest/ping.view?v=1.16.1&c=marlune-ios&f=json"_s}));
 }
 
+// Servers without token logins (a plain password database, LDAP) answer the token form with error
+// 10 or 41: the same request goes once more with the password, and that server gets the password
+// form from then on, in the store and in the connection test alike.
+TEST_F(StoreWithServer, ServersWithoutTokenLoginsGetThePasswordFormForTheSession) {
+    const QString hexPass = QString::fromLatin1(kPass.toUtf8().toHex());
+    for (const int code : {10, 41}) {
+        SCOPED_TRACE(code);
+        MrlLoginForms::resetForTesting();
+        auto server = startServer(kPing, true, {u"--token-refusal"_s, QString::number(code)});
+        MarluneServerStore typed(http, MrlFallbackLogin{});
+        typed.configure(base(*server), kUser, kPass);
+        const auto first = runTask(typed.request(u"ping"_s, {}));
+        ASSERT_TRUE(first) << serverErrorText(first.error()).toStdString();
+        EXPECT_EQ(first->serverVersion, u"0.9"_s);
+        ASSERT_TRUE(runTask(typed.request(u"ping"_s, {})));
+        const QStringList requests = server->requests();
+        ASSERT_EQ(requests.size(), 3);
+        EXPECT_FALSE(queryItem(requests[0], u"t"_s).isEmpty());
+        for (int i : {1, 2}) {
+            EXPECT_EQ(queryItem(requests[i], u"p"_s), u"enc:"_s + hexPass);
+            EXPECT_TRUE(queryItem(requests[i], u"t"_s).isEmpty());
+        }
+        // Media addresses carry the form the server takes.
+        EXPECT_EQ(QUrlQuery(QUrl(typed.streamURL(u"7"_s))).queryItemValue(u"p"_s, QUrl::FullyDecoded),
+                  u"enc:"_s + hexPass);
+        EXPECT_TRUE(RedactionSecretsBox::shared().secrets().contains(hexPass));
+
+        // The connection test of the same server asks with the password at once.
+        server->clearRequests();
+        EXPECT_EQ(runTask(MarluneServerStore::testLogin(http, base(*server), kUser, kPass, {})),
+                  (MrlLoginResult{u"0.9"_s, false}));
+        EXPECT_EQ(server->requests().size(), 1);
+        // A wrong password is still reported as such after the second try.
+        const MrlLoginResult wrong =
+            runTask(MarluneServerStore::testLogin(http, base(*server), kUser, u"nope"_s, {}));
+        EXPECT_EQ(wrong, (MrlLoginResult{u"Wrong username or password"_s, true}));
+    }
+
+    // A new server's connection test learns it too, and a store made afterwards starts with it.
+    MrlLoginForms::resetForTesting();
+    auto ldap = startServer(kPing, true, {u"--token-refusal"_s, u"41"_s});
+    EXPECT_EQ(runTask(MarluneServerStore::testLogin(http, base(*ldap), kUser, kPass, {})),
+              (MrlLoginResult{u"0.9"_s, false}));
+    EXPECT_EQ(ldap->requests().size(), 2);
+    MarluneServerStore later(http, MrlFallbackLogin{});
+    later.configure(base(*ldap), kUser, kPass);
+    EXPECT_EQ(QUrlQuery(QUrl(later.coverArtURL(u"c"_s))).queryItemValue(u"p"_s, QUrl::FullyDecoded),
+              u"enc:"_s + hexPass);
+}
+
+// A server that does take tokens answers a real missing parameter with error 10 as well: the
+// second try changes nothing it will be asked later.
+TEST_F(StoreWithServer, ARealMissingParameterKeepsTheTokenForm) {
+    auto server = startServer(R"({"/rest/getSong.view": {"json": {"subsonic-response": {"status": "failed",
+        "error": {"code": 10, "message": "Required parameter is missing."}}}}})");
+    store.configure(base(*server), kUser, kPass);
+    const auto reply = runTask(store.request(u"getSong"_s, {}));
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(server->requests().size(), 2);
+    EXPECT_EQ(MrlLoginForms::formFor(store.baseURL()), MrlLoginForm::token);
+    EXPECT_FALSE(QUrlQuery(QUrl(store.streamURL(u"7"_s))).queryItemValue(u"t"_s).isEmpty());
+}
+
+// A server's message is shown as it comes, up to 300 characters.
+TEST_F(StoreWithServer, LongServerMessagesAreCut) {
+    const QString longMessage = QString(100000, u'x');
+    const QByteArray routes = QByteArray::fromStdString(Json{
+        {"/rest/ping.view",
+         {{"json",
+           {{"subsonic-response",
+             {{"status", "failed"}, {"error", {{"code", 0}, {"message", longMessage}}}}}}}}},
+        {"/short/rest/ping.view",
+         {{"json",
+           {{"subsonic-response", {{"status", "failed"}, {"error", {{"code", 0}, {"message", "Busy"}}}}}}}}}}
+                                                            .dump());
+    auto server = startServer(routes, /*tokenLogin=*/false);
+    store.configure(base(*server), kUser, kPass);
+    const auto reply = runTask(store.request(u"ping"_s, {}));
+    ASSERT_FALSE(reply);
+    const QString shown = serverErrorText(reply.error());
+    EXPECT_EQ(shown.size(), kMaxServerMessage);
+    EXPECT_EQ(shown, QString(kMaxServerMessage - 1, u'x') + u'\u2026');
+    const MrlLoginResult tested =
+        runTask(MarluneServerStore::testLogin(http, base(*server), kUser, kPass, {}));
+    EXPECT_EQ(tested, (MrlLoginResult{shown, true}));
+    EXPECT_EQ(runTask(MarluneServerStore::testLogin(http, base(*server) + u"/short"_s, kUser, kPass, {})),
+              (MrlLoginResult{u"Busy"_s, true}));
+}
+
+// A home server configured with "http://" never answers https: its covers are asked over plain
+// http at once, not after a TLS handshake that never ends.
+TEST_F(StoreWithServer, CoversOfAServerConfiguredWithHttpAreAskedAsTheyAre) {
+    QTemporaryDir root, cache;
+    QImage cover(8, 8, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    ASSERT_TRUE(cover.save(root.filePath(u"cover.png"_s)));
+    FixtureServer server(
+        FixtureServer::recordedServerScript(),
+        FixtureServer::recordedServerArgs(root.path(), R"({"/rest/getCoverArt.view": {"file": "cover.png"}})")
+            << u"--hold-tls"_s);
+    ASSERT_TRUE(server.start());
+    store.configure(u"127.0.0.1:%1"_s.arg(server.port()), kUser, kPass); // a bare address is http
+    LogoSession logos(cache.path());
+    const auto image = runTask(loadRemoteImage(store.coverArtURL(u"al-1"_s), &logos));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(8, 8));
+    const QStringList requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].startsWith(u"GET /rest/getCoverArt.view?"_s)) << requests[0].toStdString();
+}
+
 // --- Failures of the connection itself ---
 
 struct SilentServer {
@@ -459,8 +575,8 @@ TEST(MarluneServerStore, ConnectionTestJudgesTheAnswer) {
         {{200, {}, R"({"subsonic-response":{"status":"failed"}})"}, {u"Server rejected the login"_s, true}},
         {{200,
           {},
-          R"({"subsonic-response":{"status":"failed","error":{"code":41,"message":"Token login unsupported"}}})"},
-         {u"Token login unsupported"_s, true}},
+          R"({"subsonic-response":{"status":"failed","error":{"code":50,"message":"Not allowed here"}}})"},
+         {u"Not allowed here"_s, true}},
         {{200, {}, R"({"subsonic-response":{}})"}, {std::nullopt, false}},
         {{204, {}, R"({"subsonic-response":{"status":"ok","serverVersion":"1.2"}})"}, {u"1.2"_s, false}},
     };

@@ -5,6 +5,8 @@
 #include "Marlune/library/MarluneServerStore.h"
 #include "Marlune/library/MrlListPageModel.h"
 #include "Marlune/library/MrlSearch.h"
+#include "Marlune/model/LogoSession.h"
+#include "Marlune/model/RemoteImage.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/playback/QueuePlayer.h"
 #include "Marlune/playback/VlcEngine.h"
@@ -223,6 +225,61 @@ TEST_F(AgainstSupysonic, LoginTestAndRequestsReportAWrongPassword) {
     const auto rows = runTask(refused.load(MrlDest::list(MrlDest::Kind::genres)));
     ASSERT_FALSE(rows);
     EXPECT_EQ(serverErrorText(rows.error()), u"Wrong username or password."_s);
+}
+
+TEST_F(AgainstSupysonic, RecentlyAddedListsTheNewestAlbums) {
+    // Asked as "recent", the server would list only albums played so far.
+    const auto albums = load<MrlAlbum>(MrlDest::list(MrlDest::Kind::recent));
+    EXPECT_EQ(albums.size(), MarluneServerStore::kAlbumPageSize);
+}
+
+// The login typed in the settings, with no fallback login: the server knows no token logins and
+// answers them with error 10, so the store and the connection test turn to the password form.
+class AgainstSupysonicWithTypedLogin : public AgainstSupysonic {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server().failure().isEmpty()) << server().failure().toStdString();
+        MrlLoginForms::resetForTesting();
+        typed.configure(server().baseURL(), server().login().user, server().login().pass);
+    }
+    MarluneServerStore typed{http, MrlFallbackLogin{}};
+};
+
+TEST_F(AgainstSupysonicWithTypedLogin, TheConnectionTestBrowsingAndPlayingWork) {
+    EXPECT_EQ(runTask(MarluneServerStore::testLogin(http, server().baseURL(), server().login().user,
+                                                    server().login().pass, {})),
+              (MrlLoginResult{std::nullopt, false}));
+    const MrlLoginResult wrong = runTask(
+        MarluneServerStore::testLogin(http, server().baseURL(), server().login().user, u"nope"_s, {}));
+    EXPECT_EQ(wrong, (MrlLoginResult{u"Wrong username or password."_s, true}));
+
+    MrlListPageModel artists(typed, Clock::system(), MrlDest::list(MrlDest::Kind::artists));
+    settle(artists);
+    std::unique_ptr<MrlListPageModel> artist(artists.childPage(rowNamed(artists, u"Artist A"_s)));
+    ASSERT_TRUE(artist);
+    settle(*artist);
+    std::unique_ptr<MrlListPageModel> album(artist->childPage(0));
+    ASSERT_TRUE(album);
+    settle(*album);
+    const QList<Channel> songs = album->songs();
+    ASSERT_EQ(songs.size(), 3);
+
+    const QString audioFile = qEnvironmentVariable("MARLUNE_TEST_AUDIO_FILE");
+    QFile::remove(audioFile);
+    QueuePlayer player(VlcEngine::shared());
+    player.append(QUrl(songs[0].url));
+    player.play();
+    EXPECT_TRUE(waitUntil([&] { return player.items().isEmpty(); }, kEventTimeout));
+    EXPECT_GT(QFileInfo(audioFile).size(), kOneSecondOfSong * 9 / 10);
+    player.removeAll();
+    VlcEngine::shared().waitForReleases();
+
+    // The cover as the window loads it, straight over plain http.
+    QTemporaryDir cache;
+    LogoSession logos(cache.path());
+    const auto cover = runTask(loadRemoteImage(songs[0].logo, &logos));
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->size(), QSize(16, 16));
 }
 
 } // namespace

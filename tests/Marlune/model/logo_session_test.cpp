@@ -9,6 +9,9 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
+#include <QMap>
+#include <QNetworkCacheMetaData>
+#include <QNetworkDiskCache>
 #include <QTemporaryDir>
 
 using namespace marlune::app;
@@ -25,6 +28,17 @@ QByteArray png() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// Every file the cache wrote, by path.
+QMap<QString, QByteArray> cacheFiles(const QString &dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile stored(it.next());
+        if (stored.open(QIODevice::ReadOnly)) files.insert(it.filePath(), stored.readAll());
+    }
+    return files;
 }
 
 bool writePng(const QString &path) {
@@ -90,24 +104,130 @@ TEST(LogoSession, TheAccessTokenInTheAddressNeverReachesTheDiskCache) {
     // The server still got the token.
     EXPECT_TRUE(server.requests().first().contains(QStringLiteral("X-Plex-Token=secret")));
 
-    int files = 0;
-    QDirIterator it(cache.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile stored(it.next());
-        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-        const QByteArray bytes = stored.readAll();
-        ++files;
-        EXPECT_FALSE(bytes.contains("secret")) << it.filePath().toStdString();
-        EXPECT_FALSE(bytes.contains(QStringLiteral("secret").toUtf8().toBase64()))
-            << it.filePath().toStdString();
+    const auto files = cacheFiles(cache.path());
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        EXPECT_FALSE(it.value().contains("secret")) << it.key().toStdString();
+        EXPECT_FALSE(it.value().contains(QStringLiteral("secret").toUtf8().toBase64()))
+            << it.key().toStdString();
     }
-    EXPECT_GT(files, 0);
+    EXPECT_GT(files.size(), 0);
 
     LogoSession restarted(cache.path());
     const HttpResult again = runTask(restarted.fetch(url));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->body, png());
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// Cover and artwork addresses of our peers carry their login in the query (a personal server's
+// user with token and salt or password, a Plex token, an API key). The cache keys and files keep
+// none of it, so a copy answers whatever signature the next request carries; without a login
+// beside them, the short names are the image's own parameters and keep their entries apart.
+TEST(LogoSession, LoginsStayOutOfTheCacheAndDoNotChangeWhichCopyAnswers) {
+    QTemporaryDir root, cache;
+    ASSERT_TRUE(writePng(root.filePath(QStringLiteral("logo.png"))));
+    const QByteArray routes = R"({
+      "/rest/getCoverArt.view": {"file": "logo.png", "headers": {"Content-Type": "image/png",
+                                 "Content-Location": "/rest/getCoverArt.view?u=dj&t=tok1a&s=salt1a"}},
+      "/logo.png": {"file": "logo.png", "headers": {"Content-Type": "image/png"}}
+    })";
+    FixtureServer server(FixtureServer::recordedServerScript(),
+                         FixtureServer::recordedServerArgs(root.path(), routes));
+    ASSERT_TRUE(server.start());
+    const struct {
+        const char *first;
+        const char *second;
+        bool sameCopy;
+    } cases[] = {
+        {"/rest/getCoverArt.view?u=dj&t=tok1a&s=salt1a&v=1.16.1&id=al-1",
+         "/rest/getCoverArt.view?u=dj&p=enc%3A70617373&v=1.16.1&id=al-1", true},
+        {"/rest/getCoverArt.view?u=dj&t=tok2b&s=salt2b&id=al-2",
+         "/rest/getCoverArt.view?u=dj&t=tok2b&s=salt2b&id=al-3", false},
+        {"/logo.png?X-Plex-Token=plex3c&w=2", "/logo.png?w=2&X-Plex-Token=plex3d", true},
+        {"/logo.png?access_token=key4e&w=3", "/logo.png?w=3&api_key=key4f", true},
+        {"/logo.png?s=large", "/logo.png?s=small", false},
+    };
+    LogoSession session(cache.path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        server.clearRequests();
+        for (const char *path : {c.first, c.second}) {
+            const HttpResult result =
+                runTask(session.fetch(QUrl(server.url().toString() + QLatin1String(path))));
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->body, png());
+        }
+        EXPECT_EQ(server.requests().size(), c.sameCopy ? 1 : 2);
+    }
+    const auto files = cacheFiles(cache.path());
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        for (const char *secret :
+             {"tok1a", "salt1a", "70617373", "tok2b", "salt2b", "plex3c", "key4e", "u=dj"})
+            EXPECT_FALSE(it.value().contains(secret)) << secret << " in " << it.key().toStdString();
+    EXPECT_GT(files.size(), 0);
+}
+
+// A personal server answers 200 with a JSON error for an album without art: that is no picture
+// and must not stand in for one.
+TEST(LogoSession, AnAnswerThatIsNoPictureIsNotKept) {
+    QTemporaryDir root, cache;
+    const QByteArray routes =
+        R"({"/rest/getCoverArt.view": {"status": 200, "headers": {"Content-Type": "application/json"},
+        "body": "{\"subsonic-response\": {\"status\": \"failed\", \"error\": {\"code\": 70, \"message\": \"not found\"}}}"}})";
+    FixtureServer server(FixtureServer::recordedServerScript(),
+                         FixtureServer::recordedServerArgs(root.path(), routes));
+    ASSERT_TRUE(server.start());
+    const QUrl url(server.url().toString() + QStringLiteral("/rest/getCoverArt.view?u=dj&t=a&s=b&id=1"));
+    {
+        LogoSession session(cache.path());
+        for (int i = 0; i < 2; ++i) {
+            const HttpResult result = runTask(session.fetch(url));
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->status, 200);
+        }
+    }
+    LogoSession restarted(cache.path());
+    ASSERT_TRUE(runTask(restarted.fetch(url)));
+    EXPECT_EQ(server.requests().size(), 3);
+}
+
+// Copies an earlier version kept under addresses with a login (and error pages it kept) go away:
+// the login-keyed ones when the session starts, an error page when it is next asked for.
+TEST(LogoSession, CopiesKeptByAnEarlierVersionUnderALoginOrThatAreNoPictureGo) {
+    QTemporaryDir cache;
+    const QUrl signedIn(
+        QStringLiteral("http://marlune-test.invalid/rest/getCoverArt.view?u=dj&t=old1&s=old2&id=1"));
+    const QUrl plain(QStringLiteral("http://marlune-test.invalid/logo.png"));
+    const QUrl errorPage(QStringLiteral("http://marlune-test.invalid/error.png"));
+    {
+        QNetworkDiskCache earlier;
+        earlier.setCacheDirectory(cache.path());
+        for (const auto &[url, body] : {std::pair{signedIn, png()}, std::pair{plain, png()},
+                                        std::pair{errorPage, QByteArray("<html>oops</html>")}}) {
+            QNetworkCacheMetaData meta;
+            meta.setUrl(url);
+            meta.setSaveToDisk(true);
+            meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200}});
+            QIODevice *device = earlier.prepare(meta);
+            ASSERT_TRUE(device);
+            device->write(body);
+            earlier.insert(device);
+        }
+    }
+    const auto filesHolding = [&](const QByteArray &text) {
+        const auto files = cacheFiles(cache.path());
+        return std::count_if(files.cbegin(), files.cend(),
+                             [&](const QByteArray &bytes) { return bytes.contains(text); });
+    };
+    ASSERT_EQ(filesHolding("old1"), 1);
+    LogoSession session(cache.path());
+    EXPECT_TRUE(marlune::test::waitUntil([&] { return filesHolding("old1") == 0; }));
+    // The host does not exist: only a kept copy can answer.
+    const HttpResult kept = runTask(session.fetch(plain));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body, png());
+    EXPECT_FALSE(runTask(session.fetch(errorPage)));
+    EXPECT_EQ(filesHolding("oops"), 0);
 }
 
 TEST(LogoSession, LogosWithSpacesLoadAndFollowARedirectToPlainHttpUnlessTheySignIn) {

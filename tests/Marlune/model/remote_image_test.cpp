@@ -1,5 +1,5 @@
-#include "Marlune/model/RemoteImage.h"
 #include "Marlune/model/LogoSession.h"
+#include "Marlune/model/RemoteImage.h"
 
 #include "FixtureServer.h"
 #include "TestEnvironment.h"
@@ -67,6 +67,34 @@ TEST_F(RemoteImageTest, HttpsAttemptFailsThenThePlainURLLoadsAndASecondLoadIsCac
 
     ASSERT_TRUE(runTask(loadRemoteImage(url("/dark.png"), session_.get())));
     EXPECT_EQ(server_->requests().size(), 1);
+}
+
+// A plain-http server that never answers a TLS handshake (a home media server): the https try of
+// an "http://" address gives up after connecting for a few seconds, not at the minute-long
+// inactivity timeout; on a server the user configured with "http://" it is not made at all.
+TEST_F(RemoteImageTest, HttpsTriesOfPlainHttpServersAreShortOrNotMadeAtAll) {
+    FixtureServer silentTls(FixtureServer::recordedServerScript(),
+                            {QStringLiteral("--root"), dir_.path(), QStringLiteral("--hold-tls")});
+    ASSERT_TRUE(silentTls.start());
+    const QString base = silentTls.url().toString();
+
+    setPlainHttpServers(QStringLiteral("test"), {base + u"/"});
+    const auto direct = runTask(loadRemoteImage(base + u"/dark.png", session_.get()));
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(silentTls.requests(), QStringList{QStringLiteral("GET /dark.png")});
+
+    // Another server's address, or this one once it is no longer configured, is tried over https.
+    setPlainHttpServers(QStringLiteral("test"), {QStringLiteral("http://127.0.0.1:1")});
+    silentTls.clearRequests();
+    std::optional<std::optional<QImage>> upgraded;
+    auto task = loadRemoteImage(base + u"/red.png", session_.get()).then([&](std::optional<QImage> image) {
+        upgraded = std::move(image);
+    });
+    ASSERT_TRUE(marlune::test::waitUntil([&] { return upgraded.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(*upgraded);
+    EXPECT_EQ(silentTls.requests(),
+              (QStringList{QStringLiteral("TLS handshake"), QStringLiteral("GET /red.png")}));
+    setPlainHttpServers(QStringLiteral("test"), {});
 }
 
 TEST_F(RemoteImageTest, AnErrorPageIsNoImageAndNothingLoadsFromOtherSchemes) {

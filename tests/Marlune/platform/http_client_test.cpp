@@ -1,5 +1,6 @@
 #include "Marlune/platform/FakeHttpClient.h"
 #include "Marlune/platform/HttpClient.h"
+#include "Marlune/platform/LoginQuery.h"
 
 #include "FixtureServer.h"
 #include "TestEnvironment.h"
@@ -306,6 +307,64 @@ TEST(HttpClient, RefusedConnectionIsATransportFailureWhoseMessageHasNoURL) {
     EXPECT_EQ(r.error().networkError, QNetworkReply::ConnectionRefusedError);
     EXPECT_EQ(r.error().message(), QStringLiteral("connection refused"));
     EXPECT_FALSE(r.error().message().contains(QStringLiteral("secret")));
+}
+
+// The connection deadline covers connecting only: a TLS handshake the server never answers ends
+// at it, long before the inactivity timeout, while an answer slower than it still arrives.
+TEST(HttpClient, AConnectionDeadlineEndsAnUnansweredHandshakeButNotASlowAnswer) {
+    QTemporaryDir dir;
+    FixtureServer server(
+        FixtureServer::recordedServerScript(),
+        FixtureServer::recordedServerArgs(dir.path(), R"({"/late": {"body": "late", "delay": 1}})")
+            << QStringLiteral("--hold-tls"));
+    ASSERT_TRUE(server.start());
+    HttpClient http;
+    QUrl secure = server.url(QStringLiteral("/late"));
+    secure.setScheme(QStringLiteral("https"));
+    HttpRequest handshake(secure);
+    handshake.connectTimeout = 300ms;
+    std::optional<HttpResult> failed;
+    auto task = http.send(handshake).then([&](HttpResult r) { failed = std::move(r); });
+    // Well inside the 60 s inactivity timeout the request would otherwise wait.
+    ASSERT_TRUE(marlune::test::waitUntil([&] { return failed.has_value(); }, 30s));
+    ASSERT_FALSE(*failed);
+    EXPECT_EQ(failed->error().kind, HttpError::Kind::Transport);
+    EXPECT_TRUE(failed->error().timedOut);
+    EXPECT_EQ(server.requests(), QStringList{QStringLiteral("TLS handshake")});
+
+    HttpRequest slow(server.url(QStringLiteral("/late")));
+    slow.connectTimeout = 300ms;
+    const HttpResult answered = runTask(http.send(slow));
+    ASSERT_TRUE(answered) << answered.error().message().toStdString();
+    EXPECT_EQ(answered->body, "late");
+}
+
+TEST(LoginQuery, LoginItemsLeaveTheAddressAndEverythingElseStaysAsItWas) {
+    const struct {
+        const char *address;
+        const char *stripped;
+        const char *values; // the values taken out, joined with ","
+    } cases[] = {
+        {"http://h/rest/getCoverArt.view?u=dj&t=abc&s=123&v=1.16.1&c=x&f=json&id=al%201",
+         "http://h/rest/getCoverArt.view?v=1.16.1&c=x&f=json&id=al%201", "dj,abc,123"},
+        {"http://h/rest/stream.view?u=dj&p=enc%3A7077&id=1", "http://h/rest/stream.view?id=1", "dj,enc:7077"},
+        {"https://plex/thumb?X-Plex-Token=tok&w=2", "https://plex/thumb?w=2", "tok"},
+        {"https://cdn/a.png?access_token=k1&API_KEY=k2&apikey=k3", "https://cdn/a.png", "k1,k2,k3"},
+        // Short names without a login beside them are ordinary parameters.
+        {"https://cdn/logo.png?s=large&t=5&p=2", "https://cdn/logo.png?s=large&t=5&p=2", ""},
+        {"https://cdn/logo.png", "https://cdn/logo.png", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        QStringList values;
+        const QUrl url(QString::fromLatin1(c.address));
+        EXPECT_EQ(withoutLoginItems(url, &values).toString(QUrl::FullyEncoded), QLatin1String(c.stripped));
+        EXPECT_EQ(values.join(u','), QLatin1String(c.values));
+        EXPECT_EQ(withoutLoginItems(QString::fromLatin1(c.address)), QLatin1String(c.stripped));
+    }
+    EXPECT_EQ(withoutLoginItems(QStringLiteral("not an address ?u=a&p=b")),
+              QStringLiteral("not an address ?u=a&p=b"));
+    EXPECT_EQ(withoutLoginItems(QString()), QString());
 }
 
 TEST(HttpClient, OnlyHttpAndHttpsAreSent) {

@@ -302,7 +302,7 @@ TEST_F(PlayerManagerTest, PlexTrackPlaysOnceAndEndsAsNotPlaying) {
     track.partKey = u"/library/parts/1/file.mp3"_s;
     engine->playPlexTrack(track, u"http://plex.local:32400/"_s, u"tok"_s);
     EXPECT_EQ(players.last()->url.toString(),
-              u"http://plex.local:32400//library/parts/1/file.mp3?X-Plex-Token=tok"_s);
+              u"http://plex.local:32400/library/parts/1/file.mp3?X-Plex-Token=tok"_s);
     EXPECT_EQ(players.last()->options, QStringList{u"network-caching=3000"_s});
     EXPECT_FALSE(engine->currentChannel());
     EXPECT_EQ(engine->currentPlexTrack(), track);

@@ -91,6 +91,64 @@ TEST(PlexReplies, TracksPlayTheFirstPartOfTheFirstMediaAndSkipTheRest) {
     EXPECT_EQ(PlexAPI::tracks(metadata(u"album_children.json"_s)), expected);
 }
 
+TEST(PlexReplies, WholeNumbersWrittenWithAFractionAreTheirNumbers) {
+    const auto meta = PlexAPI::metadataFrom(parse(R"({"MediaContainer": {"Metadata": [{"ratingKey": "1",
+        "title": "a", "duration": 180000.0, "year": 1.999e3, "index": 2.0, "leafCount": 12.0}]}})"));
+    ASSERT_EQ(meta.size(), 1);
+    EXPECT_EQ(meta[0].duration, 180000);
+    EXPECT_EQ(meta[0].year, 1999);
+    EXPECT_EQ(meta[0].index, 2);
+    EXPECT_EQ(meta[0].leafCount, 12);
+    for (const char *body :
+         {R"({"MediaContainer": {"Metadata": [{"ratingKey": "1", "title": "a", "year": 1e300}]}})",
+          R"({"MediaContainer": {"Metadata": [{"ratingKey": "1", "title": "a", "index": -0.5}]}})"})
+        EXPECT_THROW(PlexAPI::metadataFrom(parse(body)), DecodingError) << body;
+}
+
+// Paths come from the server's data: joined as paths, none can send the request (and the token)
+// to another host, whatever it holds.
+TEST(PlexReplies, AServerPathNeverMovesTheRequestToAnotherHost) {
+    const QString base = u"http://10.0.0.5:32400"_s;
+    const struct {
+        QString path;
+        QString expected;
+    } cases[] = {
+        {u"/library/parts/1/file.mp3"_s,
+         u"http://10.0.0.5:32400/library/parts/1/file.mp3?X-Plex-Token=t%26k"_s},
+        {u"@evil.example/x"_s, u"http://10.0.0.5:32400/@evil.example/x?X-Plex-Token=t%26k"_s},
+        {u"//evil.example/x"_s, u"http://10.0.0.5:32400//evil.example/x?X-Plex-Token=t%26k"_s},
+        {u"http://evil.example/x"_s, u"http://10.0.0.5:32400/http://evil.example/x?X-Plex-Token=t%26k"_s},
+        {u"\\\\evil.example\\x"_s, u"http://10.0.0.5:32400/%5C%5Cevil.example%5Cx?X-Plex-Token=t%26k"_s},
+        {u"/photo/:/transcode?url=/a&w=64#top"_s,
+         u"http://10.0.0.5:32400/photo/:/transcode?url=/a&w=64&X-Plex-Token=t%26k"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        PlexTrack track;
+        track.thumbPath = c.path;
+        track.partKey = c.path;
+        for (const std::optional<QUrl> &url :
+             {track.thumbURL(base, u"t&k"_s), track.streamURL(base, u"t&k"_s)}) {
+            ASSERT_TRUE(url);
+            EXPECT_EQ(url->host(), u"10.0.0.5"_s);
+            EXPECT_EQ(url->port(), 32400);
+            EXPECT_TRUE(url->userInfo().isEmpty());
+            EXPECT_EQ(url->toString(QUrl::FullyEncoded), c.expected);
+        }
+        PlexAPI::Meta card;
+        card.ratingKey = u"1"_s;
+        card.thumb = c.path;
+        const auto cards = PlexAPI::albumsFrom({card}, base, u"t&k"_s);
+        ASSERT_TRUE(cards.value(0).thumbURL);
+        EXPECT_EQ(cards[0].thumbURL->toString(QUrl::FullyEncoded), c.expected);
+    }
+    // A server address with a path of its own keeps it in front.
+    EXPECT_EQ(plexServerURL(u"https://host.example/plex/"_s, u"@x/y"_s, u"t"_s)->toString(),
+              u"https://host.example/plex/@x/y?X-Plex-Token=t"_s);
+    EXPECT_FALSE(plexServerURL(u"file:///etc"_s, u"/x"_s, u"t"_s));
+    EXPECT_FALSE(plexServerURL(u"http://plex.local:99999"_s, u"/x"_s, u"t"_s));
+}
+
 TEST(PlexReplies, OneValueOfTheWrongTypeFailsTheWholeReply) {
     const struct {
         const char *what;
@@ -263,6 +321,40 @@ TEST_F(PlexAPIHttpTest, GenericGetFailsOnStatusesFrom400AndDecodesBelow) {
             EXPECT_TRUE(result) << c.path;
     }
     EXPECT_EQ(runTask(api.fetch(u"http://bad host/x"_s, u"cid"_s, u"tok"_s, 8s)).error().code, Code::BadURL);
+}
+
+// A large list is decoded on a worker thread: what arrives is the same as from a small reply.
+TEST_F(PlexAPIHttpTest, ALargeTrackListDecodesAsASmallOneDoes) {
+    Json metadata = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        metadata.push_back(
+            Json{{"ratingKey", std::to_string(i)},
+                 {"title", "Track " + std::to_string(i)},
+                 {"grandparentTitle", "Band"},
+                 {"duration", 180000.0},
+                 {"Media",
+                  Json::array({Json{{"Part", Json::array({Json{{"key", "/p/" + std::to_string(i)}}})}}})}});
+    const Json reply{{"MediaContainer", {{"Metadata", metadata}}}};
+    ASSERT_GT(qsizetype(reply.dump().size()), PlexAPI::kOffThreadBytes);
+    PlexFixture media(
+        Json{{"/library/metadata/9/children", Json{{"status", 200}, {"json", reply}}},
+             {"/library/sections/4/all", Json{{"status", 200}, {"json", reply}}},
+             {"/broken/library/metadata/9/children",
+              Json{{"status", 200},
+                   {"text", "{\"MediaContainer\": {\"Metadata\": [" + std::string(100000, ' ') + "1]}}"}}}});
+    ASSERT_TRUE(media.start());
+    PlexAPI api(http, PlexAPI::Config{u"http://localhost:9"_s});
+    const auto tracks = runTask(api.albumTracks(media.base(), u"cid"_s, u"tok"_s, u"9"_s));
+    ASSERT_TRUE(tracks) << tracks.error().description().toStdString();
+    EXPECT_EQ(*tracks, PlexAPI::tracks(PlexAPI::metadataFrom(reply)));
+    EXPECT_EQ(tracks->size(), 2000);
+    EXPECT_EQ(tracks->last().duration, 180.0);
+    const auto albums = runTask(api.albums(media.base(), u"cid"_s, u"tok"_s, u"4"_s));
+    ASSERT_TRUE(albums);
+    EXPECT_EQ(*albums, PlexAPI::albumsFrom(PlexAPI::metadataFrom(reply), media.base(), u"tok"_s));
+    const auto broken = runTask(api.albumTracks(media.base() + u"/broken"_s, u"cid"_s, u"tok"_s, u"9"_s));
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().code, Code::Decoding);
 }
 
 TEST_F(PlexAPIHttpTest, TheTokenGoesOnlyWithRequestsThatAreGivenOne) {

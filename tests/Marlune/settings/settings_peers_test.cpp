@@ -374,4 +374,19 @@ TEST_F(PersonalServer, TheServerButtonStoresTheLoginAndShowsTheServersAnswer) {
     EXPECT_EQ(settings.settings().marluneServerUrl, u"http://127.0.0.1:%1"_s.arg(port_));
 }
 
+// The login typed in the form, with no fallback login: the server answers the token form with
+// error 10, so the check asks again with the password and connects.
+TEST_F(PersonalServer, ALoginTypedInTheFormConnectsToAServerWithoutTokenLogins) {
+    SettingsViewModel::Dependencies deps{settings, http};
+    deps.fallbackLogin = {};
+    SettingsViewModel window(deps);
+    window.setMarluneUrl(u"http://127.0.0.1:%1"_s.arg(port_));
+    window.setMarluneUser(u"dj"_s);
+    window.setMarlunePass(u"s3cret"_s);
+    const QString title = checkedTitle(window);
+    EXPECT_EQ(window.marluneState(), u"ok"_s) << window.marluneText().toStdString();
+    EXPECT_TRUE(title.startsWith(u"\u2713  Connected"_s)) << title.toStdString();
+    EXPECT_EQ(settings.settings().marluneServerUser, u"dj"_s);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,60 @@ TEST_F(FavoritesStoreTest, LocalFavouritesAreCopiedByteForByteToAnEmptyCloud) {
     defaults->setData(u"favorites"_s, QByteArray("[]"));
     auto second = make();
     EXPECT_FALSE(cloud->data(u"favorites"_s).has_value());
+}
+
+// A favourite library song's addresses carry a replayable login in the window: the settings and
+// the synchronised store keep it without, and it is signed again for the configured server when
+// read back; copies stored with a login by an earlier version are rewritten without it.
+TEST_F(FavoritesStoreTest, LibrarySongsAreStoredWithoutTheirLoginAndSignedWhenRead) {
+    const QString base = u"http://10.0.0.5:4533/rest/"_s;
+    const Channel song{u"mrl-7"_s, u"Song"_s, base + u"getCoverArt.view?u=dj&t=tok1&s=salt1&id=al-7"_s,
+                       u"Band"_s, base + u"stream.view?u=dj&t=tok1&s=salt1&format=raw&id=7"_s};
+    const Channel unsignedSong{song.id, song.name, base + u"getCoverArt.view?id=al-7"_s, song.catName,
+                               base + u"stream.view?format=raw&id=7"_s};
+    // As the library store does: the same signature whatever the copy carried.
+    const auto sign = [](const Channel &c) {
+        Channel out = storedChannel(c);
+        out.logo.replace(u"?"_s, u"?u=dj&p=signed&"_s);
+        out.url.replace(u"?"_s, u"?u=dj&p=signed&"_s);
+        return out;
+    };
+    const auto files = [&] {
+        QByteArray bytes;
+        for (const char *name : {"/settings.json", "/cloud.json"}) {
+            QFile file(dirs.configHome() + QLatin1String(name));
+            if (file.open(QIODevice::ReadOnly)) bytes += file.readAll();
+        }
+        return bytes;
+    };
+    {
+        auto store = make();
+        store->toggle(song);
+        EXPECT_EQ(store->radioSnapshots(), QList<Channel>{song}) << "the window keeps the playable copy";
+        defaults->flush();
+        cloud->flush();
+        const QByteArray bytes = files();
+        EXPECT_TRUE(bytes.contains("getCoverArt.view?id=al-7"));
+        for (const char *login : {"tok1", "salt1", "u=dj"})
+            EXPECT_FALSE(bytes.contains(login)) << login;
+    }
+    auto reread = make();
+    EXPECT_EQ(reread->radioSnapshots(), QList<Channel>{unsignedSong});
+    QSignalSpy changed(reread.get(), &FavoritesStore::radioSnapshotsChanged);
+    reread->setSnapshotRefresher(sign);
+    EXPECT_EQ(reread->radioSnapshots(), QList<Channel>{sign(unsignedSong)});
+    EXPECT_EQ(changed.size(), 1);
+    reread->refreshSnapshots(); // nothing new: nothing published
+    EXPECT_EQ(changed.size(), 1);
+
+    // An earlier version's copy with the login in it.
+    cloud->setData(u"favorites_radio_snapshots"_s, json::dump(Json::array({song})));
+    defaults->setData(u"favorites_radio_snapshots"_s, json::dump(Json::array({song})));
+    auto cleaned = make();
+    EXPECT_EQ(cleaned->radioSnapshots(), QList<Channel>{unsignedSong});
+    defaults->flush();
+    cloud->flush();
+    EXPECT_FALSE(files().contains("tok1"));
 }
 
 TEST_F(FavoritesStoreTest, TogglingRadioChannelsKeepsSnapshotsInStep) {

@@ -13,6 +13,7 @@
 // a route with "echo": true answers {"method", "path", "headers" (lower-cased names), "body"} as JSON.
 // recordedServerArgs() writes such a file from a JSON text for you. With --tls CERT KEY it serves https
 // (makeSelfSignedCertificate() makes a pair with openssl; trustCertificate() lets this process accept it).
+// With --hold-tls a TLS handshake on the plain port is recorded as "TLS handshake" and never answered.
 
 #include <QProcess>
 #include <QString>

@@ -6,10 +6,13 @@ answering. --root DIR serves files under DIR (200, or 404 with an HTML page). --
 path (with query) to {"status": 200, "body": "...", "file": "name under root", "headers": {...},
 "delay": seconds, "echo": true}; a route wins over a file. --tls CERT KEY serves https instead. An "echo" route answers a JSON object
 {"method", "path", "headers": {lower-cased name: value}, "body"} describing the request.
+--hold-tls: a connection that opens with a TLS handshake is printed as "REQ TLS handshake" and held
+open unanswered, as a plain-http server that never answers https leaves a client waiting.
 """
 import argparse
 import json
 import os
+import socket
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -20,6 +23,7 @@ def main():
     parser.add_argument("--root", default=".")
     parser.add_argument("--routes")
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="serve https with this certificate")
+    parser.add_argument("--hold-tls", action="store_true", help="hold TLS handshakes open unanswered")
     args = parser.parse_args()
     root = os.path.realpath(args.root)
     routes = {}
@@ -32,6 +36,22 @@ def main():
 
         def log_message(self, *a):
             pass
+
+        def handle(self):
+            if args.hold_tls:
+                try:
+                    first = self.request.recv(1, socket.MSG_PEEK)
+                except OSError:
+                    return
+                if first == b"\x16":  # a TLS record carrying a handshake
+                    print("REQ TLS handshake\n", end="", flush=True)
+                    try:
+                        while self.request.recv(4096):
+                            pass
+                    except OSError:
+                        pass
+                    return
+            super().handle()
 
         def answer(self):
             # One write per line: print's separate newline can interleave between handler threads.

@@ -6,6 +6,7 @@
 #include "Marlune/system/PlayChannelPickup.h"
 #include "Marlune/system/WidgetBridge.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,27 @@ TEST_F(WidgetBridgeTest, RecordOfAChannelWithoutTrackOrOfALibrarySong) {
     EXPECT_EQ(decode<WidgetNowPlaying>(*widgetView().data(kNowPlaying)), radio)
         << "stored as bytes that read back";
     EXPECT_FALSE(widgetView().value(kNowPlaying)) << "a data value, not a JSON value";
+}
+
+// The widget file is read by other programs: a library song is written without the login its
+// cover and art addresses carry in the window.
+TEST_F(WidgetBridgeTest, ALibrarySongIsWrittenWithoutItsLogin) {
+    const QString cover =
+        u"http://10.0.0.5:4533/rest/getCoverArt.view?u=dj&t=tok9&s=salt9&v=1.16.1&id=al-1"_s;
+    const Channel song{u"mrl-9"_s, u"Blue in Green"_s, cover, u"Miles"_s,
+                       u"http://10.0.0.5:4533/rest/stream.view?u=dj&t=tok9&s=salt9&id=9"_s};
+    bridge.publishNowPlaying(
+        makeWidgetNowPlaying(song, ResolvedTrack{u"Blue in Green"_s, u"Miles"_s, cover}, at(0)));
+    bridge.publishFavorites(makeWidgetFavorites({song}));
+    QFile file(groupPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("getCoverArt.view?v=1.16.1&id=al-1")) << bytes.toStdString();
+    for (const char *login : {"tok9", "salt9", "u=dj"})
+        EXPECT_FALSE(bytes.contains(login)) << login;
+    // Other channels' addresses are written as they are.
+    const Channel radio = channel(u"rb-1"_s, u"Radio"_s, u"http://img.test/1.png?token=abc"_s);
+    EXPECT_EQ(makeWidgetNowPlaying(radio, std::nullopt, at(0)).channelLogoURL, radio.logo);
 }
 
 TEST_F(WidgetBridgeTest, StoppingWithdrawsThePublishedRecordOnce) {
