@@ -90,13 +90,8 @@ ApplicationWindow {
         sheets: window.controller.sheets
         plexStore: window.controller.plex
         sonosManager: window.controller.speakers
-        outputPickerView: Component {
-            SonosPickerSheet {
-                sonosManager: window.controller.speakers
-                onStopLocalPlayback: window.controller.player.stop()
-                onDone: window.controller.state.showHeaderSonosPicker = false
-            }
-        }
+        // Offered only while speaker output is on, as in the now-playing views.
+        outputPickerView: window.controller.offeredSpeakers !== null ? outputPicker : null
         friendsPage: Component {
             FriendsView {
                 objectName: "friendsView"
@@ -145,5 +140,14 @@ ApplicationWindow {
         onStopPlayback: window.controller.stopAllOutputs()
         onResumeLastChannel: window.controller.resumeLastChannel()
         onDismissNotice: (source) => window.controller.dismissNotice(source)
+    }
+
+    Component {
+        id: outputPicker
+        SonosPickerSheet {
+            sonosManager: window.controller.offeredSpeakers
+            onStopLocalPlayback: window.controller.player.stop()
+            onDone: window.controller.state.showHeaderSonosPicker = false
+        }
     }
 }

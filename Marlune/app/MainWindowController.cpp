@@ -267,6 +267,8 @@ void MainWindowController::connectChangeHandlers() {
     connect(s.player.get(), &PlayerManager::currentChannelChanged, this, activeMayChange);
     connect(s.speakers.get(), &SpeakerOutput::playingChannelChanged, this, activeMayChange);
     connect(s.speakers.get(), &SpeakerOutput::enabledChanged, this, activeMayChange);
+    connect(s.speakers.get(), &SpeakerOutput::enabledChanged, this,
+            &MainWindowController::offeredSpeakersChanged);
     connect(s.castManager.get(), &streamserver::CastManager::activeChannelChanged, this, activeMayChange);
 }
 
@@ -561,6 +563,9 @@ QObject *MainWindowController::castObject() const {
 }
 QObject *MainWindowController::speakersObject() const {
     return stores_->speakers->manager();
+}
+QObject *MainWindowController::offeredSpeakersObject() const {
+    return stores_->speakers->enabled() ? stores_->speakers->manager() : nullptr;
 }
 QObject *MainWindowController::channelStoreObject() const {
     return stores_->channelStore.get();

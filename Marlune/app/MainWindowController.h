@@ -87,6 +87,9 @@ class MainWindowController : public QObject {
     Q_PROPERTY(QObject *cast READ castObject CONSTANT FINAL)
     // The speaker manager; null in a build without speaker output.
     Q_PROPERTY(QObject *speakers READ speakersObject CONSTANT FINAL)
+    // The speaker manager while speaker output is switched on, else null: an output picker is offered
+    // only then (with output off the routing ignores the speakers).
+    Q_PROPERTY(QObject *offeredSpeakers READ offeredSpeakersObject NOTIFY offeredSpeakersChanged FINAL)
     Q_PROPERTY(QObject *channelStore READ channelStoreObject CONSTANT FINAL)
     Q_PROPERTY(QObject *musicChoice READ musicChoiceObject CONSTANT FINAL)
     Q_PROPERTY(QObject *favorites READ favoritesObject CONSTANT FINAL)
@@ -185,12 +188,14 @@ public:
 Q_SIGNALS:
     void activeChannelChanged();
     void lastChannelChanged();
+    void offeredSpeakersChanged();
 
 private:
     QObject *settingsStoreObject() const;
     QObject *playerObject() const;
     QObject *castObject() const;
     QObject *speakersObject() const;
+    QObject *offeredSpeakersObject() const;
     QObject *channelStoreObject() const;
     QObject *musicChoiceObject() const;
     QObject *favoritesObject() const;

@@ -55,6 +55,11 @@ NowPlayingColumn::NowPlayingColumn(Sources sources, NowPlayingSheetPresenter::De
     connect(&sheet_, &NowPlayingSheetPresenter::sleepTimerRequested, player, setSleep);
     connect(&detail_, &NowPlayingDetailPresenter::sleepTimerCancelRequested, player, cancelSleep);
     connect(&sheet_, &NowPlayingSheetPresenter::sleepTimerCancelRequested, player, cancelSleep);
+    // The picker's own stop is this computer's alone: stopping the outputs would stop the speaker the
+    // picker is starting, too.
+    const auto stopLocal = [player] { player->stop(); };
+    connect(&detail_, &NowPlayingDetailPresenter::localStopRequested, player, stopLocal);
+    connect(&sheet_, &NowPlayingSheetPresenter::localStopRequested, player, stopLocal);
     connect(&detail_, &NowPlayingDetailPresenter::stopRequested, this, &NowPlayingColumn::stopRequested);
     connect(&sheet_, &NowPlayingSheetPresenter::stopRequested, this, &NowPlayingColumn::stopRequested);
     connect(&detail_, &NowPlayingDetailPresenter::resumeRequested, this, &NowPlayingColumn::resumeRequested);

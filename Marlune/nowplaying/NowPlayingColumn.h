@@ -2,9 +2,9 @@
 // The now-playing column of the main window, bound to the playback engine and the stores: it feeds the
 // detail panel and the now-playing sheet from the player (Plex track, reconnecting, sleep timer), the
 // recognition match, the channel guide, the now-playing feeds and the favourites, and turns their
-// requests into player calls (sleep timer) or into its own signals for what only the window can do
-// (stop everything, resume, skip, open the speaker picker). The window tells it the active channel and
-// the last channel, since only it knows the speakers and casting. Main thread.
+// requests into player calls (sleep timer, the speaker picker's local stop) or into its own signals for what
+// only the window can do (stop everything, resume, skip, open the speaker picker). The window tells it the
+// active channel and the last channel, since only it knows the speakers and casting. Main thread.
 //
 //   NowPlayingColumn column({&player, &channels, &feed, &musicChoice, &lookaround, &recognizer, &favorites});
 //   column.setActiveChannel(router.activeChannel());

@@ -311,7 +311,7 @@ Item {
         picker: root.sonosPicker
         sonosManager: root.p.sonosManager
         channel: root.p.pendingSonosChannel
-        onStopLocalPlayback: root.p.stop()
+        onStopLocalPlayback: root.p.stopLocal()
     }
     Connections {
         target: root.p

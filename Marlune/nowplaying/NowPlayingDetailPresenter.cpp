@@ -263,6 +263,10 @@ void NowPlayingDetailPresenter::stop() {
     Q_EMIT stopRequested();
 }
 
+void NowPlayingDetailPresenter::stopLocal() {
+    Q_EMIT localStopRequested();
+}
+
 void NowPlayingDetailPresenter::commitVolume() {
     QObject *manager = sonos_.object();
     if (!manager) return;

@@ -152,6 +152,8 @@ public:
     Q_INVOKABLE void chooseSleepOption(const QString &key);
     Q_INVOKABLE void resume();
     Q_INVOKABLE void stop();
+    // The speaker picker takes over from this computer: only the local playback stops.
+    Q_INVOKABLE void stopLocal();
     // The volume slider was let go: send the published volume to the speakers, once.
     Q_INVOKABLE void commitVolume();
 
@@ -159,6 +161,7 @@ Q_SIGNALS:
     void changed();
     void pendingSonosChannelChanged();
     void stopRequested();
+    void localStopRequested();
     void resumeRequested();
     void sleepTimerRequested(int minutes);
     void sleepTimerCancelRequested();

@@ -85,7 +85,7 @@ Item {
         picker: root.sonosPicker
         sonosManager: root.presenter.sonosManager
         channel: root.presenter.channelId.length > 0 ? root.presenter.channelMap : undefined
-        onStopLocalPlayback: root.presenter.stopRequested()
+        onStopLocalPlayback: root.presenter.stopLocal()
     }
 
     Connections {

@@ -460,6 +460,10 @@ void NowPlayingSheetPresenter::stop() {
     if (!inPane_) Q_EMIT dismissRequested();
 }
 
+void NowPlayingSheetPresenter::stopLocal() {
+    Q_EMIT localStopRequested();
+}
+
 void NowPlayingSheetPresenter::close() {
     if (!inPane_) Q_EMIT dismissRequested();
 }

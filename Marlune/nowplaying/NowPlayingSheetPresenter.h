@@ -264,6 +264,8 @@ public:
     // The Daylight look shows its tint: keep it computed for the artwork.
     Q_INVOKABLE void setTintWanted(bool wanted);
     Q_INVOKABLE void stop();
+    // The speaker picker takes over from this computer: only the local playback stops.
+    Q_INVOKABLE void stopLocal();
     Q_INVOKABLE void close();
     Q_INVOKABLE void output();
     Q_INVOKABLE void toggleLyrics();
@@ -280,6 +282,7 @@ public:
 Q_SIGNALS:
     void changed();
     void stopRequested();
+    void localStopRequested();
     void dismissRequested();
     void sleepTimerRequested(int minutes);
     void sleepTimerCancelRequested();

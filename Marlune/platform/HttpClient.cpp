@@ -268,6 +268,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
             reply->abort();
         });
         QObject::connect(reply, &QNetworkReply::requestSent, deadline, &QTimer::stop);
+        // Also once finished: `connectTimedOut` lives only until this coroutine returns.
+        QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
         deadline->start(request.connectTimeout);
     }
     const int subscription = cancel.subscribe([reply = QPointer<QNetworkReply>(reply)] {

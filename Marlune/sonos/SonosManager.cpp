@@ -8,6 +8,8 @@
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/playback/PlayerManager.h"
 
+#include <QHostAddress>
+
 namespace marlune::sonos {
 
 namespace {
@@ -47,8 +49,8 @@ SonosManager::SonosManager(Dependencies deps, QObject *parent)
     if (const auto stored = defaults_.value(kEnabledKey); stored && stored->is_boolean())
         enabled_ = stored->get<bool>();
     const QPointer<SonosManager> self(this);
-    server_.setOnStreamWedged([self] {
-        if (self) self->handleStreamWedged();
+    server_.setOnStreamWedged([self](const QString &peer) {
+        if (self) self->handleStreamWedged(peer);
     });
     // Nothing listens yet; with a handler set, the server taps the decoded audio of every stream.
     server_.setOnPCMSample([](const streamserver::PCMBuffer &, const streamserver::PCMTime &) {});
@@ -105,9 +107,26 @@ void SonosManager::setActiveDevice(std::optional<SonosDevice> device) {
 }
 
 void SonosManager::setSessionRooms(QList<SonosDevice> rooms) {
+    setGroupHosts(rooms);
     if (sessionRooms_ == rooms) return;
     sessionRooms_ = std::move(rooms);
     Q_EMIT sessionRoomsChanged();
+}
+
+void SonosManager::setGroupHosts(const QList<SonosDevice> &rooms) {
+    QStringList hosts;
+    for (const SonosDevice &room : rooms)
+        hosts.append(room.host);
+    server_.setGroupHosts(hosts);
+}
+
+bool SonosManager::isGroupHost(const QString &address) const {
+    const QHostAddress peer(address);
+    const auto matches = [&](const SonosDevice &room) {
+        return !peer.isNull() && QHostAddress(room.host).isEqual(peer, QHostAddress::TolerantConversion);
+    };
+    return (activeDevice_ && matches(*activeDevice_)) ||
+           std::any_of(sessionRooms_.begin(), sessionRooms_.end(), matches);
 }
 
 void SonosManager::setRoomVolumes(const QMap<QString, double> &volumes) {

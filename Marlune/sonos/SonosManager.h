@@ -144,7 +144,8 @@ public:
     // --- watchdog ---
     void startWatchdog(SonosDevice device);
     void letGo(const QString &reason);
-    QCoro::Task<> handleStreamWedged();
+    // The stream server saw the client at `peer` stop reading; only a host of the playing group counts.
+    QCoro::Task<> handleStreamWedged(QString peer);
 
     const SonosSoap &soap() const { return soap_; }
 
@@ -188,6 +189,9 @@ private:
     void setDevices(QList<SonosDevice> devices);
     void setActiveDevice(std::optional<SonosDevice> device);
     void setSessionRooms(QList<SonosDevice> rooms);
+    // Tells the stream server which hosts are the playing group's.
+    void setGroupHosts(const QList<SonosDevice> &rooms);
+    bool isGroupHost(const QString &address) const;
     void setIsDiscovering(bool discovering);
     void setError(std::optional<QString> error);
     // Moves the speaker, the channel and the starting flag together, so views never see a state between.

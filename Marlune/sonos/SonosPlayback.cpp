@@ -201,6 +201,12 @@ QCoro::Task<> SonosManager::playOnRooms(app::Channel channel, QList<SonosDevice>
         if (!playingHere) co_return;
     }
 
+    // The rooms joining may pull the stream before the session lists them.
+    QList<SonosDevice> planned;
+    for (const SonosRoomInfo &room : plan->rooms)
+        planned.append(SonosDevice::fromRoom(room));
+    setGroupHosts(planned);
+
     QList<SonosDevice> joined;
     QStringList failedNames;
     // The uuid comes from a speaker's reply: escaped, it cannot add elements to the request.

@@ -49,7 +49,11 @@ QString SonosProxyServer::lanAddress() const {
     return proxy_.lanAddress();
 }
 
-void SonosProxyServer::setOnStreamWedged(std::function<void()> handler) {
+void SonosProxyServer::setGroupHosts(const QStringList &hosts) {
+    proxy_.setGroupHosts(hosts);
+}
+
+void SonosProxyServer::setOnStreamWedged(std::function<void(const QString &peer)> handler) {
     proxy_.setOnStreamWedged(std::move(handler));
 }
 

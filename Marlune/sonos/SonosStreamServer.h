@@ -7,6 +7,7 @@
 #include "Marlune/streamserver/PCMTap.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -41,8 +42,12 @@ public:
     virtual void setSpeakerHost(const QString &host) = 0;
     // The address that goes into stream URLs now.
     virtual QString lanAddress() const = 0;
+    // The hosts of the rooms playing together: the server always admits them, and only their streams
+    // speak for the speaker.
+    virtual void setGroupHosts(const QStringList &hosts) = 0;
 
-    virtual void setOnStreamWedged(std::function<void()> handler) = 0;
+    // The handler gets the address of the client that stopped reading.
+    virtual void setOnStreamWedged(std::function<void(const QString &peer)> handler) = 0;
     virtual void setOnPCMSample(streamserver::PCMSampleHandler handler) = 0;
 };
 
@@ -58,7 +63,8 @@ public:
     void setCushionSeconds(int seconds) override;
     void setSpeakerHost(const QString &host) override;
     QString lanAddress() const override;
-    void setOnStreamWedged(std::function<void()> handler) override;
+    void setGroupHosts(const QStringList &hosts) override;
+    void setOnStreamWedged(std::function<void(const QString &peer)> handler) override;
     void setOnPCMSample(streamserver::PCMSampleHandler handler) override;
 
 private:

@@ -146,8 +146,13 @@ void SonosManager::letGo(const QString &reason) {
     groupSnapshotStale_ = true;
 }
 
-QCoro::Task<> SonosManager::handleStreamWedged() {
+QCoro::Task<> SonosManager::handleStreamWedged(QString peer) {
     if (!activeDevice_ || !sonosChannel_) co_return;
+    if (!isGroupHost(peer)) {
+        logLine(QStringLiteral("[SonosManager] ignoring a stalled stream of %1: no room of the playing group")
+                    .arg(peer));
+        co_return;
+    }
     const QPointer<SonosManager> self(this);
     const SonosSoap soap = soap_;
     const TransportStatusResult poll = co_await soap.transportStatus(*activeDevice_);

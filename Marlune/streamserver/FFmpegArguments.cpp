@@ -20,18 +20,40 @@ QStringList inputArguments(const QUrl &source, std::optional<int> liveStartSegme
     return {QStringLiteral("-live_start_index"), u'-' + QString::number(*liveStartSegments)};
 }
 
-QStringList ffmpegArguments(const QUrl &source, const QString &capturePath, const QString &hlsDir,
-                            std::optional<int> liveStartSegments) {
+QString inputFileSuffix(const QUrl &source) {
+    return isHlsSource(source) ? QStringLiteral(".m3u8") : QStringLiteral(".ffconcat");
+}
+
+QByteArray inputFileText(const QUrl &source) {
+    // Fully encoded, the address holds no line break, and no quote but the apostrophe.
+    const QByteArray address = source.toEncoded();
+    if (isHlsSource(source)) return "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n" + address + '\n';
+    QByteArray quoted = address;
+    quoted.replace('\'', "'\\''");
+    return "ffconcat version 1.0\nfile '" + quoted + "'\n";
+}
+
+QStringList ffmpegArguments(const QUrl &source, const QString &inputFile, const QString &capturePath,
+                            const QString &hlsDir, std::optional<int> liveStartSegments) {
+    // The input is a local file that leads to the network, so the file protocol is allowed beside the
+    // network ones. ffmpeg refuses its http reconnect options for a file input: a dropped upstream ends
+    // the run, and the server restarts it.
     QStringList args = {
-        QStringLiteral("-y"),       QStringLiteral("-loglevel"),
-        QStringLiteral("error"),    QStringLiteral("-reconnect"),
-        QStringLiteral("1"),        QStringLiteral("-reconnect_streamed"),
-        QStringLiteral("1"),        QStringLiteral("-reconnect_delay_max"),
-        QStringLiteral("5"),        QStringLiteral("-rw_timeout"),
+        QStringLiteral("-y"),
+        QStringLiteral("-loglevel"),
+        QStringLiteral("error"),
+        QStringLiteral("-rw_timeout"),
         QStringLiteral("15000000"),
+        QStringLiteral("-protocol_whitelist"),
+        QStringLiteral("file,http,https,tcp,tls,crypto"),
     };
+    if (isHlsSource(source))
+        args << QStringLiteral("-f") << QStringLiteral("hls");
+    else
+        args << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe")
+             << QStringLiteral("0");
     args << inputArguments(source, liveStartSegments);
-    args << QStringLiteral("-i") << QString::fromUtf8(source.toEncoded());
+    args << QStringLiteral("-i") << inputFile;
     args << QStringLiteral("-map") << QStringLiteral("0:a:0") << QStringLiteral("-vn")
          << QStringLiteral("-sn") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
          << QStringLiteral("-ar") << QStringLiteral("44100") << QStringLiteral("-ac") << QStringLiteral("2")
@@ -54,12 +76,6 @@ qsizetype capturePathIndex(const QStringList &arguments) {
         if (arguments[j - 2] == u"-f" && arguments[j - 1] == u"s16le") return j;
     }
     return -1;
-}
-
-QStringList argumentsForLog(QStringList arguments, const std::function<QString(const QString &)> &redactUrl) {
-    const qsizetype input = arguments.indexOf(QStringLiteral("-i"));
-    if (input >= 0 && input + 1 < arguments.size()) arguments[input + 1] = redactUrl(arguments[input + 1]);
-    return arguments;
 }
 
 QString scrubFFmpegOutput(const QString &chunk) {

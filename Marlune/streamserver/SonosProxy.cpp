@@ -49,15 +49,21 @@ void raiseFromSetting(int &limit, const char *key) {
     if (ok && configured > limit) limit = configured;
 }
 
-// Creates (or empties) a file only its owner may read and write, whatever the umask.
-bool createPrivateFile(const QString &path, QString *error) {
+// Writes a file only its owner may read and write, whatever the umask (an existing one is emptied first).
+bool writePrivateFile(const QString &path, QByteArrayView content, QString *error) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    const bool ok = ::fchmod(fd, 0600) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (qsizetype done = 0; ok && done < content.size();) {
+        const ssize_t wrote = ::write(fd, content.data() + done, size_t(content.size() - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        ok = wrote > 0;
+        if (ok) done += wrote;
+    }
     if (!ok) *error = QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);
     return ok;
@@ -173,10 +179,15 @@ QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL,
     // Taken before this session's items exist, so that no other instance's first sweep can take them.
     if (takeInstanceLock()) sweepEverything_ = true;
     const QDir temp(tempDirectory_);
-    const QString capture = temp.filePath(QStringLiteral("sonos-") + newUuidText() + QStringLiteral(".pcm"));
-    if (!createPrivateFile(capture, &problem)) co_return failure(StartError::Kind::FileSystem, problem);
+    const QString name = QStringLiteral("sonos-") + newUuidText();
+    const QString capture = temp.filePath(name + QStringLiteral(".pcm"));
+    if (!writePrivateFile(capture, {}, &problem)) co_return failure(StartError::Kind::FileSystem, problem);
     pcmFile_ = capture;
     trimmedTo_ = 0;
+    const QString input = temp.filePath(name + inputFileSuffix(source));
+    if (!writePrivateFile(input, inputFileText(source), &problem))
+        co_return failure(StartError::Kind::FileSystem, problem);
+    inputFile_ = input;
 
     removeStaleTempFiles();
 
@@ -190,7 +201,7 @@ QCoro::Task<SonosProxy::StartResult> SonosProxy::start(QString m3u8URL,
 
     watch_ = CaptureWatch({limits_.healthInterval, limits_.stallLimit, 15s, limits_.healthyReset});
     watch_.reset(isHlsSource(source));
-    launchFFmpeg(source, capture, folder);
+    launchFFmpeg(source, input, capture, folder);
     if (pcmSink_->isSet()) startPCMTail(capture);
     // The server watches its helper itself: clients may be only cast players, or none.
     if (limits_.healthInterval > 0ms)
@@ -273,8 +284,8 @@ void SonosProxy::stop() {
     if (ffmpegSession_) ffmpegSession_->cancel();
     ffmpegSession_ = nullptr;
 
-    for (const QPointer<QTcpSocket> &socket : std::exchange(streamSockets_, {}))
-        abortConnection(socket);
+    for (const StreamEntry &stream : std::exchange(streamSockets_, {}))
+        abortConnection(stream.socket);
     if (listener_) {
         listener_->close();
         listener_->deleteLater();
@@ -284,6 +295,10 @@ void SonosProxy::stop() {
     if (pcmFile_) {
         QFile::remove(*pcmFile_);
         pcmFile_.reset();
+    }
+    if (inputFile_) {
+        QFile::remove(*inputFile_);
+        inputFile_.reset();
     }
     if (hlsDir_) {
         const QString folder = *hlsDir_;
@@ -303,10 +318,12 @@ void SonosProxy::removeStaleTempFiles() {
         temp.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
-        const bool ours = name.startsWith(u"cast-") || (name.startsWith(u"sonos-") && name.endsWith(u".pcm"));
+        const bool ours = name.startsWith(u"cast-") ||
+                          (name.startsWith(u"sonos-") && (name.endsWith(u".pcm") || name.endsWith(u".m3u8") ||
+                                                          name.endsWith(u".ffconcat")));
         if (!ours) continue;
         const QString path = entry.absoluteFilePath();
-        if (path == pcmFile_ || path == hlsDir_) continue;
+        if (path == pcmFile_ || path == hlsDir_ || path == inputFile_) continue;
         const QDateTime modified = entry.fileTime(QFileDevice::FileModificationTime);
         if (!everything && modified.isValid() && modified >= cutoff) continue;
         if (entry.isDir() && !entry.isSymLink())
@@ -316,10 +333,11 @@ void SonosProxy::removeStaleTempFiles() {
     }
 }
 
-void SonosProxy::launchFFmpeg(const QUrl &source, const QString &pcmFile, const QString &hlsDir) {
-    const QStringList arguments = ffmpegArguments(source, pcmFile, hlsDir, liveStartSegments_);
-    logLine(QStringLiteral("[SonosProxy] ffmpeg start: ") +
-            argumentsForLog(arguments, [](const QString &url) { return app::redactURL(url); }).join(u' '));
+void SonosProxy::launchFFmpeg(const QUrl &source, const QString &inputFile, const QString &pcmFile,
+                              const QString &hlsDir) {
+    const QStringList arguments = ffmpegArguments(source, inputFile, pcmFile, hlsDir, liveStartSegments_);
+    logLine(QStringLiteral("[SonosProxy] ffmpeg start: ") + arguments.join(u' ') +
+            QStringLiteral(" (input ") + app::redactURL(QString::fromUtf8(source.toEncoded())) + u')');
     const QPointer<SonosProxy> server(this);
     FFmpegSession *session =
         FFmpegSession::launch(ffmpegExecutable_, arguments, [server, hlsDir](int status, bool cancelled) {
@@ -350,23 +368,23 @@ void SonosProxy::ffmpegEnded(int status, bool cancelled, QPointer<SonosProxy> se
 void SonosProxy::scheduleUpstreamReconnect(const QString &reason) {
     lastUpstreamTroubleAt_ = nowSeconds();
     if (isReconnectPending()) return;
-    if (!sourceURL_ || !pcmFile_ || !hlsDir_) return;
+    if (!sourceURL_ || !inputFile_ || !pcmFile_ || !hlsDir_) return;
     const qint64 attempt = ++reconnectAttempts_;
     const double delay = reconnectDelaySeconds(attempt);
     logLine(QStringLiteral("[SonosProxy] reconnect (attempt %1, in %2s) - %3")
                 .arg(attempt)
                 .arg(QString::number(delay, 'f', 1), reason));
     reconnectToken_ = std::make_shared<bool>(false);
-    reconnectAfter(delay, reconnectToken_, *sourceURL_, *pcmFile_, *hlsDir_);
+    reconnectAfter(delay, reconnectToken_, *sourceURL_, *inputFile_, *pcmFile_, *hlsDir_);
 }
 
 QCoro::Task<> SonosProxy::reconnectAfter(double delay, std::shared_ptr<bool> cancelled, QUrl source,
-                                         QString pcmFile, QString hlsDir) {
+                                         QString inputFile, QString pcmFile, QString hlsDir) {
     const QPointer<SonosProxy> self(this);
     co_await clock_.sleepFor(std::chrono::milliseconds(qint64(delay * 1000)));
     if (*cancelled || !self) co_return;
     if (ffmpegSession_) ffmpegSession_->cancel();
-    launchFFmpeg(source, pcmFile, hlsDir);
+    launchFFmpeg(source, inputFile, pcmFile, hlsDir);
     reconnectToken_.reset();
 }
 

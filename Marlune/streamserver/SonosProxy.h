@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -40,6 +41,10 @@ struct StreamServerLimits {
     int maxConnectionsPerAddress = 8;                 // open connections from one client address
     std::chrono::milliseconds requestTimeout{10000};  // to send a whole request head
     std::chrono::milliseconds streamIdleLimit{30000}; // a stream client that took nothing this long is closed
+    // A stream client the server had to wait on that took less than this over a whole window is closed:
+    // a slow reader must not keep its connection, and with it a place a speaker may need, for good.
+    qint64 minStreamBytesPerSecond = 8192;
+    std::chrono::milliseconds minStreamRateWindow{60000};
     std::chrono::milliseconds stallLimit{5000};     // a capture that stops growing this long restarts ffmpeg
     std::chrono::milliseconds healthyReset{60000};  // healthy output this long resets the restart back-off
     std::chrono::milliseconds healthInterval{1000}; // how often the helper and the disk use are checked;
@@ -109,6 +114,8 @@ public:
     std::optional<int> liveStartSegments() const { return liveStartSegments_; }
     std::optional<QUrl> sourceURL() const { return sourceURL_; }
     std::optional<QString> pcmFile() const { return pcmFile_; }
+    // The owner-only file that names the source to ffmpeg, while a session runs.
+    std::optional<QString> inputFile() const { return inputFile_; }
     std::optional<QString> hlsDir() const { return hlsDir_; }
     std::optional<QString> castStreamURL() const { return castStreamURL_; }
     bool isListening() const;
@@ -116,8 +123,10 @@ public:
     qint64 ffmpegProcessId() const;
     QString tempDirectory() const { return tempDirectory_; }
 
-    // Called on the main thread when a speaker stopped reading its stream.
-    void setOnStreamWedged(std::function<void()> handler) { onStreamWedged_ = std::move(handler); }
+    // Called on the main thread with the speaker's address when a speaker stopped reading its stream.
+    void setOnStreamWedged(std::function<void(const QString &peer)> handler) {
+        onStreamWedged_ = std::move(handler);
+    }
     // Receives the decoded capture from a background thread; a tap starts with each start() made while set.
     // Once this returns, the subscriber it replaced is not running and is not called again, so what it uses
     // may go. The subscriber must not wait for the main thread, which may be waiting for it.
@@ -125,6 +134,10 @@ public:
 
     // The speaker the session is for: the LAN address is the local end of the route toward it.
     void setSpeakerHost(const QString &host) { speakerHost_ = host; }
+    // The other rooms of the playing group. Connections from the group's hosts (the speaker host among
+    // them) are always admitted, and only their streams speak for the speaker.
+    void setGroupHosts(const QStringList &hosts) { groupHosts_ = hosts; }
+    bool isGroupHost(const QHostAddress &address) const;
     // A configured LAN address wins over any lookup.
     void setLanAddressOverride(const QString &address) { lanAddressOverride_ = address; }
     // How long a new connection may take to send its whole request head before it is dropped.
@@ -143,9 +156,16 @@ private:
     struct WriteState {
         double lastAdvance = 0;
         bool connClosed = false;
+        bool writing = false; // the pump waits for the client to take a block
+        qint64 delivered = 0; // bytes handed to the kernel for the client
+    };
+    struct StreamEntry {
+        QPointer<QTcpSocket> socket;
+        bool fromGroup = false;
     };
 
-    void launchFFmpeg(const QUrl &source, const QString &pcmFile, const QString &hlsDir);
+    void launchFFmpeg(const QUrl &source, const QString &inputFile, const QString &pcmFile,
+                      const QString &hlsDir);
     static void ffmpegEnded(int status, bool cancelled, QPointer<SonosProxy> server, const QString &hlsDir);
     void startPCMTail(const QString &pcmFile);
     QCoro::Task<> waitForCastPlaylist(QString hlsDir);
@@ -154,24 +174,26 @@ private:
     struct ConnectionCounts {
         int total = 0;
         std::map<quint32, int> perAddress;
-        bool admit(quint32 address, const Limits &limits);
+        // With `always`, the connection is counted whatever the limits say.
+        bool admit(quint32 address, const Limits &limits, bool always);
         void release(quint32 address);
     };
 
     void acceptConnections();
     void noteRefusedConnection(const QHostAddress &address);
+    void closeOldestStrangerStream();
     void readRequest(QTcpSocket *socket);
     void route(const HttpRequest &request, QTcpSocket *socket);
     void refuse(int status, const QString &what, QTcpSocket *socket);
     QCoro::Task<> serveCastFile(QString name, QPointer<QTcpSocket> socket, bool headOnly);
-    QCoro::Task<> streamPCM(QPointer<QTcpSocket> socket, bool fromSpeaker);
+    QCoro::Task<> streamPCM(QPointer<QTcpSocket> socket, bool fromSpeaker, bool fromGroup, QString peer);
     QCoro::Task<> watchWrites(std::shared_ptr<WriteState> state, std::shared_ptr<bool> cancelled,
-                              QPointer<QTcpSocket> socket, bool fromSpeaker);
+                              QPointer<QTcpSocket> socket, bool fromSpeaker, QString peer);
     void checkHealth();
     qint64 trimCapture();
     bool takeInstanceLock();
-    QCoro::Task<> reconnectAfter(double delay, std::shared_ptr<bool> cancelled, QUrl source, QString pcmFile,
-                                 QString hlsDir);
+    QCoro::Task<> reconnectAfter(double delay, std::shared_ptr<bool> cancelled, QUrl source,
+                                 QString inputFile, QString pcmFile, QString hlsDir);
     double nowSeconds() const;
     bool ensureTempDirectory(QString *error) const;
 
@@ -186,11 +208,13 @@ private:
     QString ffmpegExecutable_;
     QString tempDirectory_;
     QString speakerHost_;
+    QStringList groupHosts_;
     QString lanAddressOverride_;
 
     QTcpServer *listener_ = nullptr;
     QPointer<FFmpegSession> ffmpegSession_;
     std::optional<QString> pcmFile_;
+    std::optional<QString> inputFile_;
     std::optional<QString> hlsDir_;
     std::optional<QString> castStreamURL_;
     std::optional<QUrl> sourceURL_;
@@ -201,14 +225,14 @@ private:
     Limits limits_;
     std::shared_ptr<ConnectionCounts> connections_ = std::make_shared<ConnectionCounts>();
     std::optional<std::chrono::milliseconds> lastRefusalLogAt_;
-    std::vector<QPointer<QTcpSocket>> streamSockets_; // open speaker and player streams
-    std::vector<QPointer<FFmpegSession>> runs_;       // every helper run that may still be going
+    std::vector<StreamEntry> streamSockets_;    // open speaker and player streams, oldest first
+    std::vector<QPointer<FFmpegSession>> runs_; // every helper run that may still be going
     std::unique_ptr<app::ClockTimer> healthTimer_;
     CaptureWatch watch_;
     qint64 trimmedTo_ = 0;         // the capture holds no blocks before this offset
     int instanceLock_ = -1;        // shared lock on the temporary folder while this server exists
     bool sweepEverything_ = false; // the next sweep is the first one and no other instance is running
-    std::function<void()> onStreamWedged_;
+    std::function<void(const QString &peer)> onStreamWedged_;
     double lastUpstreamTroubleAt_ = 0;
     int cushionSeconds_ = 10;
     std::shared_ptr<PCMSink> pcmSink_ = std::make_shared<PCMSink>();

@@ -16,6 +16,8 @@
 
 #include <coroutine>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,13 @@ struct SocketProgress {
     void await_resume() const noexcept {}
 };
 
+// Bytes the kernel still holds for the peer: not sent yet, or sent and not acknowledged.
+qint64 unacknowledgedBytes(const QTcpSocket *socket) {
+    int queued = 0;
+    if (!socket || ::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &queued) != 0) return 0;
+    return queued;
+}
+
 struct FileDescriptor {
     int fd = -1;
     ~FileDescriptor() {
@@ -124,10 +133,11 @@ void SonosProxy::abortConnection(QTcpSocket *socket) {
     socket->deleteLater();
 }
 
-bool SonosProxy::ConnectionCounts::admit(quint32 address, const Limits &limits) {
+bool SonosProxy::ConnectionCounts::admit(quint32 address, const Limits &limits, bool always) {
     const auto found = perAddress.find(address);
     const int fromAddress = found == perAddress.end() ? 0 : found->second;
-    if (total >= limits.maxConnections || fromAddress >= limits.maxConnectionsPerAddress) return false;
+    if (!always && (total >= limits.maxConnections || fromAddress >= limits.maxConnectionsPerAddress))
+        return false;
     ++total;
     perAddress[address] = fromAddress + 1;
     return true;
@@ -137,6 +147,13 @@ void SonosProxy::ConnectionCounts::release(quint32 address) {
     --total;
     const auto found = perAddress.find(address);
     if (found != perAddress.end() && --found->second <= 0) perAddress.erase(found);
+}
+
+bool SonosProxy::isGroupHost(const QHostAddress &address) const {
+    const auto matches = [&](const QString &host) {
+        return !host.isEmpty() && QHostAddress(host).isEqual(address, QHostAddress::TolerantConversion);
+    };
+    return matches(speakerHost_) || std::any_of(groupHosts_.begin(), groupHosts_.end(), matches);
 }
 
 int SonosProxy::openConnectionsFrom(const QHostAddress &address) const {
@@ -150,8 +167,13 @@ void SonosProxy::acceptConnections() {
         if (!socket) break;
         // Every open connection costs the whole app a descriptor (a stream two): one host on the network
         // must not be able to take them all.
-        const quint32 address = socket->peerAddress().toIPv4Address();
-        if (!connections_->admit(address, limits_)) {
+        const QHostAddress peer = socket->peerAddress();
+        const quint32 address = peer.toIPv4Address();
+        // The playing group's hosts are never refused: a speaker that reconnects (after a recovery or a
+        // Wi-Fi drop) must get its stream back, even when strangers fill the table.
+        const bool fromGroup = isGroupHost(peer);
+        if (fromGroup && connections_->total >= limits_.maxConnections) closeOldestStrangerStream();
+        if (!connections_->admit(address, limits_, fromGroup)) {
             noteRefusedConnection(socket->peerAddress());
             socket->abort();
             delete socket;
@@ -175,6 +197,18 @@ void SonosProxy::noteRefusedConnection(const QHostAddress &address) {
                 .arg(address.toString())
                 .arg(connections_->total)
                 .arg(openConnectionsFrom(address)));
+}
+
+void SonosProxy::closeOldestStrangerStream() {
+    for (const StreamEntry &stream : streamSockets_) {
+        if (stream.fromGroup || !isOpen(stream.socket)) continue;
+        logLine(
+            QStringLiteral("[SonosProxy] connections full: closing the oldest stream of %1 for the playing "
+                           "group")
+                .arg(stream.socket->peerAddress().toString()));
+        abortConnection(stream.socket);
+        return;
+    }
 }
 
 void SonosProxy::readRequest(QTcpSocket *socket) {
@@ -222,9 +256,15 @@ void SonosProxy::route(const HttpRequest &request, QTcpSocket *socket) {
             replyAndClose(wavReplyHead(), socket);
             return;
         }
-        logLine(QStringLiteral("[SonosProxy] incoming GET /stream (sonos=") + flagText(request.fromSpeaker) +
-                u')');
-        streamPCM(socket, request.fromSpeaker);
+        // Any host can send a speaker's User-Agent: only a host of the playing group speaks for the speaker.
+        const QHostAddress peer = socket->peerAddress();
+        const bool fromGroup = isGroupHost(peer);
+        const bool fromSpeaker = request.fromSpeaker && fromGroup;
+        if (request.fromSpeaker && !fromGroup)
+            logLine(QStringLiteral("[SonosProxy] %1 names a speaker but is no host of the playing group")
+                        .arg(peer.toString()));
+        logLine(QStringLiteral("[SonosProxy] incoming GET /stream (sonos=") + flagText(fromSpeaker) + u')');
+        streamPCM(socket, fromSpeaker, fromGroup, peer.toString());
         return;
     }
     if (request.path.startsWith(u"/cast/")) {
@@ -273,15 +313,16 @@ QCoro::Task<> SonosProxy::serveCastFile(QString name, QPointer<QTcpSocket> socke
     closeConnection(socket);
 }
 
-QCoro::Task<> SonosProxy::streamPCM(QPointer<QTcpSocket> socket, bool fromSpeaker) {
+QCoro::Task<> SonosProxy::streamPCM(QPointer<QTcpSocket> socket, bool fromSpeaker, bool fromGroup,
+                                    QString peer) {
     const QPointer<SonosProxy> self(this);
     app::Clock &clock = clock_;
     const qint64 sessionAtStart = session_;
     // The stream belongs to the session it began in, and to a client that is still there.
     const auto current = [&] { return self && session_ == sessionAtStart && isOpen(socket); };
     // Kept so that stop() can end it even while it waits on a client that stopped reading.
-    std::erase_if(streamSockets_, [](const QPointer<QTcpSocket> &s) { return !s; });
-    streamSockets_.push_back(socket);
+    std::erase_if(streamSockets_, [](const StreamEntry &s) { return !s.socket; });
+    streamSockets_.push_back({socket, fromGroup});
 
     co_await writeData(wavReplyHead(), socket);
     co_await writeData(*wavHeader(kSampleRate, kChannelCount), socket);
@@ -316,7 +357,7 @@ QCoro::Task<> SonosProxy::streamPCM(QPointer<QTcpSocket> socket, bool fromSpeake
     auto state = std::make_shared<WriteState>();
     state->lastAdvance = nowSeconds();
     auto watcherCancelled = std::make_shared<bool>(false);
-    watchWrites(state, watcherCancelled, socket, fromSpeaker);
+    watchWrites(state, watcherCancelled, socket, fromSpeaker, peer);
 
     QByteArray buffer(kReadBlock, Qt::Uninitialized);
     int silentPolls = 0;
@@ -324,8 +365,11 @@ QCoro::Task<> SonosProxy::streamPCM(QPointer<QTcpSocket> socket, bool fromSpeake
     while (!state->connClosed && current()) {
         const ssize_t got = ::read(file.fd, buffer.data(), size_t(kReadBlock));
         if (got > 0) {
+            state->writing = true;
             co_await writeData(QByteArray(buffer.constData(), got), socket);
+            state->writing = false;
             if (!self) break;
+            state->delivered += got;
             state->lastAdvance = nowSeconds();
             silentPolls = 0;
             continue;
@@ -357,10 +401,16 @@ QCoro::Task<> SonosProxy::streamPCM(QPointer<QTcpSocket> socket, bool fromSpeake
 }
 
 QCoro::Task<> SonosProxy::watchWrites(std::shared_ptr<WriteState> state, std::shared_ptr<bool> cancelled,
-                                      QPointer<QTcpSocket> socket, bool fromSpeaker) {
+                                      QPointer<QTcpSocket> socket, bool fromSpeaker, QString peer) {
     const QPointer<SonosProxy> self(this);
     app::Clock &clock = clock_;
     const double idleLimit = double(limits_.streamIdleLimit.count()) / 1000.0;
+    const double rateWindow = double(limits_.minStreamRateWindow.count()) / 1000.0;
+    const qint64 minRate = limits_.minStreamBytesPerSecond;
+    // What the client took: the kernel's send buffer can hold a megabyte the client never read.
+    const auto taken = [&] { return state->delivered - unacknowledgedBytes(socket); };
+    double windowStart = double(clock.now().toMSecsSinceEpoch()) / 1000.0;
+    qint64 takenAtWindowStart = taken();
     while (!*cancelled) {
         co_await clock.sleepFor(2s);
         if (*cancelled || state->connClosed) co_return;
@@ -370,19 +420,34 @@ QCoro::Task<> SonosProxy::watchWrites(std::shared_ptr<WriteState> state, std::sh
         // a speaker is let go sooner, a cushion and five seconds after it stopped.
         const double speakerLimit = self ? double(std::max(0, cushionSeconds_) + 5) : 15.0;
         const double limit = fromSpeaker ? std::min(speakerLimit, idleLimit) : idleLimit;
-        if (idle <= limit) continue;
+        QString why;
+        if (idle > limit) {
+            why = (fromSpeaker ? QStringLiteral("write wedged for %1s")
+                               : QStringLiteral("took nothing for %1s"))
+                      .arg(QString::number(idle, 'f', 1));
+        } else if (now - windowStart >= rateWindow) {
+            // Only a client the server waits on is judged: a quiet upstream is not the client's doing.
+            const double rate = double(taken() - takenAtWindowStart) / (now - windowStart);
+            if (state->writing && rate < double(minRate))
+                why = QStringLiteral("%1took %2 bytes/s over %3s")
+                          .arg(fromSpeaker ? QStringLiteral("speaker ") : QString())
+                          .arg(qint64(rate))
+                          .arg(QString::number(now - windowStart, 'f', 1));
+            windowStart = now;
+            takenAtWindowStart = taken();
+        }
+        if (why.isEmpty()) continue;
         state->connClosed = true;
         if (!fromSpeaker) {
-            logLine(QStringLiteral("[SonosProxy] stream client took nothing for %1s - closing it.")
-                        .arg(QString::number(idle, 'f', 1)));
+            logLine(QStringLiteral("[SonosProxy] stream client %1 - closing it.").arg(why));
             abortConnection(socket);
             co_return;
         }
-        logLine(QStringLiteral("[SonosProxy] write wedged for %1s - Sonos disconnected. Closing socket and "
-                               "signaling reconnect.")
-                    .arg(QString::number(idle, 'f', 1)));
+        logLine(
+            QStringLiteral("[SonosProxy] %1 - Sonos disconnected. Closing socket and signaling reconnect.")
+                .arg(why));
         abortConnection(socket);
-        if (self && onStreamWedged_) onStreamWedged_();
+        if (self && onStreamWedged_) onStreamWedged_(peer);
         co_return;
     }
 }

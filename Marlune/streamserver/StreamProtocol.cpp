@@ -117,8 +117,9 @@ RequestHeadReader::State RequestHeadReader::feed(QByteArrayView bytes) {
 
 RequestHeadReader::State RequestHeadReader::parse(qsizetype headEnd) {
     if (headEnd > kMaxRequestHeadBytes) return State::TooLarge;
+    // Header values are Latin-1 text (bytes past ASCII are allowed there); the request line is checked on
+    // its own below.
     const QByteArray head = buffer_.left(headEnd);
-    if (!isValidUtf8(head)) return State::Malformed;
 
     QList<QByteArray> lines = head.mid(requestLineStart_).split('\n');
     for (QByteArray &line : lines) {
@@ -165,7 +166,7 @@ RequestHeadReader::State RequestHeadReader::parse(qsizetype headEnd) {
     request_.method = QString::fromLatin1(words[0]);
     request_.path = QString::fromUtf8(*path);
     request_.target = target;
-    request_.fromSpeaker = QString::fromUtf8(userAgent).contains(u"sonos", Qt::CaseInsensitive);
+    request_.fromSpeaker = QString::fromLatin1(userAgent).contains(u"sonos", Qt::CaseInsensitive);
     return State::Complete;
 }
 

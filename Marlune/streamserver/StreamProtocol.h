@@ -21,7 +21,7 @@ struct HttpRequest {
     QString method;           // as sent: methods are case-sensitive
     QString path;             // the target's path, percent-decoded, without its query
     QByteArray target;        // the target as sent, for the log
-    bool fromSpeaker = false; // the User-Agent header names "sonos" in any letter case
+    bool fromSpeaker = false; // the User-Agent header names "sonos" in any letter case (any host can say so)
 };
 
 // Collects one request head from the bytes of as many reads as it takes: the request line and the

@@ -278,6 +278,25 @@ Item {
                 font: Theme.themedFont("headline")
                 color: Theme.ink
             }
+            // With speaker output off no picker is offered: the sheet says how to switch it on.
+            Text {
+                objectName: "outputSheetHint"
+                readonly property string hint: WindowRules.outputSheetHint(outputSheet.channel,
+                                                                           page.window.outputPickerView !== null)
+                visible: hint !== ""
+                anchors.top: outputTitle.bottom
+                anchors.topMargin: 24
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 24
+                anchors.rightMargin: 24
+                text: hint
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font: Theme.themedFont("body")
+                color: Theme.dim
+            }
             Loader {
                 objectName: "outputPicker"
                 anchors.top: outputTitle.bottom

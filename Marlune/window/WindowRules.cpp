@@ -82,6 +82,11 @@ QString favoritesEmptyDescription(bool daylightLook) {
                                 "or down.");
 }
 
+QString outputSheetHint(bool hasChannel, bool pickerOffered) {
+    if (!hasChannel || pickerOffered) return {};
+    return QStringLiteral("Turn on Sonos in Settings > Playback to send it to a speaker");
+}
+
 std::optional<QString> restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,
                                            bool daylightLook) {
     if (resumeScrollId.isEmpty() || activeTab != listTab || daylightLook) return std::nullopt;

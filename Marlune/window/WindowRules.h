@@ -49,6 +49,10 @@ QList<BannerItem> noticeBanners(const std::optional<QString> &playerError,
 
 QString favoritesEmptyDescription(bool daylightLook);
 
+// What the audio-output sheet says instead of the speaker picker: the way to switch speaker output on,
+// when there is a channel to send but no picker is offered; empty otherwise.
+QString outputSheetHint(bool hasChannel, bool pickerOffered);
+
 // The channel a list scrolls back to: the resume target on the list's own tab, outside the Daylight
 // looks; none otherwise.
 std::optional<QString> restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,
@@ -106,6 +110,11 @@ public:
                                            const QVariant &settingsNotice = {}) const;
     Q_INVOKABLE QString favoritesEmptyDescription(bool daylightLook) const {
         return window::favoritesEmptyDescription(daylightLook);
+    }
+    // `channel` is the sheet's channel record {id, ...}, or undefined.
+    Q_INVOKABLE QString outputSheetHint(const QVariant &channel, bool pickerOffered) const {
+        return window::outputSheetHint(!channel.toMap().value(QStringLiteral("id")).toString().isEmpty(),
+                                       pickerOffered);
     }
     // The channel id, or undefined.
     Q_INVOKABLE QVariant restoreScrollTarget(const QString &resumeScrollId, int activeTab, int listTab,

@@ -1,6 +1,7 @@
 // Figures of the local stream server against a loopback upstream: time from start() to the first audio
 // byte at "/stream", server CPU per streaming client, resident memory with 32 clients, and a speaker's
-// stream while hostile connections come and go.
+// stream while hostile connections come and go, while other hosts send a speaker's User-Agent, and while
+// slow readers fill the connection table as the speaker reconnects.
 #include "Marlune/platform/Clock.h"
 #include "Marlune/streamserver/SonosProxy.h"
 #include "Marlune/streamserver/StreamProtocol.h"
@@ -19,6 +20,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <memory>
 #include <netinet/in.h>
@@ -204,6 +206,75 @@ void BM_MemoryWith32Clients(benchmark::State &state) {
 }
 BENCHMARK(BM_MemoryWith32Clients)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A connection from another host (a loopback address such as 127.0.0.2) with a small receive buffer, which
+// sends `request` and then reads only when told; -1 when it could not connect.
+int connectFrom(const char *address, quint16 port, const QByteArray &request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address, &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    return fd;
+}
+
+// Reads at most `bytes` of what has arrived.
+void readSome(int fd, qsizetype bytes) {
+    char buffer[4096];
+    while (bytes > 0) {
+        const ssize_t got =
+            ::recv(fd, buffer, size_t(std::min<qsizetype>(bytes, sizeof buffer)), MSG_DONTWAIT);
+        if (got <= 0) return;
+        bytes -= got;
+    }
+}
+
+// The speaker's stream, read in this process from 127.0.0.1: what arrived, and the longest wait between two
+// arrivals while measuring.
+struct SpeakerClient {
+    QTcpSocket socket;
+    qint64 received = 0;
+    QElapsedTimer clock;
+    qint64 lastArrival = 0;
+    qint64 longestGap = 0;
+    bool measuring = false;
+
+    explicit SpeakerClient(quint16 port) {
+        clock.start();
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            received += socket.readAll().size();
+            const qint64 now = clock.nsecsElapsed();
+            if (measuring) longestGap = std::max(longestGap, now - lastArrival);
+            lastArrival = now;
+        });
+        socket.bind(QHostAddress(QStringLiteral("127.0.0.1")));
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write("GET /stream HTTP/1.1\r\nUser-Agent: Linux UPnP/1.0 Sonos/80.1-55014\r\n\r\n");
+    }
+    bool waitForCushion() {
+        return spinUntil([&] { return received > 10 * kBytesPerSecond; }, 20s);
+    }
+    void startMeasuring() {
+        lastArrival = clock.nsecsElapsed();
+        longestGap = 0;
+        measuring = true;
+    }
+};
+
+const QByteArray kStranger = "GET /stream HTTP/1.1\r\nUser-Agent: x\r\n\r\n";
+const QByteArray kSpoofedSpeaker =
+    "GET /stream HTTP/1.1\r\nUser-Agent: Linux UPnP/1.0 Sonos/80.1-55014\r\n\r\n";
+
 // A speaker client reading in this process while waves of N connections from another host (127.0.0.2)
 // come and go: streams that never read, connections that say nothing, half requests and garbage. Reports
 // the speaker's bytes per second and its longest wait between two arrivals over the waves; N = 0 gives
@@ -217,70 +288,173 @@ void BM_SpeakerUnderHostileConnections(benchmark::State &state) {
             state.SkipWithError("start failed");
             break;
         }
-        QTcpSocket speaker;
-        qint64 received = 0;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastArrival = 0;
-        qint64 longestGap = 0;
-        bool measuring = false;
-        QObject::connect(&speaker, &QTcpSocket::readyRead, [&] {
-            received += speaker.readAll().size();
-            const qint64 now = clock.nsecsElapsed();
-            if (measuring) longestGap = std::max(longestGap, now - lastArrival);
-            lastArrival = now;
-        });
-        speaker.connectToHost(QHostAddress::LocalHost, port);
-        speaker.write("GET /stream HTTP/1.1\r\nUser-Agent: Sonos/80.1\r\n\r\n");
-        if (!spinUntil([&] { return received > 10 * kBytesPerSecond; }, 20s)) {
+        SpeakerClient speaker(port);
+        if (!speaker.waitForCushion()) {
             state.SkipWithError("no cushion");
             break;
         }
 
-        const QByteArray requests[] = {"GET /stream HTTP/1.1\r\nUser-Agent: x\r\n\r\n", "",
-                                       "GET /stream HTTP/1.1\r\n", "\x16\x03\x01\x00\xa5garbage\r\n\r\n"};
-        const qint64 startBytes = received;
-        const qint64 startTime = clock.nsecsElapsed();
-        lastArrival = startTime;
-        measuring = true;
+        const QByteArray requests[] = {kStranger, "", "GET /stream HTTP/1.1\r\n",
+                                       "\x16\x03\x01\x00\xa5garbage\r\n\r\n"};
+        const qint64 startBytes = speaker.received;
+        const qint64 startTime = speaker.clock.nsecsElapsed();
+        speaker.startMeasuring();
         int opened = 0;
         std::vector<int> wave;
-        while (clock.nsecsElapsed() - startTime < 10'000'000'000LL) {
+        while (speaker.clock.nsecsElapsed() - startTime < 10'000'000'000LL) {
             for (int i = 0; i < perWave; ++i) {
-                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                const int small = 4096;
-                ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-                sockaddr_in local{};
-                local.sin_family = AF_INET;
-                ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
-                ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
-                sockaddr_in remote{};
-                remote.sin_family = AF_INET;
-                remote.sin_port = htons(port);
-                remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                if (::connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) == 0) {
-                    const QByteArray &request = requests[i % 4];
-                    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
-                }
-                wave.push_back(fd);
+                wave.push_back(connectFrom("127.0.0.2", port, requests[i % 4]));
                 ++opened;
                 QCoreApplication::processEvents();
             }
             spin(500ms);
             for (const int fd : std::exchange(wave, {}))
-                ::close(fd);
+                if (fd >= 0) ::close(fd);
             spin(100ms);
         }
-        const double seconds = double(clock.nsecsElapsed() - startTime) / 1e9;
-        state.counters["speaker_bytes_per_s"] = double(received - startBytes) / seconds;
-        state.counters["speaker_longest_gap_ms"] = double(longestGap) / 1e6;
+        const double seconds = double(speaker.clock.nsecsElapsed() - startTime) / 1e9;
+        state.counters["speaker_bytes_per_s"] = double(speaker.received - startBytes) / seconds;
+        state.counters["speaker_longest_gap_ms"] = double(speaker.longestGap) / 1e6;
         state.counters["hostile_connections"] = opened;
-        speaker.abort();
+        speaker.socket.abort();
         proxy->stop();
         spin(300ms);
     }
 }
 BENCHMARK(BM_SpeakerUnderHostileConnections)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Three waves of three connections from another host that send a speaker's User-Agent and never read,
+// each wave held until the server closed it, with the server's default limits. Reports how often the
+// server told the speaker manager that the speaker stopped reading (it must not: the host is no speaker),
+// and the real speaker's bytes per second and longest wait meanwhile.
+void BM_SpeakerAmongSpoofedSpeakers(benchmark::State &state) {
+    for (auto _ : state) {
+        quint16 port = 0;
+        auto proxy = startedProxy(QStringLiteral("/tone.mp3?burst=12&rate=1"), std::nullopt, &port);
+        if (!proxy) {
+            state.SkipWithError("start failed");
+            break;
+        }
+        proxy->setSpeakerHost(QStringLiteral("127.0.0.1"));
+        int reports = 0;
+        proxy->setOnStreamWedged([&](const QString &) { ++reports; });
+        SpeakerClient speaker(port);
+        if (!speaker.waitForCushion()) {
+            state.SkipWithError("no cushion");
+            break;
+        }
+        const qint64 startBytes = speaker.received;
+        const qint64 startTime = speaker.clock.nsecsElapsed();
+        speaker.startMeasuring();
+        // The server's own count tells when it closed them: the client would have to read to see it.
+        const QHostAddress stranger(QStringLiteral("127.0.0.2"));
+        int closed = 0;
+        for (int wave = 0; wave < 3; ++wave) {
+            std::vector<int> fds;
+            for (int i = 0; i < 3; ++i)
+                fds.push_back(connectFrom("127.0.0.2", port, kSpoofedSpeaker));
+            spinUntil([&] { return proxy->openConnectionsFrom(stranger) == 3; }, 10s);
+            if (spinUntil([&] { return proxy->openConnectionsFrom(stranger) == 0; }, 60s)) closed += 3;
+            for (const int fd : fds)
+                if (fd >= 0) ::close(fd);
+        }
+        const double seconds = double(speaker.clock.nsecsElapsed() - startTime) / 1e9;
+        state.counters["wedge_reports"] = reports;
+        state.counters["spoofed_closed_by_server"] = closed;
+        state.counters["seconds"] = seconds;
+        state.counters["speaker_bytes_per_s"] = double(speaker.received - startBytes) / seconds;
+        state.counters["speaker_longest_gap_ms"] = double(speaker.longestGap) / 1e6;
+        speaker.socket.abort();
+        proxy->stop();
+        spin(300ms);
+    }
+}
+BENCHMARK(BM_SpeakerAmongSpoofedSpeakers)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Eight hosts (127.0.0.2 to .9) with eight streams each that read 1 KB a second fill the default table of
+// 64 connections beside the speaker; the speaker then reconnects (its old connection gone, another host's
+// connection taking its place first). Reports the speaker's bytes per second while the table is full, the
+// time from its new request to its first audio byte, its bytes per second after that, and how many of the
+// slow streams the server closed within 70 s of the table filling.
+void BM_SpeakerReconnectsIntoAFullTable(benchmark::State &state) {
+    for (auto _ : state) {
+        quint16 port = 0;
+        auto proxy = startedProxy(QStringLiteral("/tone.mp3?burst=12&rate=1"), std::nullopt, &port);
+        if (!proxy) {
+            state.SkipWithError("start failed");
+            break;
+        }
+        proxy->setSpeakerHost(QStringLiteral("127.0.0.1"));
+        auto speaker = std::make_unique<SpeakerClient>(port);
+        if (!speaker->waitForCushion()) {
+            state.SkipWithError("no cushion");
+            break;
+        }
+        // Slow readers: every tenth of a second each takes 100 bytes.
+        std::vector<int> slow;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            for (const int fd : slow)
+                readSome(fd, 100);
+        });
+        reader.start(100);
+        const auto host = [](int i) {
+            return QByteArray(QByteArray("127.0.0.") + QByteArray::number(2 + i / 8));
+        };
+        for (int i = 0; i < 64; ++i) {
+            const int fd = connectFrom(host(i).constData(), port, kStranger);
+            if (fd >= 0) slow.push_back(fd);
+            spin(10ms);
+        }
+        QElapsedTimer sinceFull;
+        sinceFull.start();
+        const bool full = spinUntil([&] { return proxy->openConnections() == 64; }, 20s);
+        const auto openSlow = [&] {
+            int open = 0;
+            for (int i = 0; i < 9; ++i)
+                open += proxy->openConnectionsFrom(QHostAddress(QString::fromLatin1(host(i * 8))));
+            return open;
+        };
+        const int slowAdmitted = openSlow();
+
+        qint64 before = speaker->received;
+        speaker->startMeasuring();
+        spin(10s);
+        state.counters["full_table_speaker_bytes_per_s"] = double(speaker->received - before) / 10.0;
+        state.counters["full_table_speaker_longest_gap_ms"] = double(speaker->longestGap) / 1e6;
+
+        // The speaker's connection drops; another host takes the free place before the speaker is back.
+        speaker.reset();
+        spinUntil([&] { return proxy->openConnections() == 63; }, 20s);
+        const int filler = connectFrom("127.0.0.10", port, kStranger);
+        if (filler >= 0) slow.push_back(filler);
+        spinUntil([&] { return proxy->openConnections() == 64; }, 20s);
+        QElapsedTimer reconnect;
+        reconnect.start();
+        speaker = std::make_unique<SpeakerClient>(port);
+        const bool admitted = spinUntil([&] { return speaker->received > wavReplyHead().size() + 44; }, 30s);
+        state.counters["reconnect_to_first_audio_ms"] =
+            admitted ? double(reconnect.nsecsElapsed()) / 1e6 : -1;
+        speaker->waitForCushion();
+        spin(2s); // past the cushion burst
+        before = speaker->received;
+        speaker->startMeasuring();
+        spin(10s);
+        state.counters["after_reconnect_speaker_bytes_per_s"] = double(speaker->received - before) / 10.0;
+        state.counters["after_reconnect_speaker_longest_gap_ms"] = double(speaker->longestGap) / 1e6;
+
+        spinUntil([&] { return sinceFull.elapsed() >= 70000; }, 80s);
+        state.counters["table_filled"] = full ? 1 : 0;
+        state.counters["slow_streams_admitted"] = slowAdmitted;
+        state.counters["slow_streams_open_after_70s"] = openSlow();
+        for (const int fd : slow)
+            ::close(fd);
+        speaker->socket.abort();
+        proxy->stop();
+        spin(300ms);
+    }
+}
+BENCHMARK(BM_SpeakerReconnectsIntoAFullTable)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

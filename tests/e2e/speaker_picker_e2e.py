@@ -6,9 +6,11 @@ provider fixture with a real audio stream, Xvfb, and `marlune` started with a pr
 output switched on. The test plays the first channel on this computer, opens the picker from the output
 pill, ticks the room the picker found, presses Play, and checks that the speaker pulls a WAV stream
 from the app and that playback on this computer stopped. Where namespaces are refused, the test is skipped (exit status 77) with the reason.
+With --discovery-only the speaker refuses its topology, so the picker knows the room only from the service
+browse (no uuid): its play starts at once, and must not be undone by the stop of this computer's playback.
 
     python3 speaker_picker_e2e.py --marlune build/.../marlune --seed build/.../e2e_seed_settings \
-        --source . --shots build/screenshots
+        --source . --shots build/screenshots [--discovery-only]
 """
 import argparse
 import base64
@@ -93,11 +95,14 @@ def start_avahi(work, env):
     wait_for_output(daemon, b"Server startup complete", "avahi-daemon")
 
 
-def start_speaker(work, source, env):
+def start_speaker(work, source, env, discovery_only):
     state = os.path.join(work, "household")
     os.makedirs(state)
     with open(os.path.join(state, "household.json"), "w") as f:
         json.dump({"rooms": [dict(SPEAKER, group=SPEAKER["uuid"])]}, f)
+    if discovery_only:
+        with open(os.path.join(state, SPEAKER["uuid"] + ".script.json"), "w") as f:
+            json.dump({"fail": {"GetZoneGroupState": {"status": 500}}}, f)
     speaker = start([sys.executable, os.path.join(source, "tests/fixtures/sonos/fake_speaker.py"),
                      "--host", SPEAKER["host"], "--port", str(SPEAKER["port"]), "--uuid", SPEAKER["uuid"],
                      "--state", state], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -145,6 +150,7 @@ def main():
     parser.add_argument("--seed", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--shots", required=True)
+    parser.add_argument("--discovery-only", action="store_true")
     opts = parser.parse_args()
     # The speakers' port 1400 and the stream server's 8765 are fixed, and avahi-daemon needs a /run of
     # its own: network and mount namespaces.
@@ -156,7 +162,7 @@ def main():
     try:
         env = private_env(work)
         start_avahi(work, env)
-        state = start_speaker(work, opts.source, env)
+        state = start_speaker(work, opts.source, env, opts.discovery_only)
 
         env["DISPLAY"] = display = start_display()
 
@@ -196,7 +202,8 @@ def main():
 
         # The first channel row (see main_window_e2e.py for the layout), played on this computer first.
         row_y, list_x = 52 + 58 + 10 + 32, 201 + 170
-        shot = os.path.join(opts.shots, "e2e-speakers-window.png")
+        prefix = os.path.join(opts.shots, "e2e-speakers-discovery" if opts.discovery_only else "e2e-speakers")
+        shot = prefix + "-window.png"
 
         def rows_shown():
             pixel = grab(env, display, shot, geometry)
@@ -209,7 +216,7 @@ def main():
 
         # The output pill of the now-playing card opens the picker, which looks for speakers at once.
         sheet_x, sheet_y, sheet_w, _ = SHEET
-        sheet_shot = os.path.join(opts.shots, "e2e-speakers-picker.png")
+        sheet_shot = prefix + "-picker.png"
         grab(env, display, shot, geometry)
         click(env, *PILL)
         wait_for("the topology request of the speaker", lambda: "GetZoneGroupState" in speaker_actions(state))
@@ -230,7 +237,7 @@ def main():
                              for y in (room_y - 6, room_y, room_y + 6)]
         unticked_row = row(untick)
         click(env, sheet_x + sheet_w // 2, room_y)
-        ticked_shot = os.path.join(opts.shots, "e2e-speakers-picker-ticked.png")
+        ticked_shot = prefix + "-picker-ticked.png"
         wait_for("the room's tick", lambda: row(grab(env, display, ticked_shot, geometry)) != unticked_row, timeout=30)
         click(env, sheet_x + sheet_w // 2, play_y)
 
@@ -249,7 +256,14 @@ def main():
         wait_for("playback on this computer to stop", local_stopped, timeout=30)
         actions = speaker_actions(state)
         assert "SetAVTransportURI" in actions and "Play" in actions, actions
-        grab(env, display, os.path.join(opts.shots, "e2e-speakers-playing.png"), geometry)
+        # Nothing took the speaker back off the stream: the last command was Play, and it still pulls.
+        commands = [a for a in actions if not a.startswith("Get")]
+        assert commands[-1] == "Play", commands
+        pulled = pull["bytes"]
+        wait_for("the speaker to go on pulling", lambda: (wav_pulled() or {}).get("bytes", 0) > pulled + 176400)
+        if opts.discovery_only:
+            assert "GetZoneGroupState" in actions and "BecomeCoordinatorOfStandaloneGroup" not in actions, actions
+        grab(env, display, prefix + "-playing.png", geometry)
         print("e2e: the speaker pulled", pull["bytes"], "bytes of WAV from", pull["uri"])
         return 0
     except Exception:

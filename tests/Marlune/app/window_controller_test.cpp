@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QSignalSpy>
 
 using namespace marlune::app;
 using namespace marlune::test;
@@ -45,6 +46,7 @@ public:
     bool active = false;
     QStringList played;
     int stops = 0;
+    QObject *views = nullptr; // what manager() answers
 
     bool enabled() const override { return on; }
     bool hasActiveSpeaker() const override { return active; }
@@ -62,7 +64,7 @@ public:
     std::optional<QString> error() const override { return std::nullopt; }
     void clearError() override {}
     void setPlayer(PlayerManager *) override {}
-    QObject *manager() override { return nullptr; }
+    QObject *manager() override { return views; }
 
 private:
     std::optional<Channel> playing_;
@@ -307,6 +309,23 @@ TEST_F(ControllerTest, TheNowPlayingColumnFollowsWhatPlaysAndItsButtonsReachTheO
     Q_EMIT column.resumeRequested();
     EXPECT_EQ(localId(), u"101"_s);
     EXPECT_TRUE(column.showsSheet());
+}
+
+TEST_F(ControllerTest, TheOutputPickerIsOfferedOnlyWhileSpeakerOutputIsOn) {
+    makeController();
+    QObject manager;
+    speakers->views = &manager;
+    QSignalSpy offeredChanged(controller.get(), &MainWindowController::offeredSpeakersChanged);
+    const auto offered = [&] { return controller->property("offeredSpeakers").value<QObject *>(); };
+    EXPECT_EQ(offered(), nullptr);
+    EXPECT_EQ(controller->property("speakers").value<QObject *>(), &manager);
+
+    for (const bool on : {true, false}) {
+        speakers->on = on;
+        Q_EMIT speakers->enabledChanged();
+        EXPECT_EQ(offered(), on ? &manager : nullptr) << on;
+    }
+    EXPECT_EQ(offeredChanged.size(), 2);
 }
 
 TEST_F(ControllerTest, AFavouritesDragReordersThemAndTheWidgetFollows) {

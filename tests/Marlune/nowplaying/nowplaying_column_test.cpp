@@ -163,3 +163,22 @@ TEST_F(NowPlayingColumnTest, SleepStopAndResumeRequestsReachThePlayerOrTheWindow
     EXPECT_EQ(stop.size(), 2);
     EXPECT_EQ(resume.size(), 1);
 }
+
+TEST_F(NowPlayingColumnTest, ThePickersLocalStopStopsThisComputerAndAsksTheWindowForNothing) {
+    column.setActiveChannel(station(u"7"_s, u"Hits One"_s));
+    QSignalSpy stop(&column, &NowPlayingColumn::stopRequested);
+    QSignalSpy dismiss(column.sheet(), &NowPlayingSheetPresenter::dismissRequested);
+    const std::function<void()> pickers[] = {[&] { column.detail()->stopLocal(); },
+                                             [&] { column.sheet()->stopLocal(); }};
+    for (const auto &stopLocal : pickers) {
+        rig.engine.play(station(u"7"_s, u"Hits One"_s));
+        rig.players.last()->report(app::MediaPlayer::State::Playing);
+        rig.settle();
+        ASSERT_TRUE(rig.engine.isPlaying());
+        stopLocal();
+        EXPECT_FALSE(rig.engine.isPlaying());
+        rig.settle(); // a stop of the outputs would reach the window a turn later
+        EXPECT_EQ(stop.size(), 0);
+    }
+    EXPECT_EQ(dismiss.size(), 0);
+}

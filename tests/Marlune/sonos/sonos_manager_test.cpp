@@ -511,7 +511,8 @@ TEST_F(SonosManagerTest, LettingGoWithoutASpeakerOnlyAdvancesTheGeneration) {
 
 TEST_F(SonosManagerTest, AWedgedStreamReconnectsAPlayingSpeakerWithinTheLimits) {
     play();
-    server_.onWedged();
+    EXPECT_EQ(server_.groupHosts, QStringList{kKitchen.host});
+    server_.onWedged(kKitchen.host);
     speaker_.answerAll();
     EXPECT_EQ(count(u"SetAVTransportURI"_s), 2);
     EXPECT_TRUE(log_.contains(u"[SonosManager] speaker stopped reading while PLAYING - full reconnect"_s));
@@ -521,7 +522,7 @@ TEST_F(SonosManagerTest, AWedgedStreamReconnectsAPlayingSpeakerWithinTheLimits) 
     // Within ten seconds of the last attempt: nothing more.
     clock_.advance(5s);
     speaker_.answerAll();
-    server_.onWedged();
+    server_.onWedged(kKitchen.host);
     speaker_.answerAll();
     EXPECT_EQ(count(u"SetAVTransportURI"_s), 2);
 
@@ -529,22 +530,58 @@ TEST_F(SonosManagerTest, AWedgedStreamReconnectsAPlayingSpeakerWithinTheLimits) 
     clock_.advance(10s);
     speaker_.answerAll();
     script_.state = u"TRANSITIONING"_s;
-    server_.onWedged();
+    server_.onWedged(kKitchen.host);
     speaker_.answerAll();
     EXPECT_EQ(count(u"SetAVTransportURI"_s), 2);
 
     script_.state = u"PLAYING"_s;
     for (int i = 0; i < 2; ++i) {
-        server_.onWedged();
+        server_.onWedged(kKitchen.host);
         speaker_.answerAll();
         clock_.advance(10s);
         speaker_.answerAll();
     }
     EXPECT_EQ(manager_->recoveryTimes().size(), 3);
-    server_.onWedged();
+    server_.onWedged(kKitchen.host);
     speaker_.answerAll();
     EXPECT_EQ(manager_->state(), SonosManager::State::Idle);
     EXPECT_TRUE(log_.contains(u"letting the speaker go: the speaker kept dropping the stream"_s));
+}
+
+TEST_F(SonosManagerTest, OnlyARoomOfThePlayingGroupCanReportItsStreamStalled) {
+    const SonosRoomInfo kitchen{u"RINCON_K"_s, u"Kitchen"_s, u"192.0.2.10"_s, 1400, u"RINCON_K"_s, {}};
+    const SonosRoomInfo bath{u"RINCON_B"_s, u"Bath"_s, u"192.0.2.11"_s, 1400, u"RINCON_B"_s, {}};
+    script_.topology = SoapResponder::topology({kitchen, bath});
+    manager_->playOnRooms(kJazz, {SonosDevice::fromRoom(kitchen), SonosDevice::fromRoom(bath)});
+    speaker_.answerAll();
+    ASSERT_EQ(manager_->state(), SonosManager::State::Playing);
+    EXPECT_EQ(server_.groupHosts, (QStringList{u"192.0.2.10"_s, u"192.0.2.11"_s}));
+
+    // Any host on the network may claim to be the speaker: its reports change nothing, however many.
+    for (const QString &stranger : {u"192.0.2.99"_s, u"not an address"_s, QString()}) {
+        for (int i = 0; i < 4; ++i) {
+            server_.onWedged(stranger);
+            speaker_.answerAll();
+            clock_.advance(11s);
+            speaker_.answerAll();
+        }
+    }
+    EXPECT_EQ(count(u"SetAVTransportURI"_s), 2); // the stream and the other room's join
+    EXPECT_EQ(count(u"Stop"_s), 1);
+    EXPECT_TRUE(manager_->recoveryTimes().isEmpty());
+    EXPECT_TRUE(disconnects_->events().isEmpty());
+    EXPECT_EQ(manager_->state(), SonosManager::State::Playing);
+    EXPECT_TRUE(log_.contains(u"[SonosManager] ignoring a stalled stream of 192.0.2.99: no room of the "
+                              "playing group"_s));
+
+    // The group's other room does speak for it.
+    server_.onWedged(u"192.0.2.11"_s);
+    speaker_.answerAll();
+    EXPECT_EQ(manager_->recoveryTimes().size(), 1);
+
+    manager_->stop();
+    speaker_.answerAll();
+    EXPECT_TRUE(server_.groupHosts.isEmpty());
 }
 
 TEST_F(SonosManagerTest, TheWatchdogKeepsWatchingWhenAGroupRenamesItsCoordinator) {

@@ -97,10 +97,10 @@ bool ReadingClient::waitFor(qsizetype bytes, std::chrono::milliseconds timeout) 
            received_.size() >= bytes;
 }
 
-StalledClient::StalledClient(quint16 port, const QByteArray &request, const char *fromAddress) {
+StalledClient::StalledClient(quint16 port, const QByteArray &request, const char *fromAddress,
+                             int receiveBuffer) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (fromAddress) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -121,6 +121,18 @@ StalledClient::~StalledClient() {
 
 void StalledClient::send(const QByteArray &bytes) {
     ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+}
+
+qsizetype StalledClient::read(qsizetype bytes) {
+    qsizetype total = 0;
+    char buffer[65536];
+    while (total < bytes) {
+        const ssize_t got =
+            ::recv(fd_, buffer, size_t(std::min<qsizetype>(bytes - total, sizeof buffer)), MSG_DONTWAIT);
+        if (got <= 0) break;
+        total += got;
+    }
+    return total;
 }
 
 bool StalledClient::serverClosed() {

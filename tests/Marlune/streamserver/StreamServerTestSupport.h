@@ -50,13 +50,17 @@ private:
     bool closed_ = false;
 };
 
-// A client that sends its request and then never reads: a speaker that has stopped. It may connect from
-// another loopback address (such as 127.0.0.2) to stand for another host.
+// A client that sends its request and then reads only when told: a speaker that has stopped, or a slow
+// reader. It may connect from another loopback address (such as 127.0.0.2) to stand for another host.
+// Its receive buffer is small unless `receiveBuffer` says otherwise (0: the system's own).
 class StalledClient {
 public:
-    StalledClient(quint16 port, const QByteArray &request, const char *fromAddress = nullptr);
+    StalledClient(quint16 port, const QByteArray &request, const char *fromAddress = nullptr,
+                  int receiveBuffer = 4096);
     ~StalledClient();
     void send(const QByteArray &bytes);
+    // Reads what has arrived, at most `bytes`; returns how many it read.
+    qsizetype read(qsizetype bytes);
     // True once the server has closed or reset the connection.
     bool serverClosed();
 

@@ -99,6 +99,7 @@ QByteArray oneSecondAfterPriming(const QByteArray &audio) {
 
 TEST_F(SonosProxyTest, StreamsTheUpstreamToneToASpeakerAsEndlessWav) {
     proxy_->setCushionSeconds(10);
+    proxy_->setSpeakerHost(u"127.0.0.1"_s);
     const auto result = start(u"/tone.mp3?burst=12&rate=2"_s);
     ASSERT_TRUE(result.ok()) << result.error->message.toStdString();
     EXPECT_EQ(result.streamURL, local(u"/stream"_s));
@@ -168,19 +169,26 @@ TEST_F(SonosProxyTest, StopLeavesNoHelperAndNoTemporaryFiles) {
     const qint64 pid = proxy_->ffmpegProcessId();
     ASSERT_TRUE(processExists(pid));
     const QString folder = QFileInfo(*proxy_->hlsDir()).fileName();
-    ASSERT_EQ(tempEntries().size(), 2);
+    ASSERT_EQ(tempEntries().size(), 3); // the capture, the cast folder and the input file
+    ASSERT_TRUE(proxy_->inputFile());
+    const QString input = *proxy_->inputFile();
 
-    // The helper keeps the capture path out of its command line (it writes to its standard output).
+    // The helper keeps the capture path out of its command line (it writes to its standard output), and
+    // reads the upstream's address from the input file.
     QFile cmdline(u"/proc/%1/cmdline"_s.arg(pid));
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     const QList<QByteArray> argv = cmdline.readAll().split('\0');
     EXPECT_EQ(argv.mid(1, 2), (QList<QByteArray>{"-nostdin", "-hide_banner"}));
     EXPECT_TRUE(argv.contains("pipe:1"));
     EXPECT_FALSE(argv.contains(proxy_->pcmFile()->toUtf8()));
+    EXPECT_EQ(argv.value(argv.indexOf("-i") + 1), QFile::encodeName(input));
+    EXPECT_FALSE(argv.join(' ').contains("/tone.mp3"));
     EXPECT_TRUE(log_.contains(u" -f s16le "_s + *proxy_->pcmFile()));
 
     proxy_->stop();
     EXPECT_FALSE(proxy_->pcmFile());
+    EXPECT_FALSE(proxy_->inputFile());
+    EXPECT_FALSE(QFile::exists(input));
     EXPECT_FALSE(proxy_->castStreamURL());
     EXPECT_TRUE(waitUntil([&] { return !processExists(pid) && tempEntries().isEmpty(); }))
         << tempEntries().join(u' ').toStdString();
@@ -279,7 +287,8 @@ TEST_F(SonosProxyTest, TheFirstStartSweepsWhatAnEarlierRunLeftBehind) {
     leave(u"cast-LEFT"_s); // just now, by a run that crashed
     leave(u"sonos-LEFT.pcm"_s);
     ASSERT_TRUE(start(u"/tone.mp3?burst=12"_s).ok());
-    QStringList live = {QFileInfo(*proxy_->hlsDir()).fileName(), QFileInfo(*proxy_->pcmFile()).fileName()};
+    QStringList live = {QFileInfo(*proxy_->hlsDir()).fileName(), QFileInfo(*proxy_->pcmFile()).fileName(),
+                        QFileInfo(*proxy_->inputFile()).fileName()};
     live.sort();
     EXPECT_EQ(tempEntries(), live);
 
@@ -290,6 +299,7 @@ TEST_F(SonosProxyTest, TheFirstStartSweepsWhatAnEarlierRunLeftBehind) {
     ASSERT_TRUE(runTask(other.start(upstream_->url(u"/tone.mp3?burst=12"_s).toString(), std::nullopt)).ok());
     EXPECT_TRUE(QDir(QDir(tempDir_).filePath(u"cast-RECENT"_s)).exists());
     EXPECT_TRUE(QFile::exists(*proxy_->pcmFile()));
+    EXPECT_TRUE(QFile::exists(*proxy_->inputFile()));
     EXPECT_TRUE(QDir(*proxy_->hlsDir()).exists());
     const qint64 otherPid = other.ffmpegProcessId();
     other.stop();
@@ -305,6 +315,7 @@ TEST_F(SonosProxyTest, EverythingTheServerWritesIsOwnerOnlyWhateverTheUmask) {
     ASSERT_TRUE(waitUntil([&] { return !cast.entryList({u"seg_*.ts"_s}, QDir::Files).isEmpty(); }));
     EXPECT_EQ(unixMode(tempDir_), 0700);
     EXPECT_EQ(unixMode(*proxy_->pcmFile()), 0600);
+    EXPECT_EQ(unixMode(*proxy_->inputFile()), 0600);
     EXPECT_EQ(unixMode(cast.path()), 0700);
     for (const QString &name : cast.entryList(QDir::Files))
         EXPECT_EQ(unixMode(cast.filePath(name)), 0600) << name.toStdString();
@@ -394,9 +405,14 @@ TEST_F(SonosProxyTest, SweepsOnlyStaleItemsOfEarlierSessions) {
     make(u"sonos-RECENT.pcm"_s, halfAMinuteAgo, false);
     make(u"sonos-OLD.txt"_s, twoMinutesAgo, false);
     make(u"other.pcm"_s, twoMinutesAgo, false);
+    make(u"sonos-OLD.m3u8"_s, twoMinutesAgo, false); // input files that name an upstream
+    make(u"sonos-OLD.ffconcat"_s, twoMinutesAgo, false);
+    make(u"sonos-RECENT.ffconcat"_s, halfAMinuteAgo, false);
+    make(u"other.ffconcat"_s, twoMinutesAgo, false);
 
     proxy_->removeStaleTempFiles();
-    EXPECT_EQ(tempEntries(), (QStringList{u"other.pcm"_s, u"sonos-OLD.txt"_s, u"sonos-RECENT.pcm"_s}));
+    EXPECT_EQ(tempEntries(), (QStringList{u"other.ffconcat"_s, u"other.pcm"_s, u"sonos-OLD.txt"_s,
+                                          u"sonos-RECENT.ffconcat"_s, u"sonos-RECENT.pcm"_s}));
 }
 
 TEST_F(SonosProxyTest, FeedsTheSampleTapFromTheFirstCapturedByte) {
@@ -513,7 +529,8 @@ TEST_F(UpstreamReconnectTest, KeepsTheUpstreamAddressOutOfTheLog) {
         fake_, [&] { return task.isReady(); }, 100ms, 200));
     ASSERT_TRUE(runTask(std::move(task)).ok());
     ASSERT_TRUE(waitUntil([&] { return log_.contains(u"[SonosProxy] reconnect (attempt 1"_s); }));
-    EXPECT_TRUE(log_.contains(u"<url>"_s) && log_.contains(u"[SonosProxy] ffmpeg: "_s))
+    // ffmpeg's complaint is logged, and the address it was given only with its login masked.
+    EXPECT_TRUE(log_.contains(u"[SonosProxy] ffmpeg: "_s) && log_.contains(u"/live/***/***/1.m3u8)"_s))
         << log_.lines().join(u'\n').toStdString();
     for (const QString &line : log_.lines())
         EXPECT_FALSE(line.contains(u"hunter2"_s)) << line.toStdString();

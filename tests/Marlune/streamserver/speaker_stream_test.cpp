@@ -43,6 +43,8 @@ protected:
                                                                       xdg_.cacheHome() + u"/stream-server"_s,
                                                                       limits()});
             proxy_->setLanAddressOverride(u"127.0.0.1"_s);
+            // The speaker is this host; other loopback addresses stand for other hosts on the network.
+            proxy_->setSpeakerHost(u"127.0.0.1"_s);
             // No helper: the test writes the capture itself.
             auto task = proxy_->start(u"http://127.0.0.1:9/channel.mp3"_s, std::nullopt);
             ASSERT_TRUE(driveClock(
@@ -207,34 +209,40 @@ TEST_F(SpeakerStreamTest, AClientThatStopsReadingIsClosedAndOnlyASpeakerIsReport
     struct Case {
         const char *name;
         QList<QByteArray> request; // sent in separate writes
+        const char *from;          // the client's address; the speaker's host is 127.0.0.1
         int cushion;
         int openAfter; // seconds without progress that are still within the limit
         bool reported; // the speaker manager hears of it
     };
     const QByteArray player = streamRequest(false);
     const Case cases[] = {
-        {"speaker", {streamRequest(true)}, 0, 4, true}, // a cushion and five seconds
+        {"speaker", {streamRequest(true)}, "127.0.0.1", 0, 4, true}, // a cushion and five seconds
         {"speaker whose User-Agent comes later",
          {"GET /stream HTTP/1.1\r\n", "User-Agent: Sonos/80.1\r\n\r\n"},
+         "127.0.0.1",
          0,
          4,
          true},
-        {"speaker with a long cushion", {streamRequest(true)}, 30, 30, true}, // at most the idle limit
-        {"player", {player}, 0, 30, false},
+        {"speaker with a long cushion", {streamRequest(true)}, "127.0.0.1", 30, 30, true}, // at most the idle
+                                                                                           // limit
+        {"player", {player}, "127.0.0.1", 0, 30, false},
         {"player naming sonos elsewhere",
          {"GET /stream?sonos=1 HTTP/1.1\r\nX-Note: Sonos\r\n\r\n"},
+         "127.0.0.1",
          0,
          30,
          false},
+        // Any host can send a speaker's User-Agent: another host's stalled stream is only closed.
+        {"another host with a speaker's User-Agent", {streamRequest(true)}, "127.0.0.2", 0, 30, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         proxy_->setCushionSeconds(c.cushion);
-        int wedged = 0;
-        proxy_->setOnStreamWedged([&] { ++wedged; });
+        QStringList wedged;
+        proxy_->setOnStreamWedged([&](const QString &peer) { wedged.append(peer); });
         const int streamsBefore = log_.count(u"client connected, stream from"_s);
         if (written_ < 11 * kFramesPerSecond) appendFrames(11 * kFramesPerSecond - written_);
-        StalledClient client(port_, c.request.first());
+        StalledClient client(port_, c.request.first(), c.from);
         for (qsizetype i = 1; i < c.request.size(); ++i) {
             settle(50ms);
             client.send(c.request[i]);
@@ -262,13 +270,15 @@ TEST_F(SpeakerStreamTest, AClientThatStopsReadingIsClosedAndOnlyASpeakerIsReport
             settle(50ms);
         }
         EXPECT_TRUE(waitUntil([&] { return client.serverClosed(); }));
-        EXPECT_EQ(wedged, c.reported ? 1 : 0);
+        const QStringList reports = c.reported ? QStringList{u"127.0.0.1"_s} : QStringList{};
+        EXPECT_EQ(wedged, reports);
         clock_.advance(10s);
-        EXPECT_EQ(wedged, c.reported ? 1 : 0);
+        EXPECT_EQ(wedged, reports);
         proxy_->setOnStreamWedged({});
     }
     EXPECT_EQ(log_.count(u"s - Sonos disconnected. Closing socket and signaling reconnect."_s), 3);
-    EXPECT_EQ(log_.count(u"[SonosProxy] stream client took nothing for "_s), 2);
+    EXPECT_EQ(log_.count(u"[SonosProxy] stream client took nothing for "_s), 3);
+    EXPECT_EQ(log_.count(u"[SonosProxy] 127.0.0.2 names a speaker but is no host of the playing group"_s), 1);
 }
 
 TEST_F(SpeakerStreamTest, StopClosesAStalledPlayerThatIsNoSpeaker) {
@@ -354,8 +364,13 @@ TEST_F(SpeakerStreamTest, AnswersByMethodAndPathAndOpensNoStreamForAnythingElse)
          {"GET /stream HTTP/1.1\r\nX-Big: " + QByteArray(1'000'000, 'a') + "\r\n\r\n"},
          "HTTP/1.1 431 Request Header Fields Too Large",
          emptyReply(431)},
-        {"non-UTF-8 header",
-         {"GET /cast/master.m3u8 HTTP/1.1\r\nUser-Agent: Sonos \xff\r\n\r\n"},
+        {"Latin-1 header value",
+         {"GET /cast/master.m3u8 HTTP/1.1\r\nUser-Agent: Sonos \xff\r\nX-Room: K\xfc"
+          "che\r\n\r\n"},
+         ok,
+         master},
+        {"control character in a header value",
+         {"GET /cast/master.m3u8 HTTP/1.1\r\nX-Room: K\xfc\x1b[0m\r\n\r\n"},
          "HTTP/1.1 400 Bad Request",
          {}},
         {"non-UTF-8 path", {"GET /cast/\xff.ts HTTP/1.1\r\n\r\n"}, "HTTP/1.1 400 Bad Request", {}},
@@ -442,6 +457,92 @@ TEST_F(SpeakerStreamTest, LimitsConnectionsPerAddressAndInAll) {
     EXPECT_TRUE(player.received().endsWith(castMasterPlaylist()));
     for (const auto &client : fromThird)
         EXPECT_FALSE(client->serverClosed());
+}
+
+TEST_F(SpeakerStreamTest, ThePlayingGroupGetsInWhenOtherHostsFillTheConnections) {
+    SonosProxy::Limits limits = proxy_->limits();
+    limits.maxConnections = 6;
+    limits.maxConnectionsPerAddress = 2;
+    proxy_->setLimits(limits);
+    proxy_->setGroupHosts({u"127.0.0.5"_s}); // a second room of the group
+    appendFrames(11 * kFramesPerSecond);
+
+    // Three other hosts fill the table with two streams each that take nothing, oldest first.
+    std::vector<std::unique_ptr<StalledClient>> strangers;
+    for (const char *host : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        for (int i = 0; i < 2; ++i) {
+            strangers.push_back(std::make_unique<StalledClient>(port_, streamRequest(false), host));
+            ASSERT_TRUE(waitUntil(
+                [&] { return log_.count(u"client connected, stream from"_s) == int(strangers.size()); }));
+        }
+    }
+    EXPECT_EQ(proxy_->openConnections(), 6);
+    StalledClient refused(port_, streamRequest(false), "127.0.0.6");
+    EXPECT_TRUE(waitUntil([&] { return refused.serverClosed(); }));
+
+    // The speaker reconnects three times over (past the limit per host) and the other room joins: each
+    // gets its stream in place of the oldest stream of another host.
+    std::vector<std::unique_ptr<ReadingClient>> group;
+    for (const char *host : {"127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.5"})
+        group.push_back(std::make_unique<ReadingClient>(port_, streamRequest(true), host));
+    for (const auto &client : group)
+        EXPECT_TRUE(client->waitFor(headBytes() + kBytesPerSecond));
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(waitUntil([&] { return strangers[i]->serverClosed(); })) << i;
+    EXPECT_TRUE(waitUntil([&] { return proxy_->openConnections() == 6; })) << proxy_->openConnections();
+    EXPECT_FALSE(strangers[4]->serverClosed());
+    EXPECT_FALSE(strangers[5]->serverClosed());
+    EXPECT_EQ(log_.count(u"[SonosProxy] connections full: closing the oldest stream of 127.0.0.2"_s), 2);
+    EXPECT_EQ(log_.count(u"[SonosProxy] connections full: closing the oldest stream of 127.0.0.3"_s), 2);
+    for (const auto &client : group)
+        EXPECT_FALSE(client->isClosed());
+
+    // With every remaining place taken by the group, another host is still refused.
+    StalledClient late(port_, streamRequest(false), "127.0.0.7");
+    EXPECT_TRUE(waitUntil([&] { return late.serverClosed(); }));
+}
+
+TEST_F(SpeakerStreamTest, AStreamClientThatReadsTooSlowlyIsClosed) {
+    appendFrames(11 * kFramesPerSecond);
+    struct Reader {
+        const char *name;
+        std::unique_ptr<StalledClient> client;
+        qsizetype bytesPerSecond;
+        bool closed; // at the end
+    };
+    Reader readers[] = {
+        {"slow client", std::make_unique<StalledClient>(port_, streamRequest(false), "127.0.0.2"), 1024,
+         true},
+        {"slow speaker", std::make_unique<StalledClient>(port_, streamRequest(true), "127.0.0.1"), 1024,
+         true},
+        // With its own receive buffer, as a real player's.
+        {"client at 32 KB/s", std::make_unique<StalledClient>(port_, streamRequest(false), "127.0.0.3", 0),
+         32 * 1024, false},
+    };
+    QStringList wedged;
+    proxy_->setOnStreamWedged([&](const QString &peer) { wedged.append(peer); });
+    ASSERT_TRUE(waitUntil([&] { return log_.count(u"client connected, stream from"_s) == 3; }));
+
+    // The capture grows faster than any of them reads, so the server always waits on them. What the
+    // kernel holds for a client unread does not count as taken: one window of a minute decides.
+    for (int second = 0; second < 75; ++second) {
+        appendFrames(kFramesPerSecond);
+        for (Reader &reader : readers)
+            reader.client->read(reader.bytesPerSecond);
+        settle(20ms);
+        clock_.advance(1s);
+    }
+    for (Reader &reader : readers) {
+        if (reader.closed) {
+            EXPECT_TRUE(waitUntil([&] { return reader.client->serverClosed(); })) << reader.name;
+        } else {
+            EXPECT_FALSE(reader.client->serverClosed()) << reader.name;
+        }
+    }
+    EXPECT_EQ(wedged, QStringList{u"127.0.0.1"_s});
+    EXPECT_EQ(log_.count(u"[SonosProxy] stream client took "_s), 1);
+    EXPECT_EQ(log_.count(u"[SonosProxy] speaker took "_s), 1);
+    EXPECT_FALSE(log_.contains(u"took nothing"_s) || log_.contains(u"write wedged"_s));
 }
 
 TEST_F(SpeakerStreamTest, CastRequestsAfterStopGetServiceUnavailable) {

@@ -94,6 +94,18 @@ TEST(StreamProtocol, ReadsRequestHeadsAcrossReads) {
          false},
         {{"GET HTTP://h HTTP/1.1\r\n\r\n"}, State::Complete, u"GET"_s, u"/"_s, false},
         {{"GET /cast/%2e%2E%2fx?y HTTP/1.1\r\n\r\n"}, State::Complete, u"GET"_s, u"/cast/../x"_s, false},
+        // Header values are Latin-1: bytes past ASCII are text, not an error.
+        {{"GET /stream HTTP/1.1\r\nUser-Agent: \xff\xfe\r\n\r\n"},
+         State::Complete,
+         u"GET"_s,
+         u"/stream"_s,
+         false},
+        {{"GET /stream HTTP/1.1\r\nUser-Agent: Sonos \xe9t\xe9 \xc3\r\nX-Name: K\xfc"
+          "che\r\n\r\n"},
+         State::Complete,
+         u"GET"_s,
+         u"/stream"_s,
+         true},
         {{"GET /stream HTTP/1.1\r\n"}, State::Incomplete, {}, {}, false},
         {{"GET\r\n"}, State::Malformed, {}, {}, false},
         {{"one two three four\r\n\r\n"}, State::Malformed, {}, {}, false},
@@ -107,11 +119,13 @@ TEST(StreamProtocol, ReadsRequestHeadsAcrossReads) {
         {{"GET /%ff.ts HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
         {{"GET /\xc3\xa9 HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
         {{"GET /a\rb HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
-        {{"GET /stream HTTP/1.1\r\nUser-Agent: \xff\xfe\r\n\r\n"}, State::Malformed, {}, {}, false},
         {{"GET /stream HTTP/1.1\r\nNoColon\r\n\r\n"}, State::Malformed, {}, {}, false},
         {{"GET /stream HTTP/1.1\r\nBad Name: x\r\n\r\n"}, State::Malformed, {}, {}, false},
         {{"GET /stream HTTP/1.1\r\nA: b\r\n folded\r\n\r\n"}, State::Malformed, {}, {}, false},
         {{"GET /stream HTTP/1.1\r\nA: b\x01\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /stream HTTP/1.1\r\nA: \xe9\x7f\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"GET /\xe9 HTTP/1.1\r\nA: \xe9\r\n\r\n"}, State::Malformed, {}, {}, false},
+        {{"G\xc9T /stream HTTP/1.1\r\n\r\n"}, State::Malformed, {}, {}, false},
         {{QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n\n", 13)},
          State::Malformed,
          {},
@@ -243,22 +257,65 @@ TEST(StreamProtocol, ReconnectDelaysGrowByHalfASecondUpToFive) {
         EXPECT_DOUBLE_EQ(reconnectDelaySeconds(n), expected[n - 1]) << n;
 }
 
-TEST(FFmpegArguments, BuildsBothOutputsAroundTheSource) {
-    const QUrl source(u"https://tv.example/live/user/pass/42.ts"_s);
-    const QStringList args = ffmpegArguments(source, u"/c/sonos-A.pcm"_s, u"/c/cast-B"_s, std::nullopt);
-    ASSERT_EQ(args.size(), 49);
-    EXPECT_EQ(
-        args.mid(0, 11).join(u' '),
-        u"-y -loglevel error -reconnect 1 -reconnect_streamed 1 -reconnect_delay_max 5 -rw_timeout 15000000"_s);
-    EXPECT_EQ(args[11], u"-i"_s);
-    EXPECT_EQ(args[12], source.toString());
-    EXPECT_EQ(args.mid(13, 13).join(u' '),
-              u"-map 0:a:0 -vn -sn -c:a pcm_s16le -ar 44100 -ac 2 -f s16le /c/sonos-A.pcm"_s);
-    EXPECT_EQ(args.mid(26).join(u' '),
-              u"-map 0:a:0 -vn -sn -c:a aac -b:a 192k -ar 44100 -ac 2 -f hls -hls_time 4 -hls_list_size 20 "
-              "-hls_flags delete_segments+omit_endlist+program_date_time+temp_file -hls_segment_filename "
-              "/c/cast-B/seg_%03d.ts /c/cast-B/playlist.m3u8"_s);
-    EXPECT_EQ(capturePathIndex(args), 25);
+TEST(FFmpegArguments, BuildsBothOutputsAroundAnInputFile) {
+    struct Case {
+        QString source;
+        QString inputOptions; // what comes before "-i"
+    };
+    const QString common = u"-y -loglevel error -rw_timeout 15000000 -protocol_whitelist "
+                           "file,http,https,tcp,tls,crypto "_s;
+    const Case cases[] = {
+        {u"https://tv.example/live/user/pass/42.ts"_s, common + u"-f concat -safe 0"_s},
+        {u"http://tv.example/live/user/pass/42.m3u8"_s, common + u"-f hls"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        const QStringList args = ffmpegArguments(QUrl(c.source), u"/c/sonos-A.input"_s, u"/c/sonos-A.pcm"_s,
+                                                 u"/c/cast-B"_s, std::nullopt);
+        const qsizetype input = args.indexOf(u"-i"_s);
+        ASSERT_GT(input, 0);
+        EXPECT_EQ(args.mid(0, input).join(u' '), c.inputOptions);
+        EXPECT_EQ(args[input + 1], u"/c/sonos-A.input"_s);
+        EXPECT_EQ(args.mid(input + 2, 13).join(u' '),
+                  u"-map 0:a:0 -vn -sn -c:a pcm_s16le -ar 44100 -ac 2 -f s16le /c/sonos-A.pcm"_s);
+        EXPECT_EQ(
+            args.mid(input + 15).join(u' '),
+            u"-map 0:a:0 -vn -sn -c:a aac -b:a 192k -ar 44100 -ac 2 -f hls -hls_time 4 -hls_list_size 20 "
+            "-hls_flags delete_segments+omit_endlist+program_date_time+temp_file -hls_segment_filename "
+            "/c/cast-B/seg_%03d.ts /c/cast-B/playlist.m3u8"_s);
+        EXPECT_EQ(capturePathIndex(args), input + 14);
+        // The address and any part of it stay off the command line.
+        for (const QString &arg : args)
+            EXPECT_FALSE(arg.contains(u"tv.example"_s) || arg.contains(u"pass"_s)) << arg.toStdString();
+    }
+}
+
+TEST(FFmpegArguments, TheInputFileNamesTheSourceAsAPlaylistVariantOrAConcatEntry) {
+    struct Case {
+        QString source;
+        QString suffix;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {u"http://h:8080/live/u%40x/p%3Aw/7.m3u8?token=a%26b"_s, u".m3u8"_s,
+         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nhttp://h:8080/live/u%40x/p%3Aw/7.m3u8?token=a%26b\n"},
+        {u"https://h/Live/7.M3U8"_s, u".m3u8"_s,
+         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nhttps://h/Live/7.M3U8\n"},
+        {u"https://h/radio.mp3?X-Plex-Token=t0k"_s, u".ffconcat"_s,
+         "ffconcat version 1.0\nfile 'https://h/radio.mp3?X-Plex-Token=t0k'\n"},
+        // A quote ends the quoted name, so it is written outside the quotes; a line break stays encoded.
+        {u"http://h/it's/a%0Ab/x.aac"_s, u".ffconcat"_s,
+         "ffconcat version 1.0\nfile 'http://h/it'\\''s/a%0Ab/x.aac'\n"},
+        {u"http://h/a%0D%0A%23EXTINF/x.m3u8"_s, u".m3u8"_s,
+         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nhttp://h/a%0D%0A%23EXTINF/x.m3u8\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        const QUrl source(c.source, QUrl::StrictMode);
+        ASSERT_TRUE(isAllowedUpstream(source));
+        EXPECT_EQ(inputFileSuffix(source), c.suffix);
+        EXPECT_EQ(inputFileText(source), c.text);
+    }
 }
 
 TEST(FFmpegArguments, StartsBehindTheLiveEdgeOnlyForHlsSources) {
@@ -278,8 +335,14 @@ TEST(FFmpegArguments, StartsBehindTheLiveEdgeOnlyForHlsSources) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(inputArguments(QUrl(c.url), c.segments), c.expected) << c.url.toStdString();
-        const qsizetype total = ffmpegArguments(QUrl(c.url), u"/p"_s, u"/f"_s, c.segments).size();
-        EXPECT_EQ(total, c.expected.isEmpty() ? 49 : 51);
+        const QStringList args = ffmpegArguments(QUrl(c.url), u"/i"_s, u"/p"_s, u"/f"_s, c.segments);
+        const qsizetype input = args.indexOf(u"-i"_s);
+        ASSERT_GE(input, 2);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(args.mid(input - 2, 2), c.expected) << c.url.toStdString();
+        } else {
+            EXPECT_FALSE(args.contains(u"-live_start_index"_s)) << c.url.toStdString();
+        }
     }
 }
 
@@ -298,11 +361,7 @@ TEST(FFmpegArguments, OnlyTheFirstPcmPairMarksTheCapture) {
     EXPECT_EQ(capturePathIndex({u"s16le"_s, u"x"_s}), -1);
 }
 
-TEST(FFmpegArguments, LogsTheSourceRedactedAndErrorOutputWithoutAddresses) {
-    const QStringList args = ffmpegArguments(QUrl(u"http://h/live/u/secret/1.m3u8"_s), u"/p"_s, u"/f"_s, 3);
-    const QStringList logged = argumentsForLog(args, [](const QString &) { return u"<redacted-url>"_s; });
-    EXPECT_FALSE(logged.join(u' ').contains(u"secret"));
-    EXPECT_EQ(logged[logged.indexOf(u"-i"_s) + 1], u"<redacted-url>"_s);
+TEST(FFmpegArguments, ErrorOutputIsLoggedWithoutAddresses) {
     EXPECT_EQ(scrubFFmpegOutput(
                   u"  [hls @ 0x1] https://h/live/u/secret/1.m3u8?t=9: Server returned 404 Not Found\n"_s),
               u"[hls @ 0x1] <url> Server returned 404 Not Found"_s);

@@ -124,6 +124,12 @@ TEST(WindowRules, PageTexts) {
     EXPECT_EQ(disconnectCountLine(0), u"0 events"_s);
     EXPECT_EQ(disconnectCountLine(1), u"1 event"_s);
     EXPECT_EQ(disconnectCountLine(7), u"7 events"_s);
+    // The audio-output sheet explains itself only where it has a channel but no picker to offer.
+    EXPECT_EQ(outputSheetHint(true, false),
+              u"Turn on Sonos in Settings > Playback to send it to a speaker"_s);
+    EXPECT_EQ(outputSheetHint(true, true), QString());
+    EXPECT_EQ(outputSheetHint(false, false), QString());
+    EXPECT_EQ(outputSheetHint(false, true), QString());
 }
 
 TEST(WindowRules, OnlyTheActiveListOutsideDaylightScrollsToTheResumedChannel) {

@@ -731,6 +731,19 @@ TEST_F(MainWindowView, PaperHeaderSearchAndAudioOutput) {
     click(*view, shown(*view, u"paperOutputButton"_s));
     EXPECT_TRUE(windowState->property("showHeaderSonosPicker").toBool());
     ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"outputSheetTitle"_s) != nullptr; }));
+    EXPECT_FALSE(shown(*view, u"outputSheetHint"_s));
+    EXPECT_TRUE(
+        escapeCloses(*view, [&] { return !windowState->property("showHeaderSonosPicker").toBool(); }));
+
+    // With a channel to send but speaker output off, no picker is offered: the sheet says how to switch
+    // it on.
+    view->root()->setProperty("lastChannel", QVariantMap{{u"id"_s, u"7"_s}, {u"name"_s, u"Hits One"_s}});
+    click(*view, shown(*view, u"paperOutputButton"_s));
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"outputSheetHint"_s) != nullptr; }));
+    EXPECT_EQ(shown(*view, u"outputSheetHint"_s)->property("text").toString(),
+              u"Turn on Sonos in Settings > Playback to send it to a speaker"_s);
+    view->settle(300);
+    view->screenshot(u"main-window-output-off"_s, u"paper"_s);
     EXPECT_TRUE(
         escapeCloses(*view, [&] { return !windowState->property("showHeaderSonosPicker").toBool(); }));
 }

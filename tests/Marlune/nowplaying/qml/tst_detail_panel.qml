@@ -16,6 +16,17 @@ Item {
     SignalSpy { id: sleepSpy; signalName: "sleepTimerRequested" }
     SignalSpy { id: cancelSpy; signalName: "sleepTimerCancelRequested" }
     SignalSpy { id: stopSpy; signalName: "stopRequested" }
+    SignalSpy { id: localStopSpy; signalName: "localStopRequested" }
+    // A picker that only reports: the real one lives in the speaker module.
+    Component {
+        id: stubPicker
+        Item {
+            property var sonosManager
+            property var channel
+            signal stopLocalPlayback()
+            signal done()
+        }
+    }
 
     TestCase {
         name: "NowPlayingDetail"
@@ -26,7 +37,7 @@ Item {
 
         function make(presenter) {
             const panel = createTemporaryObject(panelComponent, window, { presenter: presenter })
-            for (const spy of [sleepSpy, cancelSpy, stopSpy]) { spy.clear(); spy.target = presenter }
+            for (const spy of [sleepSpy, cancelSpy, stopSpy, localStopSpy]) { spy.clear(); spy.target = presenter }
             waitForRendering(panel)
             return panel
         }
@@ -107,6 +118,23 @@ Item {
             tryCompare(panel.sonosPickerHost, "visible", false)
             mouseClick(findChild(panel, "control-stop"))
             compare(stopSpy.count, 1)
+        }
+
+        // The picker silences this computer when a speaker takes over; stopping every output would
+        // also stop the speaker it is starting.
+        function test_thePickersLocalStopStopsOnlyThisComputer() {
+            const p = fixtures.detail()
+            fixtures.setDetailSonos(p)
+            const panel = make(p)
+            panel.sonosPicker = stubPicker
+            fixtures.setChannel(p, "7", "Hits One")
+            mouseClick(findChild(panel, "control-sonos"))
+            tryCompare(panel.sonosPickerHost, "opened", true)
+            const picker = panel.sonosPickerHost.contentItem.item
+            verify(picker)
+            picker.stopLocalPlayback()
+            compare(localStopSpy.count, 1)
+            compare(stopSpy.count, 0)
         }
     }
 }

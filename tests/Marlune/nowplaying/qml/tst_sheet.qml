@@ -16,6 +16,16 @@ Item {
     SignalSpy { id: dismissSpy; signalName: "dismissRequested" }
     SignalSpy { id: stopSpy; signalName: "stopRequested" }
     SignalSpy { id: sleepSpy; signalName: "sleepTimerRequested" }
+    SignalSpy { id: localStopSpy; signalName: "localStopRequested" }
+    Component {
+        id: stubPicker
+        Item {
+            property var sonosManager
+            property var channel
+            signal stopLocalPlayback()
+            signal done()
+        }
+    }
 
     TestCase {
         name: "NowPlayingSheet"
@@ -27,7 +37,10 @@ Item {
         function make(presenter, look) {
             Theme.applyTheme(look)
             const sheet = createTemporaryObject(sheetComponent, window, { presenter: presenter })
-            for (const spy of [favoriteSpy, dismissSpy, stopSpy, sleepSpy]) { spy.clear(); spy.target = presenter }
+            for (const spy of [favoriteSpy, dismissSpy, stopSpy, sleepSpy, localStopSpy]) {
+                spy.clear()
+                spy.target = presenter
+            }
             waitForRendering(sheet)
             return sheet
         }
@@ -119,6 +132,21 @@ Item {
             fuzzyCompare(fixtures.sonos().volume, 70, 0.5)
             compare(fixtures.sonosCommits().length, 1)
             fuzzyCompare(fixtures.sonosCommits()[0], 70, 0.5)
+        }
+
+        function test_thePickersLocalStopStopsOnlyThisComputer() {
+            const p = fixtures.sheet()
+            fixtures.setSheetSonos(p)
+            const sheet = make(p, "default")
+            sheet.sonosPicker = stubPicker
+            p.output()
+            tryCompare(sheet.sonosPickerHost, "opened", true)
+            const picker = sheet.sonosPickerHost.contentItem.item
+            verify(picker)
+            picker.stopLocalPlayback()
+            compare(localStopSpy.count, 1)
+            compare(stopSpy.count, 0)
+            compare(dismissSpy.count, 0)
         }
 
         function test_songTransportReplacesTheLiveTransportForAQueuedLibrarySong() {

@@ -254,8 +254,13 @@ QStringList SonosLog::lines() const {
 }
 
 bool SonosLog::contains(const QString &part) const {
+    return count(part) > 0;
+}
+
+int SonosLog::count(const QString &part) const {
     const QStringList all = lines();
-    return std::any_of(all.begin(), all.end(), [&](const QString &line) { return line.contains(part); });
+    return int(
+        std::count_if(all.begin(), all.end(), [&](const QString &line) { return line.contains(part); }));
 }
 
 } // namespace marlune::test

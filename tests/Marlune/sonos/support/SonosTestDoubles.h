@@ -37,7 +37,10 @@ public:
     void setCushionSeconds(int seconds) override { cushionSeconds = seconds; }
     void setSpeakerHost(const QString &host) override { speakerHost = host; }
     QString lanAddress() const override;
-    void setOnStreamWedged(std::function<void()> handler) override { onWedged = std::move(handler); }
+    void setGroupHosts(const QStringList &hosts) override { groupHosts = hosts; }
+    void setOnStreamWedged(std::function<void(const QString &peer)> handler) override {
+        onWedged = std::move(handler);
+    }
     void setOnPCMSample(streamserver::PCMSampleHandler handler) override { pcmHandlerSet = bool(handler); }
 
     // What the manager did.
@@ -49,8 +52,9 @@ public:
     int cushionSeconds = 10;
     QList<double> cushionTimeouts;
     QString speakerHost;
+    QStringList groupHosts;
     bool pcmHandlerSet = false;
-    std::function<void()> onWedged;
+    std::function<void(const QString &peer)> onWedged;
 
     // How it behaves.
     double troubleAt = 0;
@@ -132,6 +136,7 @@ public:
     ~SonosLog();
     QStringList lines() const;
     bool contains(const QString &part) const;
+    int count(const QString &part) const; // lines that hold `part`
 };
 
 } // namespace marlune::test
