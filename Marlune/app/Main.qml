@@ -72,7 +72,8 @@ ApplicationWindow {
         customStore: window.controller.customStore
         activeChannel: window.controller.activeChannel
         lastChannel: window.controller.lastChannel
-        playerError: window.controller.player.error !== "" ? window.controller.player.error : undefined
+        playerError: window.controller.playerNotice
+        speakerError: window.controller.speakerNotice
         isReconnecting: window.controller.player.isReconnecting
         tabLayout: window.controller.tabLayout
         nowPlaying: window.controller.nowPlaying

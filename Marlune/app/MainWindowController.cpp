@@ -4,6 +4,7 @@
 #include "Marlune/app/FavoritesOrdering.h"
 #include "Marlune/app/InstallId.h"
 #include "Marlune/app/LibraryActionsLink.h"
+#include "Marlune/app/ListTint.h"
 #include "Marlune/app/PlaybackTracking.h"
 #include "Marlune/app/PlayerCrowdLink.h"
 #include "Marlune/app/SelfClearing.h"
@@ -23,6 +24,7 @@
 #include "Marlune/metadata/TrackDurationLookup.h"
 #include "Marlune/metadata/XMPlaylistStore.h"
 #include "Marlune/model/LogoCache.h"
+#include "Marlune/model/RemoteImage.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/model/TabRules.h"
 #include "Marlune/model/Theme.h"
@@ -64,6 +66,11 @@ QVariantMap channelItem(const std::optional<Channel> &channel) {
     return channel ? channelToVariant(*channel) : QVariantMap{};
 }
 
+// A notice's text for the banners: undefined for none, an empty text still a notice.
+QVariant noticeValue(const std::optional<QString> &text) {
+    return text ? QVariant(*text) : QVariant();
+}
+
 } // namespace
 
 MainWindowController::MainWindowController(const AppEnvironment &environment, WidgetBridge &widgets,
@@ -87,9 +94,10 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
                           *state_, *router_, *pickup_, [this] { return allChannels(); }});
     settingsReactions_ = std::make_unique<SettingsReactions>(SettingsReactions::Stores{
         *s.settingsStore, *s.channelStore, *s.customStore, *s.marluneStore, *state_, environment.clock});
-    lists_ = std::make_unique<TabListModels>(TabListModels::Sources{
-        *s.channelStore, *s.mcStore, *s.customStore, *s.radioStore, *s.favoritesStore, *s.xmStore,
-        *s.sxmLookaroundStore, *preferences_, *state_, [this] { return allChannels(); }, &isDaylightLook});
+    lists_ = std::make_unique<TabListModels>(
+        TabListModels::Sources{*s.channelStore, *s.mcStore, *s.customStore, *s.radioStore, *s.favoritesStore,
+                               *s.xmStore, *s.sxmLookaroundStore, *preferences_, *state_,
+                               [this] { return allChannels(); }, &isDaylightLook, options_.tabLayout});
     controls_ = std::make_unique<WindowControls>(WindowControls::Sources{
         *s.settingsStore, *settingsReactions_, *s.channelStore, *preferences_, *state_, &isDaylightLook});
     appearance_ = std::make_unique<SystemAppearance>();
@@ -296,10 +304,21 @@ void MainWindowController::connectNowPlaying() {
             &MainWindowController::resumeLastChannel);
     connect(&column, &nowplaying::NowPlayingColumn::previousRequested, this, [this] { skipChannel(-1); });
     connect(&column, &nowplaying::NowPlayingColumn::nextRequested, this, [this] { skipChannel(+1); });
+
+    // The tab layout's pages are tinted with the colour of what plays.
+    if (options_.tabLayout) {
+        listTint_ = std::make_unique<ListTint>(*state_, [](QUrl url) { return artworkTint(std::move(url)); });
+        const auto tint = [this] { listTint_->update(activeChannel(), nowPlaying_->sheet()->artworkURL()); };
+        connect(this, &MainWindowController::activeChannelChanged, listTint_.get(), tint);
+        connect(nowPlaying_->sheet(), &nowplaying::NowPlayingSheetPresenter::changed, listTint_.get(), tint);
+        tint();
+    }
 }
 
 void MainWindowController::connectSelfClearing() {
     AppStores &s = *stores_;
+    connect(s.player.get(), &PlayerManager::errorChanged, this, &MainWindowController::noticesChanged);
+    connect(s.speakers.get(), &SpeakerOutput::errorChanged, this, &MainWindowController::noticesChanged);
     // Each new notice starts its own timer; the first to run out clears whatever shows then. (The
     // player clears its own error.)
     connect(s.speakers.get(), &SpeakerOutput::errorChanged, this, [this] {
@@ -446,8 +465,14 @@ void MainWindowController::tuneToFriend(const QString &channel) {
 }
 
 void MainWindowController::dismissNotice(const QString &source) {
-    if (source == u"friend") state_->setFriendToast(QString());
-    if (source == u"settings") SettingsFileProblems::shared().dismissNotice();
+    if (source == u"player")
+        stores_->player->clearError();
+    else if (source == u"speaker")
+        stores_->speakers->clearError();
+    else if (source == u"friend")
+        state_->setFriendToast(QString());
+    else if (source == u"settings")
+        SettingsFileProblems::shared().dismissNotice();
 }
 
 void MainWindowController::playPlexRow(int row) {
@@ -550,6 +575,14 @@ QVariantMap MainWindowController::activeChannelItem() const {
 
 QVariantMap MainWindowController::lastChannelItem() const {
     return channelItem(lastChannel());
+}
+
+QVariant MainWindowController::playerNotice() const {
+    return noticeValue(stores_->player->error());
+}
+
+QVariant MainWindowController::speakerNotice() const {
+    return noticeValue(stores_->speakers->error());
 }
 
 QObject *MainWindowController::settingsStoreObject() const {

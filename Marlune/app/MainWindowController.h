@@ -38,6 +38,7 @@ namespace marlune::app {
 class DisconnectLog;
 class HttpClient;
 class LibraryActionsLink;
+class ListTint;
 class LyricsStore;
 class MrlActions;
 class RuntimeConfig;
@@ -81,6 +82,9 @@ class MainWindowController : public QObject {
     // {id, name, logo, catName, url}, empty when nothing plays (or no last channel is known).
     Q_PROPERTY(QVariantMap activeChannel READ activeChannelItem NOTIFY activeChannelChanged FINAL)
     Q_PROPERTY(QVariantMap lastChannel READ lastChannelItem NOTIFY lastChannelChanged FINAL)
+    // The player's and the speakers' error notices: their text (an empty one too), undefined for none.
+    Q_PROPERTY(QVariant playerNotice READ playerNotice NOTIFY noticesChanged FINAL)
+    Q_PROPERTY(QVariant speakerNotice READ speakerNotice NOTIFY noticesChanged FINAL)
     // The stores the views read and call directly (each is its own QObject with properties).
     Q_PROPERTY(QObject *settingsStore READ settingsStoreObject CONSTANT FINAL)
     Q_PROPERTY(QObject *player READ playerObject CONSTANT FINAL)
@@ -139,6 +143,8 @@ public:
     // The two as {id, name, logo, catName, url}, empty for none.
     QVariantMap activeChannelItem() const;
     QVariantMap lastChannelItem() const;
+    QVariant playerNotice() const;
+    QVariant speakerNotice() const;
 
     // The window came on screen (every time; the work it starts happens once per window).
     Q_INVOKABLE void windowShown();
@@ -167,8 +173,7 @@ public:
     Q_INVOKABLE void stopAllOutputs();
     // Plays the last channel and shows it on its tab.
     Q_INVOKABLE void resumeLastChannel();
-    // A click on a notice: "friend" clears the friends notice, "settings" the settings files' notice
-    // (the player's and speakers' notices clear themselves after their delay).
+    // A click on a notice ("player", "speaker", "friend" or "settings") clears that notice at once.
     Q_INVOKABLE void dismissNotice(const QString &source);
     // A track row of the Plex browser was tapped: plays the store's track on `row` when a server and
     // a token are known.
@@ -188,6 +193,7 @@ public:
 Q_SIGNALS:
     void activeChannelChanged();
     void lastChannelChanged();
+    void noticesChanged();
     void offeredSpeakersChanged();
 
 private:
@@ -240,6 +246,7 @@ private:
     std::unique_ptr<LyricsStore> lyrics_;
     std::unique_ptr<TrackDurationLookup> durations_;
     std::unique_ptr<nowplaying::NowPlayingColumn> nowPlaying_;
+    std::unique_ptr<ListTint> listTint_;         // the tab layout only
     std::unique_ptr<ErrorLogUploader> uploader_; // made at the first upload
     std::unique_ptr<settings::SettingsSheets> sheets_;
 

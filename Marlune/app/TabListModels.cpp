@@ -4,6 +4,7 @@
 #include "Marlune/app/WindowState.h"
 #include "Marlune/metadata/SXMLookaroundStore.h"
 #include "Marlune/metadata/XMPlaylistStore.h"
+#include "Marlune/model/Theme.h"
 #include "Marlune/sources/ChannelStore.h"
 #include "Marlune/sources/CustomStore.h"
 #include "Marlune/sources/FavoritesStore.h"
@@ -13,7 +14,8 @@
 namespace marlune::app {
 
 TabListModels::TabListModels(Sources sources, const QLocale &locale, QObject *parent)
-    : QObject(parent), sources_(std::move(sources)), collation_(locale), radio_(sources_.radio) {
+    : QObject(parent), sources_(std::move(sources)), locale_(locale), collation_(locale),
+      radio_(sources_.radio) {
     musicChoiceModel_.setKind(lists::ChannelListModel::Kind::MusicChoice);
     connectRowInputs();
     auto &s = sources_;
@@ -30,6 +32,8 @@ TabListModels::TabListModels(Sources sources, const QLocale &locale, QObject *pa
         updateFavorites();
     });
     connect(&s.radio, &RadioBrowserStore::stationsChanged, this, &TabListModels::updateFavorites);
+    connect(&s.radio, &RadioBrowserStore::stationCountChanged, this,
+            &TabListModels::radioSearchPromptChanged);
     connect(&s.favorites, &FavoritesStore::radioSnapshotsChanged, this, &TabListModels::updateFavorites);
     connect(&s.favorites, &FavoritesStore::favoritesChanged, this, &TabListModels::updateFavorites);
     connect(&s.state, &WindowState::searchTextChanged, this, [this] {
@@ -37,6 +41,7 @@ TabListModels::TabListModels(Sources sources, const QLocale &locale, QObject *pa
         updateCustom();
     });
     connect(&s.state, &WindowState::macGenreChanged, this, [this] { updateVisibleSatellite(); });
+    connect(&s.state, &WindowState::paperGenreChanged, this, [this] { updateVisibleSatellite(); });
     connect(&s.preferences, &WindowPreferences::sortOrderChanged, this, [this] {
         favoritesModel_.setReorderable(favoritesMovable());
         updateSatellite();
@@ -62,6 +67,10 @@ FeedLookup TabListModels::feedLookup() const {
 
 SortOrder TabListModels::sortOrder() const {
     return sortOrderFromRaw(sources_.preferences.sortOrder());
+}
+
+QString TabListModels::radioSearchPrompt() const {
+    return tablists::radioSearchPrompt(sources_.radio.stationCount(), locale_);
 }
 
 bool TabListModels::favoritesMovable() const {
@@ -155,12 +164,12 @@ void TabListModels::updateSatellite() {
 }
 
 bool TabListModels::updateVisibleSatellite() {
-    const QString genre = sources_.state.macGenre();
     const bool daylight = sources_.daylightLook ? sources_.daylightLook() : true;
+    const auto genre =
+        tablists::satelliteGenre({sources_.tabLayout, daylight, currentTheme() == AppTheme::paper,
+                                  sources_.state.macGenre(), sources_.state.paperGenre()});
     return publish(List::satellite, visibleSatellite_,
-                   tablists::visibleSatelliteChannels(satellite_, sources_.channels.channels(),
-                                                      genre.isEmpty() ? std::nullopt : std::optional(genre),
-                                                      daylight));
+                   tablists::visibleSatelliteChannels(satellite_, sources_.channels.channels(), genre));
 }
 
 void TabListModels::updateMusicChoice() {

@@ -36,6 +36,8 @@ class TabListModels : public QObject {
     Q_PROPERTY(marlune::lists::ChannelListModel *favoritesModel READ favoritesModel CONSTANT FINAL)
     Q_PROPERTY(marlune::lists::ChannelListModel *customModel READ customModel CONSTANT FINAL)
     Q_PROPERTY(marlune::lists::RadioListBinding *radio READ radio CONSTANT FINAL)
+    // The radio search field's prompt: "Search stations" until the directory's station count is known.
+    Q_PROPERTY(QString radioSearchPrompt READ radioSearchPrompt NOTIFY radioSearchPromptChanged FINAL)
 public:
     struct Sources {
         ChannelStore &channels;
@@ -49,12 +51,13 @@ public:
         WindowState &state;
         std::function<QList<Channel>()> allChannels;
         std::function<bool()> daylightLook;
+        bool tabLayout = false; // the tab layout's paper page narrows by its chips' genre
     };
     enum class List { satellite, musicChoice, favorites, custom };
 
     TabListModels(Sources sources, const QLocale &locale = QLocale(), QObject *parent = nullptr);
 
-    // Satellite: searched, ordered and narrowed to the Daylight genre (the main list).
+    // Satellite: searched, ordered and narrowed to the genre of the layout and look (the main list).
     const QList<Channel> &visibleSatelliteChannels() const { return visibleSatellite_; }
     // Satellite: searched and ordered, before the genre.
     const QList<Channel> &satelliteChannels() const { return satellite_; }
@@ -68,6 +71,7 @@ public:
     lists::ChannelListModel *favoritesModel() { return &favoritesModel_; }
     lists::ChannelListModel *customModel() { return &customModel_; }
     lists::RadioListBinding *radio() { return &radio_; }
+    QString radioSearchPrompt() const;
 
     // The channel that plays now, wherever it plays (its rows are highlighted).
     void setCurrentChannelId(const std::optional<QString> &channelId);
@@ -78,6 +82,7 @@ public:
 Q_SIGNALS:
     // A list now holds other channels (or the same in another order).
     void listChanged(TabListModels::List list);
+    void radioSearchPromptChanged();
 
 private:
     FeedLookup feedLookup() const;
@@ -97,6 +102,7 @@ private:
     lists::ChannelListModel &model(List list);
 
     Sources sources_;
+    QLocale locale_;
     Collation collation_;
     QList<Channel> satellite_;
     QList<Channel> visibleSatellite_;

@@ -107,9 +107,16 @@ QList<Channel> satelliteChannels(const QList<Channel> &providerChannels, const Q
     return listed;
 }
 
+std::optional<QString> satelliteGenre(const SatelliteGenreInputs &in) {
+    const QString &genre = in.tabLayout ? (in.paperLook ? in.paperGenre : QString())
+                                        : (in.daylightLook ? in.macGenre : QString());
+    if (genre.isEmpty()) return std::nullopt;
+    return genre;
+}
+
 QList<Channel> visibleSatelliteChannels(const QList<Channel> &listed, const QList<Channel> &providerChannels,
-                                        const std::optional<QString> &genre, bool daylightLook) {
-    if (!daylightLook || !genre) return listed;
+                                        const std::optional<QString> &genre) {
+    if (!genre) return listed;
     const SxmGenres::Answer grouping = SxmGenres::group(providerChannels);
     QList<Channel> kept;
     kept.reserve(listed.size());

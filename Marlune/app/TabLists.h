@@ -76,10 +76,22 @@ bool satelliteMatches(const Channel &channel, const QString &query, const FeedLo
 // The provider channels, searched, then by name ("az"/"za") or in the satellite service's order.
 QList<Channel> satelliteChannels(const QList<Channel> &providerChannels, const QString &searchText,
                                  SortOrder order, const FeedLookup &lookup, Collation &collation);
+// Where the satellite list shows, for its genre filter.
+struct SatelliteGenreInputs {
+    bool tabLayout = false;
+    bool daylightLook = true;
+    bool paperLook = false;
+    QString macGenre;   // the genre menu's choice; empty for all genres
+    QString paperGenre; // the paper chips' choice; empty for all genres
+};
+// The genre that narrows the satellite list: the genre menu's in the split layouts of the Daylight
+// looks, the chips' on the tab layout's paper page; none elsewhere (a genre chosen in another look
+// is kept but ignored).
+std::optional<QString> satelliteGenre(const SatelliteGenreInputs &in);
 // `listed` narrowed to the channels whose genres (grouped over all of `providerChannels`) include
-// `genre` exactly; unchanged without a genre or outside the Daylight looks.
+// `genre` exactly; unchanged without a genre.
 QList<Channel> visibleSatelliteChannels(const QList<Channel> &listed, const QList<Channel> &providerChannels,
-                                        const std::optional<QString> &genre, bool daylightLook);
+                                        const std::optional<QString> &genre);
 // Store order, or by Music Choice display name; never searched.
 QList<Channel> musicChoiceChannels(const QList<Channel> &channels, SortOrder order, Collation &collation);
 // Searched and ordered by shown name.

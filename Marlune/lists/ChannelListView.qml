@@ -8,7 +8,8 @@ import Marlune.Lists
 // a footer keeping `contentBottomInset` free; otherwise rows scroll with faded edges (paper and classic
 // looks) and `contentBottomInset` of padding. Requests: `scrollToId` centres a row after 0.2 s,
 // `scrollToTopTick` puts the first row at the top after 0.05 s, a non-empty `searchQuery` at once.
-Item {
+// The keyboard moves a current row and plays it or opens its menu (see ListKeyboard).
+FocusScope {
     id: root
     property ChannelListModel model
     property bool reorderable: false
@@ -18,6 +19,10 @@ Item {
     property var scrollToId
     property int scrollToTopTick: 0
     property var searchQuery
+    property string accessibleName: qsTr("Channels")
+    // What the rows fade into at the list's top and bottom edges (paper and classic looks).
+    property color edgeTop: Theme.ground
+    property color edgeBottom: Theme.ground
 
     signal select(string channelId)
     signal toggleFavorite(string channelId)
@@ -31,12 +36,24 @@ Item {
     readonly property bool classicListStyle: true
     readonly property alias listView: list
     readonly property alias rowDrag: dragArea
+    readonly property bool marksKeyboardRow: root.keys.marksRow
     property DeferredToggle deferred: DeferredToggle { onFire: (channelId) => root.toggleFavorite(channelId) }
+    property ListKeyboard keys: ListKeyboard {
+        view: list
+        rowHeight: root.rowHeight
+        onActivate: (row) => root.select(root.model.channelIdAt(row))
+        onMenu: (row) => { if (list.currentItem) list.currentItem.openKeyboardMenu() }
+    }
+    // A row the pointer chose becomes the keyboard's row too.
+    function pointerChose(row) {
+        list.currentIndex = row
+        root.keys.takeFromPointer()
+    }
 
     Rectangle {
         anchors.fill: parent
         color: Theme.ground
-        visible: !(root.reorderable && root.transparentBackground)
+        visible: !root.transparentBackground
     }
 
     // A press and a vertical drag on a row of the reorderable form moves it (see RowDragArea).
@@ -61,14 +78,16 @@ Item {
             topMargin: 10
             bottomMargin: root.reorderable ? 0 : root.contentBottomInset
             readonly property real rowHeight: root.rowHeight
-            keyNavigationEnabled: true
+            keyNavigationEnabled: false
+            activeFocusOnTab: true
             focus: true
+            Accessible.role: Accessible.List
+            Accessible.name: root.accessibleName
             ScrollBar.vertical: ScrollBar { policy: root.reorderable ? ScrollBar.AsNeeded : ScrollBar.AlwaysOn }
             delegate: ChannelRowDelegate { list: root }
             footer: root.reorderable ? footerComponent : null
-            Keys.onReturnPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
-            Keys.onEnterPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
-            onMovementStarted: root.forceActiveFocus() // scrolling takes the focus from a search field
+            Keys.onPressed: (event) => root.keys.handle(event)
+            onMovementStarted: root.keys.takeFromPointer() // scrolling takes the focus from a search field
 
             // The footer's line is printed each time it comes on screen.
             readonly property bool footerOnScreen: footerItem !== null && footerItem.y + footerItem.height > contentY
@@ -190,8 +209,8 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 32
         gradient: Gradient {
-            GradientStop { position: 0; color: Theme.ground }
-            GradientStop { position: 1; color: Qt.rgba(Theme.ground.r, Theme.ground.g, Theme.ground.b, 0) }
+            GradientStop { position: 0; color: root.edgeTop }
+            GradientStop { position: 1; color: Qt.rgba(root.edgeTop.r, root.edgeTop.g, root.edgeTop.b, 0) }
         }
     }
     Rectangle {
@@ -199,10 +218,12 @@ Item {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 40
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(Theme.ground.r, Theme.ground.g, Theme.ground.b, 0) }
-            GradientStop { position: 1; color: Theme.ground }
+            GradientStop { position: 0; color: Qt.rgba(root.edgeBottom.r, root.edgeBottom.g, root.edgeBottom.b, 0) }
+            GradientStop { position: 1; color: root.edgeBottom }
         }
     }
+
+    FocusRing { target: list; shown: root.keys.showsRing; outset: -2; radius: 4 }
 
     function centre(channelId) {
         const row = model ? model.rowOf(channelId) : -1

@@ -50,10 +50,18 @@ Item {
     ListView.onPooled: roomAnimates = false
     ListView.onReused: { content.x = 0; roomAnimates = true }
 
-    function select() { list.select(channelId) }
+    function select() {
+        if (list.pointerChose) list.pointerChose(index)
+        list.select(channelId)
+    }
     function toggle() { list.toggleFavorite(channelId) }
     function moveUp() { const m = list.model.moveUp(channelId); if (m.length) list.move([m[0]], m[1]) }
     function moveDown() { const m = list.model.moveDown(channelId); if (m.length) list.move([m[0]], m[1]) }
+    // The Menu key: the row's own menu (the Daylight row's "•••"), else the list's.
+    function openKeyboardMenu() {
+        if (Theme.isDaylightLook && look.item) look.item.openMenuAtButton()
+        else openListMenu(24, height / 2)
+    }
     function openListMenu(x, y) {
         if (!list.rowMenu) return
         menu.showCopy = list.rowMenu === "full"
@@ -168,8 +176,21 @@ Item {
             deferred: row.list ? row.list.deferred : null
         }
     }
+    // The row the keyboard reached, in every look.
+    Rectangle {
+        objectName: "keyboardRow"
+        anchors.fill: parent
+        anchors.margins: 2
+        z: 5
+        visible: !row.lifted && row.list !== null && row.list.marksKeyboardRow === true && row.ListView.isCurrentItem
+        radius: 6
+        color: Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.06)
+        border.width: 2
+        border.color: Theme.accent
+    }
     RowMenu {
         id: menu
+        objectName: "listMenu"
         showPlay: false
         isFavorite: row.isFavorite
         canMoveUp: row.canMoveUp

@@ -16,6 +16,10 @@ Item {
     property real badgeSize: 22
     property bool showBadge: true
 
+    // The addresses come from the inputs alone and what shows from what loaded too: one rule object
+    // for both would feed each image's load state back into its own address.
+    readonly property var addresses: ListRules.daylightArtLayers(coverURL, coverIsAlbumArt, badgeURL, showBadge,
+                                                                 false, false)
     readonly property var layers: ListRules.daylightArtLayers(coverURL, coverIsAlbumArt, badgeURL, showBadge,
                                                               logo.status === RemoteImage.Failed, cover.hasImage)
     width: size
@@ -38,7 +42,7 @@ Item {
         id: logo
         anchors.fill: parent
         anchors.margins: root.size * 0.1
-        url: root.layers.logoAddress
+        url: root.addresses.logoAddress
         policy: RemoteImage.ClearOnChange
         detectInk: true
         fillMode: RemoteImage.Fit
@@ -46,7 +50,7 @@ Item {
     RemoteImage {
         id: cover
         anchors.fill: parent
-        url: root.layers.albumAddress
+        url: root.addresses.albumAddress
         policy: RemoteImage.ClearOnChange
         fillMode: RemoteImage.Fill
         radius: root.radius

@@ -29,6 +29,7 @@ Item {
     readonly property bool showsSubtitle: subtitle !== undefined && subtitle !== null && subtitle !== ""
     implicitHeight: 64
 
+    function openMenuAtButton() { openMenu(true, menuButton.x, menuButton.y + menuButton.height) }
     function openMenu(withCopy, x, y) {
         menu.showCopy = withCopy && root.streamURL !== undefined && root.streamURL !== null && root.streamURL !== ""
         menu.popup(root, x, y)
@@ -109,7 +110,7 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("More for ") + root.name
         SymbolIcon { anchors.centerIn: parent; symbol: "ellipsis"; size: 14; color: Theme.faint }
-        MouseArea { anchors.fill: parent; onClicked: root.openMenu(true, menuButton.x, menuButton.y + menuButton.height) }
+        MouseArea { anchors.fill: parent; onClicked: root.openMenuAtButton() }
     }
     Rectangle {
         x: 68
@@ -120,6 +121,7 @@ Item {
     }
     RowMenu {
         id: menu
+        objectName: "rowMenu"
         isFavorite: root.isFavorite
         showMoves: root.hasMoveActions
         canMoveUp: root.canMoveUp

@@ -30,6 +30,7 @@ Item {
         if (root.hasClose) root.close()
     }
 
+    FocusRing { shown: root.focused; radius: height / 2 }
     Rectangle {
         anchors.fill: parent
         radius: height / 2
@@ -60,6 +61,7 @@ Item {
         text: root.text
         onTextEdited: root.text = text
         placeholderText: root.placeholder
+        Accessible.name: root.placeholder !== "" ? root.placeholder : qsTr("Search")
         placeholderTextColor: Theme.faint
         color: Theme.ink
         selectionColor: Theme.accent

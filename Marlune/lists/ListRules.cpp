@@ -136,6 +136,36 @@ QString footerDiagnostic(double contentBottomInset) {
     return QStringLiteral("[FavList] WARNING: contentBottomInset=0 - chrome measurement broken");
 }
 
+std::optional<int> keyboardRow(int key, int current, int count, int pageRows) {
+    if (count <= 0) return std::nullopt;
+    const int from = std::clamp(current, 0, count - 1);
+    const int page = std::max(1, pageRows);
+    int to = 0;
+    switch (key) {
+    case Qt::Key_Up:
+        to = current < 0 ? 0 : from - 1;
+        break;
+    case Qt::Key_Down:
+        to = current < 0 ? 0 : from + 1;
+        break;
+    case Qt::Key_PageUp:
+        to = from - page;
+        break;
+    case Qt::Key_PageDown:
+        to = from + page;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = count - 1;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return std::clamp(to, 0, count - 1);
+}
+
 namespace {
 
 std::optional<QString> optionalText(const QVariant &value) {
@@ -184,6 +214,11 @@ double ListRules::progressFillWidth(const QVariant &fraction, double width) cons
 QVariantMap ListRules::scrubberGeometry(double fraction, double width) const {
     const auto g = lists::scrubberGeometry(fraction, width);
     return {{QStringLiteral("fill"), g.fill}, {QStringLiteral("knobX"), g.knobX}};
+}
+
+QVariant ListRules::keyboardRow(int key, int current, int count, int pageRows) const {
+    const std::optional<int> row = lists::keyboardRow(key, current, count, pageRows);
+    return row ? QVariant(*row) : QVariant();
 }
 
 QStringList ListRules::availableGenres(const QStringList &order, const QVariantMap &genresById) const {

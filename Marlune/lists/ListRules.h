@@ -95,6 +95,11 @@ bool resumeTileIsWordmark(const QString &channelId);
 // The diagnostic line printed when the reorderable list's footer comes on screen.
 QString footerDiagnostic(double contentBottomInset);
 
+// The row a key moves a list's current row to: Up and Down one row, Page Up and Page Down `pageRows`
+// rows, Home and End the first and the last row, never past either end; none for other keys and in
+// an empty list. A list with no current row yet starts from its first row.
+std::optional<int> keyboardRow(int key, int current, int count, int pageRows);
+
 class ListRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -121,6 +126,8 @@ public:
         return lists::rowDragShift(row, source, slot);
     }
     Q_INVOKABLE QStringList availableGenres(const QStringList &order, const QVariantMap &genresById) const;
+    // The row, or undefined when the key does not move the current row.
+    Q_INVOKABLE QVariant keyboardRow(int key, int current, int count, int pageRows) const;
     // Prints the footer's diagnostic line to standard output.
     Q_INVOKABLE void printFooterDiagnostic(double contentBottomInset) const;
     // Puts a stream address on the clipboard as plain text, marked secret so clipboard managers do not

@@ -5,7 +5,7 @@ import Marlune.Lists
 
 // The music tab's list: the Music Choice channels with the track each plays (model kind MusicChoice),
 // the playing highlight in `playingRowTint` (classic) or the card colour (paper), and the swipe action.
-Item {
+FocusScope {
     id: root
     property ChannelListModel model
     property bool transparentBackground: false
@@ -23,6 +23,19 @@ Item {
     readonly property bool classicListStyle: false
     readonly property alias listView: list
     property DeferredToggle deferred: DeferredToggle { onFire: (channelId) => root.toggleFavorite(channelId) }
+    property string accessibleName: qsTr("Channels")
+    readonly property bool marksKeyboardRow: root.keys.marksRow
+    property ListKeyboard keys: ListKeyboard {
+        view: list
+        rowHeight: root.rowHeight
+        onActivate: (row) => root.select(root.model.channelIdAt(row))
+        onMenu: (row) => { if (list.currentItem) list.currentItem.openKeyboardMenu() }
+    }
+    // A row the pointer chose becomes the keyboard's row too.
+    function pointerChose(row) {
+        list.currentIndex = row
+        root.keys.takeFromPointer()
+    }
 
     Rectangle { anchors.fill: parent; color: Theme.ground; visible: !root.transparentBackground }
 
@@ -45,11 +58,16 @@ Item {
         cacheBuffer: 0 // see ChannelListView.qml
         topMargin: 10
         readonly property real rowHeight: root.rowHeight
-        keyNavigationEnabled: true
+        keyNavigationEnabled: false
+        activeFocusOnTab: true
+        focus: true
+        Accessible.role: Accessible.List
+        Accessible.name: root.accessibleName
+        Keys.onPressed: (event) => root.keys.handle(event)
+        onMovementStarted: root.keys.takeFromPointer()
         ScrollBar.vertical: ScrollBar {}
         delegate: ChannelRowDelegate { list: root }
         footer: root.contentBottomInset > 0 ? footerComponent : null
-        Keys.onReturnPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
         PlayingHighlight {
             view: list
             row: root.model ? (root.model.count, root.model.rowOf(root.model.currentChannelId)) : -1
@@ -57,6 +75,7 @@ Item {
             fillOpacity: Theme.isPaper ? 1 : 0.28
         }
     }
+    FocusRing { target: list; shown: root.keys.showsRing; outset: -2; radius: 4 }
     Component { id: footerComponent; Item { width: list.width; height: root.contentBottomInset } }
 
     onScrollToIdChanged: {

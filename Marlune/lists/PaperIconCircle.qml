@@ -14,6 +14,11 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.onPressAction: action()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: action()
+    Keys.onReturnPressed: action()
+    Keys.onEnterPressed: action()
+    FocusRing { radius: Math.min(width, height) / 2 }
     PaperIcon { anchors.centerIn: parent; width: root.glyphSize; height: root.glyphSize; glyph: root.glyph; color: root.color }
     MouseArea {
         anchors.fill: parent

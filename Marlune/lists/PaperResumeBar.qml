@@ -14,6 +14,11 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Resume ") + displayName
     Accessible.onPressAction: resume()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: resume()
+    Keys.onReturnPressed: resume()
+    Keys.onEnterPressed: resume()
+    FocusRing {}
 
     Rectangle {
         anchors.fill: parent

@@ -6,7 +6,7 @@ import Marlune.Lists
 // The radio tab's list: stations of the directory store (through a RadioListBinding: model, loading
 // and error state), a spinner while an empty list loads, an error line when an empty list failed,
 // the playing highlight, the swipe action and a one-item context menu on every row.
-Item {
+FocusScope {
     id: root
     property ChannelListModel model
     property bool isLoading: false
@@ -28,6 +28,19 @@ Item {
     readonly property bool classicListStyle: false
     readonly property alias listView: list
     property DeferredToggle deferred: DeferredToggle { onFire: (channelId) => root.toggleFavorite(channelId) }
+    property string accessibleName: qsTr("Channels")
+    readonly property bool marksKeyboardRow: root.keys.marksRow
+    property ListKeyboard keys: ListKeyboard {
+        view: list
+        rowHeight: root.rowHeight
+        onActivate: (row) => root.select(root.model.channelIdAt(row))
+        onMenu: (row) => { if (list.currentItem) list.currentItem.openKeyboardMenu() }
+    }
+    // A row the pointer chose becomes the keyboard's row too.
+    function pointerChose(row) {
+        list.currentIndex = row
+        root.keys.takeFromPointer()
+    }
 
     Component.onCompleted: appeared()
 
@@ -42,7 +55,13 @@ Item {
         cacheBuffer: 0 // see ChannelListView.qml
         topMargin: 10
         readonly property real rowHeight: root.rowHeight
-        keyNavigationEnabled: true
+        keyNavigationEnabled: false
+        activeFocusOnTab: true
+        focus: true
+        Accessible.role: Accessible.List
+        Accessible.name: root.accessibleName
+        Keys.onPressed: (event) => root.keys.handle(event)
+        onMovementStarted: root.keys.takeFromPointer()
         ScrollBar.vertical: ScrollBar {}
         delegate: ChannelRowDelegate { list: root }
         header: Column {
@@ -74,7 +93,6 @@ Item {
             }
         }
         footer: root.contentBottomInset > 0 ? footerComponent : null
-        Keys.onReturnPressed: if (currentIndex >= 0) root.select(root.model.channelIdAt(currentIndex))
         PlayingHighlight {
             view: list
             row: root.model ? (root.model.count, root.model.rowOf(root.model.currentChannelId)) : -1
@@ -83,6 +101,7 @@ Item {
             y: Math.max(row, 0) * height + (list.headerItem ? list.headerItem.height : 0)
         }
     }
+    FocusRing { target: list; shown: root.keys.showsRing; outset: -2; radius: 4 }
     Component { id: footerComponent; Item { width: list.width; height: root.contentBottomInset } }
 
     onScrollToIdChanged: {

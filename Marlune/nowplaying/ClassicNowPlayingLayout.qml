@@ -39,6 +39,11 @@ ColumnLayout {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("More")
             Accessible.onPressAction: menu.popup(moreButton, 0, moreButton.height)
+            activeFocusOnTab: true
+            Keys.onSpacePressed: menu.popup(moreButton, 0, moreButton.height)
+            Keys.onReturnPressed: menu.popup(moreButton, 0, moreButton.height)
+            Keys.onEnterPressed: menu.popup(moreButton, 0, moreButton.height)
+            FocusRing {}
             SymbolIcon { anchors.centerIn: parent; symbol: "ellipsis"; size: 18; color: Theme.faint }
             MouseArea { anchors.fill: parent; onClicked: menu.popup(moreButton, 0, moreButton.height) }
             MoreMenu {
@@ -196,6 +201,11 @@ ColumnLayout {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Stop")
             Accessible.onPressAction: root.p.stop()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: root.p.stop()
+            Keys.onReturnPressed: root.p.stop()
+            Keys.onEnterPressed: root.p.stop()
+            FocusRing {}
             ShapeShadow { target: stopCircle; cornerRadius: 31; blur: 14; color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.85); offsetY: 4 }
             Rectangle {
                 id: stopCircle

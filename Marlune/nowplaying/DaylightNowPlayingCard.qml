@@ -66,6 +66,11 @@ ColumnLayout {
             Accessible.role: Accessible.Button
             Accessible.name: root.p.favoriteLabel
             Accessible.onPressAction: root.p.toggleFavorite()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: root.p.toggleFavorite()
+            Keys.onReturnPressed: root.p.toggleFavorite()
+            Keys.onEnterPressed: root.p.toggleFavorite()
+            FocusRing {}
             Rectangle { anchors.fill: parent; radius: 22; color: Qt.rgba(1, 1, 1, 0.16) }
             SymbolIcon {
                 objectName: "starGlyph"
@@ -227,6 +232,11 @@ ColumnLayout {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Playing on ") + root.p.outputDeviceName + qsTr(". Choose where it plays")
             Accessible.onPressAction: root.p.output()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: root.p.output()
+            Keys.onReturnPressed: root.p.output()
+            Keys.onEnterPressed: root.p.output()
+            FocusRing {}
             Row {
                 id: pill
                 anchors.centerIn: parent

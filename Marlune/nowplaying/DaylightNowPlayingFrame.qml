@@ -36,6 +36,11 @@ ColumnLayout {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("More")
             Accessible.onPressAction: menu.popup(moreButton, 0, moreButton.height)
+            activeFocusOnTab: true
+            Keys.onSpacePressed: menu.popup(moreButton, 0, moreButton.height)
+            Keys.onReturnPressed: menu.popup(moreButton, 0, moreButton.height)
+            Keys.onEnterPressed: menu.popup(moreButton, 0, moreButton.height)
+            FocusRing { radius: Math.min(width, height) / 2 }
             Rectangle { anchors.fill: parent; radius: 22; color: Qt.rgba(1, 1, 1, 0.16) }
             SymbolIcon { anchors.centerIn: parent; symbol: "ellipsis"; size: 19; color: "white" }
             MouseArea { anchors.fill: parent; onClicked: menu.popup(moreButton, 0, moreButton.height) }

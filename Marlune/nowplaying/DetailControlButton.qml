@@ -4,8 +4,9 @@ import Marlune.Ui
 
 // One round control of the now-playing panel. Daylight: a 64-point glass circle with a 22-point symbol,
 // accent while active, its help text as tooltip and accessibility label. Other looks: a 76-point glass
-// button with a 26-point symbol, tinted accent only for the speakers while active, with a tooltip and no
-// accessibility label of its own.
+// button with a 26-point symbol, tinted accent only for the speakers while active, with a tooltip.
+// Each is a stop of the window's Tab order that Space or Enter presses, and says what it does to a
+// screen reader in every look.
 Item {
     id: root
     property string key
@@ -19,8 +20,12 @@ Item {
     width: daylight ? 64 : 76
     height: width
     Accessible.role: Accessible.Button
-    Accessible.name: daylight ? text : ""
+    Accessible.name: text
     Accessible.onPressAction: pressed()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: pressed()
+    Keys.onReturnPressed: pressed()
+    Keys.onEnterPressed: pressed()
     ToolTip.visible: area.containsMouse && text.length > 0
     ToolTip.delay: 600
     ToolTip.text: text
@@ -39,6 +44,7 @@ Item {
         size: root.daylight ? 22 : 26
         color: root.daylight ? (root.active ? Theme.accent : Theme.ink) : (root.tinted ? Theme.accent : Theme.ink)
     }
+    FocusRing { radius: root.daylight ? width / 2 : 21 }
     MouseArea {
         id: area
         anchors.fill: parent

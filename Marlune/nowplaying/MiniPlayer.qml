@@ -146,6 +146,11 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: root.centre.label
                 Accessible.onPressAction: buttons.press()
+                activeFocusOnTab: true
+                Keys.onSpacePressed: buttons.press()
+                Keys.onReturnPressed: buttons.press()
+                Keys.onEnterPressed: buttons.press()
+                FocusRing { radius: Math.min(width, height) / 2 }
                 Rectangle {
                     anchors.centerIn: parent
                     width: 34

@@ -100,6 +100,11 @@ Column {
             Accessible.role: Accessible.Button
             Accessible.name: transport.centreLabel
             Accessible.onPressAction: transport.playPause()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: transport.playPause()
+            Keys.onReturnPressed: transport.playPause()
+            Keys.onEnterPressed: transport.playPause()
+            FocusRing { radius: Math.min(width, height) / 2 }
 
             Rectangle {
                 anchors.fill: parent

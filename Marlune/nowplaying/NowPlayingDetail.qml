@@ -32,22 +32,38 @@ Item {
         opacity: 0.35
     }
 
-    // Main content.
+    // Main content. The texts and controls always fit: the artwork takes the height they leave (at
+    // most 380 points); in a short window the 40-point gaps narrow (to 16 at least) before the artwork
+    // drops below 160 points, and it goes when less than a thumbnail is left.
     ColumnLayout {
+        id: mainContent
         objectName: "mainContent"
         anchors.fill: parent
         anchors.margins: 16
         visible: root.p.showsContent
-        spacing: 40
+        readonly property real fixedHeight: textBlock.implicitHeight + controlRow.implicitHeight
+                                            + (sleepCountdown.visible ? sleepCountdown.implicitHeight : 0)
+        readonly property int gaps: sleepCountdown.visible ? 5 : 4
+        spacing: height - fixedHeight - gaps * 40 >= 160 ? 40 : Math.max(16, (height - fixedHeight - 160) / gaps)
 
         Item { Layout.fillHeight: true }
         Item {
             id: square
-            readonly property real side: Math.min(380, Math.max(0, parent.width))
+            objectName: "artworkSquare"
+            readonly property real room: mainContent.height - mainContent.fixedHeight - mainContent.gaps * mainContent.spacing
+            readonly property real side: Math.max(0, Math.min(380, mainContent.width, room))
+            visible: side >= 64
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: side
             Layout.preferredHeight: side
-            ShapeShadow { target: artBox; cornerRadius: 24; blur: 40; color: Qt.rgba(0, 0, 0, 0.4); offsetY: 12 }
+            // The placeholder casts the faint shadow of its faint plate.
+            ShapeShadow {
+                target: artBox
+                cornerRadius: 24
+                blur: 40
+                color: Qt.rgba(0, 0, 0, art.hasImage ? 0.4 : 0.4 * 0.15)
+                offsetY: 12
+            }
             Item {
                 id: artBox
                 anchors.fill: parent
@@ -56,7 +72,9 @@ Item {
                     anchors.fill: parent
                     visible: !art.hasImage
                     radius: 24
-                    color: Qt.rgba(Theme.dim.r, Theme.dim.g, Theme.dim.b, 0.15)
+                    // The secondary colour at 0.15 over the ground, laid down opaque: a translucent plate
+                    // lets its own shadow show through as a grey smear.
+                    color: Qt.tint(Theme.ground, Qt.rgba(Theme.dim.r, Theme.dim.g, Theme.dim.b, 0.15))
                     SymbolIcon { anchors.centerIn: parent; symbol: "music.note"; size: 64; color: Theme.faint }
                 }
                 Rectangle {
@@ -79,6 +97,7 @@ Item {
             }
         }
         ColumnLayout {
+            id: textBlock
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32
@@ -148,6 +167,7 @@ Item {
                 SymbolIcon { symbol: "speaker.fill"; size: 12; color: Theme.dim }
                 Slider {
                     objectName: "volumeSlider"
+                    Accessible.name: qsTr("Volume")
                     Layout.fillWidth: true
                     from: 0
                     to: 100
@@ -168,6 +188,7 @@ Item {
             }
         }
         Row {
+            id: controlRow
             objectName: "controlRow"
             Layout.alignment: Qt.AlignHCenter
             spacing: 20
@@ -186,6 +207,7 @@ Item {
             }
         }
         Text {
+            id: sleepCountdown
             objectName: "sleepCountdown"
             visible: root.p.sleepSet
             Layout.alignment: Qt.AlignHCenter
@@ -272,6 +294,11 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Resume")
                 Accessible.onPressAction: root.p.resume()
+                activeFocusOnTab: true
+                Keys.onSpacePressed: root.p.resume()
+                Keys.onReturnPressed: root.p.resume()
+                Keys.onEnterPressed: root.p.resume()
+                FocusRing { radius: height / 2 }
                 Row {
                     id: resumeLabel
                     anchors.centerIn: parent

@@ -60,6 +60,11 @@ ColumnLayout {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("More")
             Accessible.onPressAction: menu.popup(moreButton, 0, moreButton.height)
+            activeFocusOnTab: true
+            Keys.onSpacePressed: menu.popup(moreButton, 0, moreButton.height)
+            Keys.onReturnPressed: menu.popup(moreButton, 0, moreButton.height)
+            Keys.onEnterPressed: menu.popup(moreButton, 0, moreButton.height)
+            FocusRing {}
             PaperIcon { anchors.centerIn: parent; width: 24; height: 24; glyph: "more"; color: Theme.dim }
             MouseArea { anchors.fill: parent; onClicked: menu.popup(moreButton, 0, moreButton.height) }
             MoreMenu {
@@ -198,6 +203,11 @@ ColumnLayout {
             Accessible.role: Accessible.Button
             Accessible.name: root.p.paperFavoriteLabel
             Accessible.onPressAction: root.p.toggleFavorite()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: root.p.toggleFavorite()
+            Keys.onReturnPressed: root.p.toggleFavorite()
+            Keys.onEnterPressed: root.p.toggleFavorite()
+            FocusRing {}
             PaperIcon { anchors.centerIn: parent; width: 22; height: 22; glyph: root.p.isFavorite ? "heartFill" : "heart"; color: Theme.coral }
             Rectangle { anchors.fill: parent; radius: 22; color: "transparent"; border.color: Theme.line; border.width: 1 }
             MouseArea { anchors.fill: parent; onClicked: root.p.toggleFavorite() }
@@ -260,6 +270,11 @@ ColumnLayout {
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Stop")
             Accessible.onPressAction: root.p.stop()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: root.p.stop()
+            Keys.onReturnPressed: root.p.stop()
+            Keys.onEnterPressed: root.p.stop()
+            FocusRing {}
             ShapeShadow { target: stopCircle; cornerRadius: 39; blur: 14; color: Qt.rgba(30 / 255, 27 / 255, 23 / 255, 0.28); offsetY: 6 }
             Rectangle { id: stopCircle; anchors.fill: parent; radius: 39; color: Theme.accent }
             PaperIcon { anchors.centerIn: parent; width: 36; height: 36; glyph: "stop"; color: Theme.onAccent }
@@ -299,6 +314,11 @@ ColumnLayout {
         Accessible.role: Accessible.Button
         Accessible.name: root.p.outputLine
         Accessible.onPressAction: root.p.output()
+        activeFocusOnTab: true
+        Keys.onSpacePressed: root.p.output()
+        Keys.onReturnPressed: root.p.output()
+        Keys.onEnterPressed: root.p.output()
+        FocusRing {}
         RowLayout {
             id: output
             anchors.fill: parent

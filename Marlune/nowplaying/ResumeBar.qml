@@ -24,6 +24,11 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Resume ") + displayName
     Accessible.onPressAction: resume()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: resume()
+    Keys.onReturnPressed: resume()
+    Keys.onEnterPressed: resume()
+    FocusRing {}
 
     Loader {
         id: paperLoader

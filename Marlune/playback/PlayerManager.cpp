@@ -297,6 +297,11 @@ void PlayerManager::showError(const QString &message) {
     errorTask_.arm(deps_.clock, kErrorShown, this, [this] { setError(std::nullopt); });
 }
 
+void PlayerManager::clearError() {
+    errorTask_.cancel();
+    setError(std::nullopt);
+}
+
 // MARK: Plex
 
 void PlayerManager::playPlexTrack(const PlexTrack &track, const QString &server, const QString &token) {

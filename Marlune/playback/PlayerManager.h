@@ -148,6 +148,8 @@ public:
     // Channels and Plex tracks.
     void play(const Channel &channel);
     Q_INVOKABLE void stop();
+    // The user dismissed the error notice: it goes at once instead of after its delay.
+    void clearError();
     void playPlexTrack(const PlexTrack &track, const QString &server, const QString &token);
 
     // Sleep timer.

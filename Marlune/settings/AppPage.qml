@@ -79,6 +79,7 @@ Column {
         }
         OSDivider {}
         ChevronButtonRow {
+            objectName: "disconnectLogRow"
             width: parent.width
             symbol: "waveform.slash"
             tint: Theme.cyan

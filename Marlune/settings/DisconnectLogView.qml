@@ -3,90 +3,151 @@ import QtQuick.Controls
 import Marlune.Ui
 import Marlune.Settings
 
-// The disconnect log page: the last times audio stopped on its own, newest first, and Clear.
+// The settings page "Disconnect log": why playback stopped without the user stopping it, newest first,
+// with Clear.
 Rectangle {
     id: root
-    required property DisconnectLogRows events
+    property DisconnectLogModel model
+    readonly property string title: "Disconnect log"
     color: Theme.ground
 
+    function font(size, weight) { return Theme.isPaper ? Theme.paperSans(size, weight) : Theme.systemFont(size, weight) }
+
     Flickable {
+        id: scroll
         anchors.fill: parent
-        contentHeight: column.implicitHeight
-        clip: true
+        contentHeight: column.height + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
         Column {
             id: column
-            width: root.width
-            leftPadding: 16
-            rightPadding: 16
-            topPadding: 8
-            bottomPadding: 36
+            x: 16
+            y: 16
+            width: scroll.width - 32
             spacing: 14
+            Text {
+                objectName: "pageTitle"
+                text: root.title
+                textFormat: Text.PlainText
+                color: Theme.ink
+                font: Theme.titleFont(22, "bold")
+                Accessible.role: Accessible.Heading
+            }
+            Text {
+                objectName: "explanation"
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: "Why playback stopped when you didn't stop it - headphones out, network drops, or the stream itself. Only the last " + 10 + " are kept, so this never grows."
+                font: root.font(14, "regular")
+                color: Theme.dim
+            }
             Item {
-                width: column.width - 32
-                height: title.implicitHeight
+                width: parent.width
+                height: Math.max(countText.implicitHeight, clearButton.implicitHeight)
                 Text {
-                    id: title
-                    text: "Disconnect log"
-                    color: Theme.ink
-                    font: Theme.titleFont(22, "bold")
+                    id: countText
+                    objectName: "countLine"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.model ? root.model.countLine : ""
+                    textFormat: Text.PlainText
+                    font: root.font(12.5, "regular")
+                    color: Theme.faint
                 }
                 Text {
-                    visible: root.events.count > 0
+                    id: clearButton
+                    objectName: "clearButton"
+                    visible: root.model !== null && root.model.count > 0
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Clear"
+                    textFormat: Text.PlainText
+                    font: root.font(14, "medium")
                     color: Theme.faint
-                    font: Theme.paperSans(13, "regular")
                     Accessible.role: Accessible.Button
                     Accessible.name: text
-                    TapHandler { onTapped: root.events.clear() }
+                    Accessible.onPressAction: root.model.clear()
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: root.model.clear()
+                    Keys.onReturnPressed: root.model.clear()
+                    FocusRing {}
+                    MouseArea { anchors.fill: parent; onClicked: root.model.clear() }
                 }
             }
-            OSCard {
-                width: column.width - 32
-                Text {
-                    visible: root.events.count === 0
+            Rectangle {
+                objectName: "card"
+                width: parent.width
+                height: rows.height
+                radius: Theme.cardRadius
+                color: Theme.card
+                Column {
+                    id: rows
                     width: parent.width
-                    topPadding: 28
-                    bottomPadding: 28
-                    horizontalAlignment: Text.AlignHCenter
-                    text: "Nothing stopped the audio on its own yet."
-                    color: Theme.faint
-                    font: Theme.paperSans(14, "regular")
-                }
-                Repeater {
-                    model: root.events
-                    delegate: Column {
-                        id: event
-                        required property int index
-                        required property string description
-                        required property string station
-                        required property string detail
-                        required property string time
+                    Text {
+                        objectName: "emptyText"
+                        visible: !root.model || root.model.count === 0
                         width: parent.width
-                        OSDivider { visible: event.index > 0 }
-                        Column {
-                            width: parent.width
-                            leftPadding: 14
-                            rightPadding: 14
-                            topPadding: 11
-                            bottomPadding: 11
-                            spacing: 3
-                            Text {
+                        topPadding: 28
+                        bottomPadding: 28
+                        horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
+                        text: "No disconnects recorded. Smooth sailing."
+                        font: root.font(14, "regular")
+                        color: Theme.faint
+                    }
+                    Repeater {
+                        model: root.model
+                        delegate: Column {
+                            id: row
+                            required property int index
+                            required property string title
+                            required property string time
+                            required property string detail
+                            objectName: "event" + index
+                            width: rows.width
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: title + ", " + time + (detail !== "" ? ", " + detail : "")
+                            Rectangle { visible: row.index > 0; x: 14; width: parent.width - 14; height: 1; color: Theme.line }
+                            Column {
+                                x: 14
                                 width: parent.width - 28
-                                wrapMode: Text.Wrap
-                                text: event.description
-                                textFormat: Text.PlainText
-                                color: Theme.ink
-                                font: Theme.paperSans(14, "medium")
-                            }
-                            Text {
-                                width: parent.width - 28
-                                wrapMode: Text.Wrap
-                                text: [event.station, event.detail, event.time].filter(t => t !== "").join("  ·  ")
-                                textFormat: Text.PlainText
-                                color: Theme.faint
-                                font: Theme.paperSans(12, "regular")
+                                topPadding: 11
+                                bottomPadding: 11
+                                spacing: 2
+                                Item {
+                                    width: parent.width
+                                    height: Math.max(kind.implicitHeight, when.implicitHeight)
+                                    Text {
+                                        id: kind
+                                        anchors.left: parent.left
+                                        anchors.right: when.left
+                                        anchors.rightMargin: 8
+                                        anchors.baseline: when.baseline
+                                        elide: Text.ElideRight
+                                        textFormat: Text.PlainText
+                                        text: row.title
+                                        font: root.font(15, "medium")
+                                        color: Theme.ink
+                                    }
+                                    Text {
+                                        id: when
+                                        anchors.right: parent.right
+                                        anchors.bottom: parent.bottom
+                                        textFormat: Text.PlainText
+                                        text: row.time
+                                        font: root.font(11.5, "regular")
+                                        color: Theme.faint
+                                    }
+                                }
+                                Text {
+                                    visible: row.detail !== ""
+                                    width: parent.width
+                                    wrapMode: Text.Wrap
+                                    textFormat: Text.PlainText
+                                    text: row.detail
+                                    font: root.font(13, "regular")
+                                    color: Theme.dim
+                                }
                             }
                         }
                     }

@@ -2,7 +2,7 @@
 
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/settings/AppIconPicker.h"
-#include "Marlune/settings/DisconnectLogRows.h"
+#include "Marlune/settings/DisconnectLogModel.h"
 #include "Marlune/settings/LayoutSettings.h"
 #include "Marlune/settings/OnboardingModel.h"
 #include "Marlune/settings/SettingsViewModel.h"
@@ -38,7 +38,7 @@ AppIconPicker *SettingsSheets::iconPicker() const {
 ErrorLogViewModel *SettingsSheets::errorLog() const {
     return errorLog_;
 }
-DisconnectLogRows *SettingsSheets::disconnectLog() const {
+DisconnectLogModel *SettingsSheets::disconnectLog() const {
     return disconnectLog_;
 }
 OnboardingModel *SettingsSheets::onboarding() const {
@@ -57,7 +57,7 @@ void SettingsSheets::presentSettings() {
     layout_ = new LayoutSettings(deps_.defaults, this);
     iconPicker_ = new AppIconPicker(deps_.defaults, this);
     errorLog_ = new ErrorLogViewModel(deps_.errorLog, deps_.upload, this);
-    disconnectLog_ = new DisconnectLogRows(deps_.disconnectLog, this);
+    disconnectLog_ = new DisconnectLogModel(deps_.disconnectLog, QLocale(), this);
     connect(settings_, &SettingsViewModel::saved, this, &SettingsSheets::saved);
     connect(settings_, &SettingsViewModel::dismissRequested, this, &SettingsSheets::settingsDismissRequested);
     Q_EMIT settingsChanged();

@@ -1,7 +1,7 @@
 #pragma once
 // The presenters behind the main window's two sheets, made fresh each time a sheet's content is
 // built and released when it closes: the settings window's (SettingsViewModel, LayoutSettings,
-// AppIconPicker, ErrorLogViewModel, DisconnectLogRows) and the setup wizard's (OnboardingModel).
+// AppIconPicker, ErrorLogViewModel, DisconnectLogModel) and the setup wizard's (OnboardingModel).
 // A fresh settings presentation reloads the working copies and takes the channel list of that
 // moment; the wizard may be closed only when a primary source exists as it opens. What the sheets
 // ask of the window arrives as this object's signals; the window controller reacts to them.
@@ -33,7 +33,7 @@ class SettingsStore;
 namespace marlune::settings {
 
 class AppIconPicker;
-class DisconnectLogRows;
+class DisconnectLogModel;
 class LayoutSettings;
 class OnboardingModel;
 class SettingsViewModel;
@@ -43,7 +43,7 @@ class SettingsSheets : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the window controller")
     Q_MOC_INCLUDE("Marlune/settings/AppIconPicker.h")
-    Q_MOC_INCLUDE("Marlune/settings/DisconnectLogRows.h")
+    Q_MOC_INCLUDE("Marlune/settings/DisconnectLogModel.h")
     Q_MOC_INCLUDE("Marlune/settings/LayoutSettings.h")
     Q_MOC_INCLUDE("Marlune/settings/OnboardingModel.h")
     Q_MOC_INCLUDE("Marlune/settings/SettingsViewModel.h")
@@ -53,7 +53,7 @@ class SettingsSheets : public QObject {
     Q_PROPERTY(marlune::settings::AppIconPicker *iconPicker READ iconPicker NOTIFY settingsChanged FINAL)
     Q_PROPERTY(marlune::settings::ErrorLogViewModel *errorLog READ errorLog NOTIFY settingsChanged FINAL)
     Q_PROPERTY(
-        marlune::settings::DisconnectLogRows *disconnectLog READ disconnectLog NOTIFY settingsChanged FINAL)
+        marlune::settings::DisconnectLogModel *disconnectLog READ disconnectLog NOTIFY settingsChanged FINAL)
     // The setup wizard's presenter; null while the wizard is not presented.
     Q_PROPERTY(marlune::settings::OnboardingModel *onboarding READ onboarding NOTIFY onboardingChanged FINAL)
 public:
@@ -80,7 +80,7 @@ public:
     LayoutSettings *layout() const;
     AppIconPicker *iconPicker() const;
     ErrorLogViewModel *errorLog() const;
-    DisconnectLogRows *disconnectLog() const;
+    DisconnectLogModel *disconnectLog() const;
     OnboardingModel *onboarding() const;
 
     // The settings sheet's content is being built: new presenters over what is stored now. Calling
@@ -111,7 +111,7 @@ private:
     QPointer<LayoutSettings> layout_;
     QPointer<AppIconPicker> iconPicker_;
     QPointer<ErrorLogViewModel> errorLog_;
-    QPointer<DisconnectLogRows> disconnectLog_;
+    QPointer<DisconnectLogModel> disconnectLog_;
     QPointer<OnboardingModel> onboarding_;
 };
 

@@ -13,7 +13,7 @@ Rectangle {
     property QtObject plexStore: null
     property QtObject sonosManager: null
     property ErrorLogViewModel errorLog: null
-    property DisconnectLogRows disconnectLog: null
+    property DisconnectLogModel disconnectLog: null
     property AppIconPicker iconPicker: null
     property bool hasWelcomeTour: false
     property bool focusMarluneServer: false
@@ -43,6 +43,7 @@ Rectangle {
     StackView {
         id: stackView
         anchors.fill: parent
+        clip: true // a page sliding in or out stays inside the settings window
         initialItem: rootPage
     }
 
@@ -233,7 +234,7 @@ Rectangle {
             hasWelcomeTour: root.hasWelcomeTour
             onWelcomeTour: root.welcomeTour()
             onOpenErrorLog: if (root.errorLog) root.push(errorLogPage, { log: root.errorLog })
-            onOpenDisconnectLog: if (root.disconnectLog) root.push(disconnectLogPage, { events: root.disconnectLog })
+            onOpenDisconnectLog: if (root.disconnectLog) root.push(disconnectLogPage, { model: root.disconnectLog })
         }
     }
     Component {

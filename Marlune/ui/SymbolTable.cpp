@@ -93,6 +93,7 @@ const QHash<QString, QString> &table() {
         {QStringLiteral("arrow.up.circle"), QStringLiteral("arrow-circle-up.svg")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-circle-down.svg")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning.svg")},
+        {QStringLiteral("icloud.slash"), QStringLiteral("cloud-slash.svg")},
         // Speaker picker.
         {QStringLiteral("hifispeaker"), QStringLiteral("speaker-hifi.svg")},
         {QStringLiteral("checkmark.square.fill"), QStringLiteral("check-square-fill.svg")},

@@ -4,7 +4,8 @@ import Marlune.Lists
 import Marlune.Window
 
 // The tab layout's row of tab buttons: at most `maxVisible`, the last place going to "More" when
-// there are more tabs; the active tab always stays in view.
+// there are more tabs; the active tab always stays in view. It is a stop of the window's Tab order,
+// where Left and Right choose the neighbouring tab of the bar (past the last one: More).
 Rectangle {
     id: root
     property var tabs: []     // [{tag, shortTitle, systemImage}] in display order
@@ -12,6 +13,19 @@ Rectangle {
     property int maxVisible: 5
     signal select(int tag)
     signal more()
+
+    activeFocusOnTab: true
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: qsTr("Sections")
+    function step(delta) {
+        const shown = split.shown
+        const at = shown.indexOf(activeTag)
+        if (at < 0) return
+        if (at + delta >= 0 && at + delta < shown.length) select(shown[at + delta])
+        else if (at + delta === shown.length && split.more) more()
+    }
+    Keys.onLeftPressed: step(-1)
+    Keys.onRightPressed: step(1)
 
     readonly property var split: {
         const tags = []
@@ -69,6 +83,8 @@ Rectangle {
         height: 6 + 3 + 9 + 21 + 4 + 14
         Accessible.role: Accessible.PageTab
         Accessible.name: label
+        Accessible.selected: selected
+        FocusRing { shown: button.selected && root.activeFocus; outset: -2; radius: 12 }
         readonly property color tint: selected ? (Theme.isPaper ? Theme.accent : Theme.ink) : Theme.faint
         Column {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Marlune.Ui
 
-// A load that failed: the store's error text and Retry.
+// A load that failed: a crossed-out cloud, the store's error text and Retry.
 Rectangle {
     id: root
     property string text
@@ -10,9 +10,9 @@ Rectangle {
     color: Theme.ground
     Column {
         anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 380)
-        spacing: 12
-        SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; symbol: "exclamationmark.triangle"; size: 36; color: Theme.coral }
+        width: Math.max(0, parent.width - 80)
+        spacing: 18
+        SymbolIcon { objectName: "errorSymbol"; anchors.horizontalCenter: parent.horizontalCenter; symbol: "icloud.slash"; size: 52; color: Theme.dim }
         Text {
             objectName: "errorText"
             width: parent.width
@@ -20,8 +20,8 @@ Rectangle {
             wrapMode: Text.Wrap
             text: root.text
             textFormat: Text.PlainText
-            font: Theme.themedFont("callout")
-            color: Theme.ink
+            font: Theme.themedFont("body")
+            color: Theme.dim
         }
         ProminentButton {
             objectName: "retryButton"

@@ -19,7 +19,15 @@ Item {
     property Component plexPage: null
     property Component friendsPage: null
     property Component libraryPage: null
-    readonly property int activeTab: windowState ? windowState.activeTab : 0
+    readonly property int activeTab: windowState ? windowState.activeTab : Tab.Satellite
+    property QtObject tabs              // TabModel: the tabs' titles
+    // The tab layout draws the lists on its pages' ground: no ground of their own, its tint behind the
+    // playing row, and rows fading into the page's colours at the lists' edges.
+    property bool transparentLists: false
+    property color playingRowTint: Theme.cyan
+    property color listEdgeTop: Theme.ground
+    property color listEdgeBottom: Theme.ground
+    function tabTitle(tab) { return tabs ? tabs.tabShortTitle(tab) : "" }
 
     signal playChannel(string channelId)
     signal toggleFavorite(string channelId)
@@ -33,7 +41,7 @@ Item {
     onActiveTabChanged: loadCustomIfNeeded()
     Component.onCompleted: loadCustomIfNeeded()
     function loadCustomIfNeeded() {
-        if (activeTab === 5 && customStore && customStore.channelCount === 0 && !customStore.isLoading) loadCustom()
+        if (activeTab === Tab.Custom && customStore && customStore.channelCount === 0 && !customStore.isLoading) loadCustom()
     }
     function scrollTarget(tab) {
         const id = windowState ? windowState.resumeScrollId : ""
@@ -41,18 +49,23 @@ Item {
         return target === undefined ? null : target
     }
     // The list of the active tab, for keyboard focus (null on tabs without a channel list).
-    readonly property Item activeList: activeTab === 0 ? satellite : activeTab === 2 ? favorites
-                                     : activeTab === 4 ? radio : activeTab === 1 ? musicLoader.item : null
+    readonly property Item activeList: activeTab === Tab.Satellite ? satellite : activeTab === Tab.Favorites ? favorites
+                                     : activeTab === Tab.Radio ? radio : activeTab === Tab.Music ? musicLoader.item
+                                     : activeTab === Tab.Custom ? customLoader.list : null
 
     ChannelListView {
         id: satellite
         objectName: "satelliteList"
         anchors.fill: parent
         model: root.lists ? root.lists.satelliteModel : null
-        playingRowTint: Theme.cyan
-        scrollToId: root.scrollTarget(0)
-        opacity: root.activeTab === 0 ? 1 : 0
-        enabled: root.activeTab === 0
+        playingRowTint: root.playingRowTint
+        transparentBackground: root.transparentLists
+        scrollToId: root.scrollTarget(Tab.Satellite)
+        accessibleName: root.tabTitle(Tab.Satellite)
+        edgeTop: root.listEdgeTop
+        edgeBottom: root.listEdgeBottom
+        opacity: root.activeTab === Tab.Satellite ? 1 : 0
+        enabled: root.activeTab === Tab.Satellite
         onSelect: (channelId) => root.playChannel(channelId)
         onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
     }
@@ -62,10 +75,14 @@ Item {
         anchors.fill: parent
         model: root.lists ? root.lists.favoritesModel : null
         reorderable: model ? model.reorderable : false
-        playingRowTint: Theme.cyan
-        scrollToId: root.scrollTarget(2)
-        opacity: root.activeTab === 2 ? 1 : 0
-        enabled: root.activeTab === 2
+        playingRowTint: root.playingRowTint
+        transparentBackground: root.transparentLists
+        scrollToId: root.scrollTarget(Tab.Favorites)
+        accessibleName: root.tabTitle(Tab.Favorites)
+        edgeTop: root.listEdgeTop
+        edgeBottom: root.listEdgeBottom
+        opacity: root.activeTab === Tab.Favorites ? 1 : 0
+        enabled: root.activeTab === Tab.Favorites
         onSelect: (channelId) => root.playChannel(channelId)
         onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
         onMove: (indexes, destination) => root.moveFavorites(indexes, destination)
@@ -75,13 +92,17 @@ Item {
         objectName: "musicLoader"
         anchors.fill: parent
         active: root.musicChoiceStore ? root.musicChoiceStore.hasLoaded : root.lists !== null
-        opacity: root.activeTab === 1 ? 1 : 0
-        enabled: root.activeTab === 1
+        opacity: root.activeTab === Tab.Music ? 1 : 0
+        enabled: root.activeTab === Tab.Music
         sourceComponent: MusicChoiceView {
             objectName: "musicList"
             model: root.lists ? root.lists.musicChoiceModel : null
-            playingRowTint: Theme.cyan
-            scrollToId: root.scrollTarget(1)
+            playingRowTint: root.playingRowTint
+            transparentBackground: root.transparentLists
+            scrollToId: root.scrollTarget(Tab.Music)
+            // The user's name for the music section ("No Music channels found").
+            musicSectionName: root.tabTitle(Tab.Music) !== "" ? root.tabTitle(Tab.Music) : "Music"
+            accessibleName: root.tabTitle(Tab.Music)
             onSelect: (channelId) => root.playChannel(channelId)
             onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
         }
@@ -94,9 +115,11 @@ Item {
         isLoading: root.lists ? root.lists.radio.isLoading : false
         hasError: root.lists ? root.lists.radio.hasError : false
         errorText: root.lists ? root.lists.radio.error : ""
-        playingRowTint: Theme.cyan
-        opacity: root.activeTab === 4 ? 1 : 0
-        enabled: root.activeTab === 4
+        playingRowTint: root.playingRowTint
+        transparentBackground: root.transparentLists
+        accessibleName: root.tabTitle(Tab.Radio)
+        opacity: root.activeTab === Tab.Radio ? 1 : 0
+        enabled: root.activeTab === Tab.Radio
         onSelect: (channelId) => root.playChannel(channelId)
         onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
         // The directory's popular list is asked for when the radio tab is first shown.
@@ -106,10 +129,11 @@ Item {
         onAppeared: if (root.lists) root.lists.radio.appeared()
     }
 
-    // Tab 0: the provider's load covers the list; a failure shows its text with Retry.
+    // The satellite tab: the provider's load covers the list; a failure shows its text with Retry.
     Loader {
+        id: providerOverlay
         anchors.fill: parent
-        active: root.activeTab === 0 && root.channelStore !== null
+        active: root.activeTab === Tab.Satellite && root.channelStore !== null
                 && (root.channelStore.isLoading || root.channelStore.error !== "")
         sourceComponent: root.channelStore && root.channelStore.isLoading ? channelsLoading : channelsError
     }
@@ -119,11 +143,11 @@ Item {
         ErrorPanel { objectName: "channelsError"; text: root.channelStore.error; onRetry: root.reloadChannels() }
     }
 
-    // Tab 1 before the first finished load: the spinner; a failed load shows its error with Retry.
+    // The music tab before the first finished load: the spinner; a failed load shows its error with Retry.
     Loader {
         anchors.fill: parent
         readonly property QtObject store: root.musicChoiceStore
-        active: root.activeTab === 1 && store !== null
+        active: root.activeTab === Tab.Music && store !== null
                 && ((store.isLoading && !store.hasLoaded) || store.error !== "")
         sourceComponent: store && store.error !== "" && !store.isLoading ? musicError : musicLoading
     }
@@ -133,10 +157,10 @@ Item {
         ErrorPanel { objectName: "musicError"; text: root.musicChoiceStore.error; onRetry: root.reloadMusicChoice() }
     }
 
-    // Tab 2 without favourites.
+    // The favourites tab without favourites.
     Loader {
         anchors.fill: parent
-        active: root.activeTab === 2 && root.lists !== null && root.lists.favoritesModel.count === 0
+        active: root.activeTab === Tab.Favorites && root.lists !== null && root.lists.favoritesModel.count === 0
         sourceComponent: EmptyState {
             objectName: "favoritesEmpty"
             filled: true
@@ -144,17 +168,19 @@ Item {
             label: "No favorites yet"
             description: WindowRules.favoritesEmptyDescription(Theme.isDaylightLook)
             buttonTitle: "Browse channels"
-            onAction: root.windowState.activeTab = 0
+            onAction: root.windowState.activeTab = Tab.Satellite
         }
     }
 
-    // Tab 5: the custom channels, their load, or the way to add some.
+    // The custom tab: the store's channels (searched), their first load, or the way to add some. The
+    // store's own channels decide: a search that matches none keeps the list with its no-matches line.
     Loader {
+        id: customLoader
         anchors.fill: parent
-        active: root.activeTab === 5
+        active: root.activeTab === Tab.Custom
+        readonly property Item list: item && item.objectName === "customList" ? item : null
         sourceComponent: {
-            const count = root.lists ? root.lists.customModel.count : 0
-            if (count > 0) return customList
+            if (root.customStore && root.customStore.channelCount > 0) return customList
             return root.customStore && root.customStore.isLoading ? customLoading : customEmpty
         }
     }
@@ -163,8 +189,12 @@ Item {
         ChannelListView {
             objectName: "customList"
             model: root.lists.customModel
-            playingRowTint: Theme.cyan
+            playingRowTint: root.playingRowTint
+            transparentBackground: root.transparentLists
             searchQuery: root.windowState.searchText
+            accessibleName: root.tabTitle(Tab.Custom)
+            edgeTop: root.listEdgeTop
+            edgeBottom: root.listEdgeBottom
             onSelect: (channelId) => root.playChannel(channelId)
             onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
         }
@@ -182,7 +212,24 @@ Item {
         }
     }
 
-    // Tabs 3, 6 and 7: built when first shown and kept, so a page keeps where the user browsed to.
+    // A search that leaves a searched list empty says so.
+    Text {
+        objectName: "searchMiss"
+        readonly property Item list: root.activeTab === Tab.Satellite ? satellite : customLoader.list
+        readonly property int shown: list && list.model ? list.model.count : 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 48
+        width: parent.width - 48
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        visible: text !== "" && !providerOverlay.active
+        text: root.windowState && list ? WindowRules.searchMissLine(root.activeTab, root.windowState.searchText, shown) : ""
+        textFormat: Text.PlainText
+        font: Theme.themedFont("callout")
+        color: Theme.dim
+    }
+
+    // The Plex, friends and library tabs: built when first shown and kept, so a page keeps where the user browsed to.
     component BackendPage: Loader {
         required property int tab
         required property Component page
@@ -196,7 +243,7 @@ Item {
         visible: current
         enabled: current
     }
-    BackendPage { objectName: "plexPage"; tab: 3; page: root.plexPage }
-    BackendPage { objectName: "friendsPage"; tab: 6; page: root.friendsPage }
-    BackendPage { objectName: "libraryPage"; tab: 7; page: root.libraryPage }
+    BackendPage { objectName: "plexPage"; tab: Tab.Plex; page: root.plexPage }
+    BackendPage { objectName: "friendsPage"; tab: Tab.Friends; page: root.friendsPage }
+    BackendPage { objectName: "libraryPage"; tab: Tab.Library; page: root.libraryPage }
 }

@@ -7,7 +7,7 @@ import Marlune.Window
 // The main window's content. It takes the window controller's objects and reports the user's intents
 // through signals; the layout follows the look (three columns in the Daylight looks, two in paper and
 // classic, the tab layout when asked for) and is rebuilt when the look or its lightness changes.
-Item {
+FocusScope {
     id: root
     // The controller's objects (duck-typed: tests hand in the same types fed with fixture data).
     property QtObject windowState       // WindowState
@@ -23,7 +23,8 @@ Item {
     property var speakerError
     property bool isReconnecting: false
     property bool tabLayout: false
-    property string radioSearchPrompt: "Search stations"
+    // The radio search field's prompt, with the directory's station count once the lists know it.
+    property string radioSearchPrompt: lists && lists.radioSearchPrompt ? lists.radioSearchPrompt : "Search stations"
     // The presenters of the settings window and the setup wizard (SettingsSheets); none: no sheets.
     property QtObject sheets: null
     // What the settings pages read besides their presenters: the Plex store and the speaker manager.
@@ -56,7 +57,7 @@ Item {
 
     readonly property string layoutKind: WindowRules.layoutFor(tabLayout, Theme.isDaylightLook)
     readonly property size minimumSize: WindowRules.minimumWindowSize(layoutKind)
-    readonly property int activeTab: windowState ? windowState.activeTab : 0
+    readonly property int activeTab: windowState ? windowState.activeTab : Tab.Satellite
     readonly property Item layoutItem: layout.item
 
     function focusSearch() { if (layout.item && layout.item.searchBar) layout.item.searchBar.focusField() }
@@ -77,13 +78,32 @@ Item {
         sequence: StandardKey.Find
         onActivated: root.focusSearch()
     }
-    // Space stops what plays, unless a text field takes the key.
-    readonly property bool hasActiveChannel: activeChannel !== undefined && activeChannel !== null && activeChannel.id !== undefined
-    Shortcut {
-        sequence: "Space"
-        enabled: root.hasActiveChannel && !(Window.activeFocusItem && Window.activeFocusItem.cursorPosition !== undefined)
-        onActivated: root.stopPlayback()
+    // Ctrl+1 to Ctrl+9 open the visible tabs in their order; Ctrl+, the settings.
+    function openTabAt(position) {
+        const shown = root.tabs ? root.tabs.tabIcons : []
+        if (root.windowState && position < shown.length) root.windowState.activeTab = shown[position].tag
     }
+    Shortcut { sequence: "Ctrl+1"; onActivated: root.openTabAt(0) }
+    Shortcut { sequence: "Ctrl+2"; onActivated: root.openTabAt(1) }
+    Shortcut { sequence: "Ctrl+3"; onActivated: root.openTabAt(2) }
+    Shortcut { sequence: "Ctrl+4"; onActivated: root.openTabAt(3) }
+    Shortcut { sequence: "Ctrl+5"; onActivated: root.openTabAt(4) }
+    Shortcut { sequence: "Ctrl+6"; onActivated: root.openTabAt(5) }
+    Shortcut { sequence: "Ctrl+7"; onActivated: root.openTabAt(6) }
+    Shortcut { sequence: "Ctrl+8"; onActivated: root.openTabAt(7) }
+    Shortcut { sequence: "Ctrl+9"; onActivated: root.openTabAt(8) }
+    Shortcut {
+        sequence: "Ctrl+,"
+        enabled: root.windowState !== null && !root.windowState.showOnboarding
+        onActivated: root.windowState.showSettings = true
+    }
+    // Space stops what plays, unless the control that holds the keyboard takes the key itself (a text
+    // field types it, a button is pressed by it): the window sees the keys nothing inside it took.
+    readonly property bool hasActiveChannel: activeChannel !== undefined && activeChannel !== null && activeChannel.id !== undefined
+    Keys.onSpacePressed: (event) => {
+        if (root.hasActiveChannel && !event.isAutoRepeat) root.stopPlayback()
+    }
+    Component.onCompleted: forceActiveFocus()
 
     NoticeBanners {
         objectName: "noticeBanners"
@@ -170,6 +190,7 @@ Item {
     // What the two split layouts share: the list column's search field and list.
     component ListColumn: Item {
         id: column
+        clip: true // a row scrolled half out of the list is cut at the list's top, not drawn over the search
         property alias searchBar: search
         readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.tabShortTitle(root.activeTab) : "",
                                                                     root.radioSearchPrompt)
@@ -197,6 +218,8 @@ Item {
         MainChannelList {
             id: mainList
             objectName: "mainChannelList"
+            clip: true
+            tabs: root.tabs
             anchors.top: search.bottom
             anchors.topMargin: search.visible ? 6 : 0
             anchors.left: parent.left

@@ -9,6 +9,7 @@ AbstractButton {
     implicitHeight: label.implicitHeight + 12
     Accessible.role: Accessible.Button
     Accessible.name: text
+    FocusRing { shown: root.visualFocus }
     background: Rectangle {
         radius: 8
         color: root.down ? Theme.accentDeep : Theme.accent

@@ -48,6 +48,7 @@ Item {
             objectName: "tabSecondaryServerButton"
             visible: page.window.controls ? page.window.controls.secondaryServerVisible : false
             symbol: page.window.controls ? page.window.controls.secondaryServerSymbol : "1.circle"
+            help: "Toggle secondary server"
             onClicked: page.window.controls.toggleSecondaryServer()
         }
         ToolbarButton {
@@ -85,6 +86,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: page.window.controls ? page.window.controls.secondaryServerVisible : false
                 symbol: page.window.controls ? page.window.controls.secondaryServerSymbol : "1.circle"
+                help: "Toggle secondary server"
                 onClicked: page.window.controls.toggleSecondaryServer()
             }
             ToolbarButton {
@@ -131,14 +133,67 @@ Item {
         }
     }
 
-    MainChannelList {
-        objectName: "mainChannelList"
-        clip: true // rows end where the bottom chrome begins
+    // The paper look's genre chips over the satellite list, when the lineup has genres.
+    Loader {
+        id: chips
+        objectName: "paperChipsLoader"
         anchors.top: paperHeader.bottom
         anchors.left: parent.left
         anchors.right: parent.right
+        readonly property QtObject store: page.window.channelStore
+        active: Theme.isPaper && page.activeTab === Tab.Satellite && page.window.controls !== null
+                && page.window.controls.genreOptions.length > 0
+                && !(store && (store.isLoading || store.error !== ""))
+        height: active && item ? item.implicitHeight : 0
+        sourceComponent: PaperChips {
+            objectName: "paperChips"
+            options: page.window.controls.genreOptions
+            selected: page.windowState.paperGenre !== "" ? page.windowState.paperGenre : undefined
+            onChosen: (option) => page.windowState.paperGenre = option === undefined ? "" : option
+        }
+    }
+
+    // The page's ground: black with the playing channel's tint running down from the top on the tabs
+    // of channel lists in the dark looks; the palette's ground elsewhere (a light palette's dark text
+    // would vanish on black).
+    Rectangle {
+        id: pageGround
+        objectName: "pageBackground"
+        anchors.fill: list
+        readonly property bool tinted: WindowRules.tabPageTinted(page.activeTab, Theme.isPaper, Theme.isLight)
+        property color tint: page.windowState && page.windowState.listTint !== undefined ? page.windowState.listTint
+                                                                                          : Qt.rgba(0, 0.478, 1, 0.7)
+        Behavior on tint { ColorAnimation { duration: 800; easing.type: Easing.InOutQuad } }
+        // Where the rows fade out at the list's edges, the colour they fade into.
+        readonly property color topEdge: tinted ? Qt.rgba(tint.r * tint.a * 0.55, tint.g * tint.a * 0.55,
+                                                          tint.b * tint.a * 0.55, 1) : Theme.ground
+        readonly property color bottomEdge: tinted ? "black" : Theme.ground
+        color: tinted ? "black" : Theme.ground
+        Rectangle {
+            anchors.fill: parent
+            visible: pageGround.tinted
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(pageGround.tint.r, pageGround.tint.g, pageGround.tint.b, pageGround.tint.a * 0.55) }
+                GradientStop { position: 0.35; color: Qt.rgba(pageGround.tint.r, pageGround.tint.g, pageGround.tint.b, pageGround.tint.a * 0.2) }
+                GradientStop { position: 1; color: "black" }
+            }
+        }
+    }
+
+    MainChannelList {
+        id: list
+        objectName: "mainChannelList"
+        clip: true // rows end where the bottom chrome begins
+        anchors.top: chips.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
         anchors.bottom: chrome.top
+        transparentLists: true
+        playingRowTint: pageGround.tint
+        listEdgeTop: pageGround.topEdge
+        listEdgeBottom: pageGround.bottomEdge
         windowState: page.windowState
+        tabs: page.window.tabs
         lists: page.window.lists
         channelStore: page.window.channelStore
         musicChoiceStore: page.window.musicChoiceStore
@@ -155,15 +210,43 @@ Item {
         onOpenSettings: page.windowState.showSettings = true
     }
 
-    Column {
+    // Top to bottom: the search bar, the player bar and the tab bar. They are declared in the keyboard's
+    // order instead (player, tab bar, search): the search bar in use hides the two others, so the Tab
+    // key reaches them before it.
+    Item {
         id: chrome
         objectName: "bottomChrome"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        readonly property real searchBlock: search.visible ? search.implicitHeight + 12 : 0
+        height: searchBlock + playerBar.height + tabBar.height
         // The pages read the chrome's height as their lists' bottom inset.
         onHeightChanged: if (page.windowState && page.windowState.bottomChromeHeight !== undefined)
                              page.windowState.bottomChromeHeight = height
+        // The mini player while a channel is current, else the resume bar for the last channel.
+        Loader {
+            id: playerBar
+            objectName: "playerBar"
+            y: chrome.searchBlock
+            width: parent.width
+            active: page.hasActiveChannel || page.hasLastChannel
+            visible: active && !page.searchInUse
+            height: visible && item ? item.implicitHeight : 0
+            sourceComponent: page.hasActiveChannel ? miniPlayer : resumeBar
+        }
+        BottomTabBar {
+            id: tabBar
+            objectName: "bottomTabBar"
+            y: chrome.searchBlock + playerBar.height
+            width: parent.width
+            visible: !page.searchInUse
+            height: visible ? implicitHeight : 0
+            tabs: page.window.tabs ? page.window.tabs.tabIcons : []
+            activeTag: page.activeTab
+            onSelect: (tag) => page.windowState.activeTab = tag
+            onMore: page.windowState.showMoreTabs = true
+        }
         FloatingSearchBar {
             id: search
             objectName: "tabSearch"
@@ -184,27 +267,6 @@ Item {
                     if (search.text !== page.windowState.searchText) search.text = page.windowState.searchText
                 }
             }
-        }
-        Item { width: 1; height: search.visible ? 12 : 0 }
-        // The mini player while a channel is current, else the resume bar for the last channel.
-        Loader {
-            id: playerBar
-            objectName: "playerBar"
-            width: parent.width
-            active: page.hasActiveChannel || page.hasLastChannel
-            visible: active && !page.searchInUse
-            height: visible && item ? item.implicitHeight : 0
-            sourceComponent: page.hasActiveChannel ? miniPlayer : resumeBar
-        }
-        BottomTabBar {
-            objectName: "bottomTabBar"
-            width: parent.width
-            visible: !page.searchInUse
-            height: visible ? implicitHeight : 0
-            tabs: page.window.tabs ? page.window.tabs.tabIcons : []
-            activeTag: page.activeTab
-            onSelect: (tag) => page.windowState.activeTab = tag
-            onMore: page.windowState.showMoreTabs = true
         }
     }
 
@@ -329,18 +391,24 @@ Item {
         closePolicy: Popup.CloseOnEscape
         onClosed: if (page.windowState.showFullPlayer) page.windowState.showFullPlayer = false
         background: Rectangle { color: Theme.ground }
+        // Here the sheet is a sheet, not a pane: the Daylight and paper sheets show their own Close.
+        onAboutToShow: if (page.nowPlayingSheet && "inPane" in page.nowPlayingSheet) page.nowPlayingSheet.inPane = false
+        // A sheet without a Close of its own (the classic look's, the stand-in) gets the window's pill,
+        // in a strip of its own above the sheet.
+        readonly property bool ownClose: page.window.nowPlayingSheetView !== null && !Theme.isClassic
         contentItem: Item {
             Loader {
                 objectName: "nowPlayingSheet"
                 anchors.fill: parent
+                anchors.topMargin: fullPlayer.ownClose ? 0 : 38
                 active: fullPlayer.visible
                 sourceComponent: page.window.nowPlayingSheetView !== null ? page.window.nowPlayingSheetView
                                                                            : standInSheet
             }
-            // Put away, at the top edge's middle where the sheet's own buttons leave room; a dark pill
-            // with a white mark shows on the light and the dark sheets alike.
+            // A dark pill with a white mark, seen on the light and the dark sheets alike.
             AbstractButton {
                 objectName: "closeNowPlayingSheet"
+                visible: !fullPlayer.ownClose
                 anchors.top: parent.top
                 anchors.topMargin: 6
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -349,6 +417,7 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: "Close"
                 background: Rectangle { radius: 13; color: Qt.rgba(0, 0, 0, parent.down ? 0.45 : 0.28) }
+                FocusRing { shown: parent.visualFocus; radius: 16 }
                 contentItem: Item {
                     SymbolIcon { anchors.centerIn: parent; symbol: "chevron.down"; size: 15; color: "white" }
                 }

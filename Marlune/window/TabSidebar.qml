@@ -3,13 +3,24 @@ import QtQuick.Controls
 import Marlune.Ui
 
 // The three-column layout's sidebar: the visible tabs in order, each its title and symbol; choosing
-// one makes it the active tab.
+// one makes it the active tab. It is a stop of the window's Tab order, where Up and Down choose the
+// tab above or below.
 Rectangle {
     id: root
     property var tabs: []     // [{tag, shortTitle, systemImage}]
     property int activeTab: 0
     signal select(int tag)
     color: Theme.ground2
+
+    readonly property int activeIndex: {
+        for (let i = 0; i < tabs.length; ++i)
+            if (tabs[i].tag === activeTab) return i
+        return -1
+    }
+    function step(delta) {
+        const next = activeIndex + delta
+        if (next >= 0 && next < tabs.length) select(tabs[next].tag)
+    }
 
     ListView {
         id: list
@@ -20,6 +31,12 @@ Rectangle {
         spacing: 2
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
+        activeFocusOnTab: true
+        currentIndex: root.activeIndex
+        Accessible.role: Accessible.PageTabList
+        Accessible.name: qsTr("Sections")
+        Keys.onUpPressed: root.step(-1)
+        Keys.onDownPressed: root.step(1)
         delegate: Rectangle {
             id: row
             required property var modelData
@@ -29,8 +46,10 @@ Rectangle {
             height: 32
             radius: 7
             color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18) : "transparent"
-            Accessible.role: Accessible.ListItem
+            Accessible.role: Accessible.PageTab
             Accessible.name: modelData.shortTitle
+            Accessible.selected: selected
+            FocusRing { shown: row.selected && list.activeFocus; outset: 1 }
             Row {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 10

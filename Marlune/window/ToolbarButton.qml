@@ -2,18 +2,22 @@ import QtQuick
 import QtQuick.Controls
 import Marlune.Ui
 
-// A borderless toolbar button showing a symbol (and an optional title), with a tooltip.
+// A borderless toolbar button showing a symbol (and an optional title), with a tooltip that keeps out
+// of the way of the menu the button opened (`menuOpen`).
 AbstractButton {
     id: root
     property string symbol
     property string help
     property string title
+    property bool menuOpen: false
     implicitHeight: 30
     implicitWidth: content.implicitWidth + 14
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: help !== "" ? help : title
-    ToolTip.visible: hovered && help !== ""
+    readonly property bool showsTip: hovered && help !== "" && !menuOpen
+    ToolTip.visible: showsTip
+    FocusRing { shown: root.visualFocus }
     ToolTip.text: help
     ToolTip.delay: 600
     background: Rectangle {

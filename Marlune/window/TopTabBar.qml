@@ -5,7 +5,8 @@ import Marlune.Ui
 // The strip of tab titles over the list column of the two-column layout: titles spread evenly when
 // they fit, a sideways-scrolling strip when they do not; the active title is bold and underlined, and
 // the underline springs to a newly chosen title. A strip that scrolls keeps the active title in view,
-// takes the mouse wheel, and fades at an edge with more titles behind it.
+// takes the mouse wheel, and fades at an edge with more titles behind it. It is a stop of the window's
+// Tab order, where Left and Right choose the neighbouring title.
 Item {
     id: root
     property var tabs: []          // [{tag, label}] in display order
@@ -13,6 +14,18 @@ Item {
     signal select(int tag)
 
     implicitHeight: 6 + row.implicitHeight + 6
+    activeFocusOnTab: true
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: qsTr("Sections")
+    function step(delta) {
+        for (let i = 0; i < tabs.length; ++i) {
+            if (tabs[i].tag !== activeTab) continue
+            if (i + delta >= 0 && i + delta < tabs.length) select(tabs[i + delta].tag)
+            return
+        }
+    }
+    Keys.onLeftPressed: step(-1)
+    Keys.onRightPressed: step(1)
 
     // Scrolls the strip just enough to show the active title whole.
     function revealActive() {
@@ -82,6 +95,8 @@ Item {
                     height: implicitHeight
                     Accessible.role: Accessible.PageTab
                     Accessible.name: modelData.label
+                    Accessible.selected: selected
+                    FocusRing { shown: title.selected && root.activeFocus; outset: 1; radius: 5 }
                     Text {
                         id: label
                         anchors.horizontalCenter: parent.horizontalCenter

@@ -82,6 +82,24 @@ QString favoritesEmptyDescription(bool daylightLook) {
                                 "or down.");
 }
 
+bool tabPageTinted(int tab, bool paperLook, bool lightPalette) {
+    using namespace app::tabs;
+    const bool listPage =
+        tab == kSatellite || tab == kMusic || tab == kFavorites || tab == kRadio || tab == kCustom;
+    return listPage && !paperLook && !lightPalette;
+}
+
+QString menuText(const QString &text) {
+    QString out = text;
+    return out.replace(u'&', QStringLiteral("&&"));
+}
+
+QString searchMissLine(int tab, const QString &searchText, int shownRows) {
+    const bool searched = tab == app::tabs::kSatellite || tab == app::tabs::kCustom;
+    if (!searched || searchText.isEmpty() || shownRows > 0) return {};
+    return QStringLiteral("No matches.");
+}
+
 QString outputSheetHint(bool hasChannel, bool pickerOffered) {
     if (!hasChannel || pickerOffered) return {};
     return QStringLiteral("Turn on Sonos in Settings > Playback to send it to a speaker");
@@ -104,10 +122,6 @@ TabBarSplit splitTabBar(const QList<int> &tabs, int activeTag, int maxVisible) {
         out.shown.append(activeTag);
     }
     return out;
-}
-
-QString disconnectCountLine(int count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" event") : QStringLiteral(" events"));
 }
 
 namespace {

@@ -49,6 +49,19 @@ QList<BannerItem> noticeBanners(const std::optional<QString> &playerError,
 
 QString favoritesEmptyDescription(bool daylightLook);
 
+// Whether a tab layout page is drawn on black with the list tint: the pages of channel lists
+// (satellite, music, favourites, radio, custom) outside the paper look, in a dark palette (the dark
+// text of a light palette would vanish on black).
+bool tabPageTinted(int tab, bool paperLook, bool lightPalette);
+
+// A text shown as a menu item, with every "&" doubled so that it is drawn and not read as the mark of
+// a keyboard mnemonic ("Jazz & Classical").
+QString menuText(const QString &text);
+
+// The line over a searched channel list (the satellite and custom tabs) that the search left empty:
+// "No matches."; empty without a search text, on other tabs or while rows show.
+QString searchMissLine(int tab, const QString &searchText, int shownRows);
+
 // What the audio-output sheet says instead of the speaker picker: the way to switch speaker output on,
 // when there is a channel to send but no picker is offered; empty otherwise.
 QString outputSheetHint(bool hasChannel, bool pickerOffered);
@@ -65,9 +78,6 @@ struct TabBarSplit {
     QList<int> overflow;
 };
 TabBarSplit splitTabBar(const QList<int> &tabs, int activeTag, int maxVisible);
-
-// The disconnect log page's count line ("0 events", "1 event", "7 events").
-QString disconnectCountLine(int count);
 
 // The paper look's page header of a tab: the spaced-out eyebrow over the title.
 struct PageHeader {
@@ -111,6 +121,13 @@ public:
     Q_INVOKABLE QString favoritesEmptyDescription(bool daylightLook) const {
         return window::favoritesEmptyDescription(daylightLook);
     }
+    Q_INVOKABLE QString menuText(const QString &text) const { return window::menuText(text); }
+    Q_INVOKABLE bool tabPageTinted(int tab, bool paperLook, bool lightPalette) const {
+        return window::tabPageTinted(tab, paperLook, lightPalette);
+    }
+    Q_INVOKABLE QString searchMissLine(int tab, const QString &searchText, int shownRows) const {
+        return window::searchMissLine(tab, searchText, shownRows);
+    }
     // `channel` is the sheet's channel record {id, ...}, or undefined.
     Q_INVOKABLE QString outputSheetHint(const QVariant &channel, bool pickerOffered) const {
         return window::outputSheetHint(!channel.toMap().value(QStringLiteral("id")).toString().isEmpty(),
@@ -125,7 +142,6 @@ public:
     Q_INVOKABLE bool tabLayoutSearchVisible(int tab, bool paperLook, bool paperSearchOpen,
                                             bool searchTextEmpty, bool hasCustomChannels) const;
     Q_INVOKABLE QString tabLayoutSearchPrompt(int tab, const QString &radioPrompt) const;
-    Q_INVOKABLE QString disconnectCountLine(int count) const { return window::disconnectCountLine(count); }
     // Whether a tab offers the search (the paper header's search button shows there).
     Q_INVOKABLE bool tabSupportsSearch(int tab, bool hasCustomChannels, bool hasLibraryServer) const;
     // {eyebrow, title}.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Marlune.Ui
+import Marlune.Window
 
 // The split layouts' toolbar controls, left to right: the secondary-server switch, the genre menu,
 // the sort menu and the settings button; which show follows `controls` (tab, look, settings).
@@ -23,6 +24,7 @@ Row {
         symbol: "line.3.horizontal.decrease"
         title: root.controls.genreTitle
         help: "Show one genre"
+        menuOpen: genreMenu.visible
         onClicked: genreMenu.popup(genreButton, 0, genreButton.height)
         Menu {
             id: genreMenu
@@ -37,7 +39,7 @@ Row {
                 model: root.controls.genreOptions
                 delegate: MenuItem {
                     required property string modelData
-                    text: modelData
+                    text: WindowRules.menuText(modelData)
                     checkable: true
                     checked: root.controls.genreTitle === modelData
                     onTriggered: root.controls.selectGenre(modelData)
@@ -53,6 +55,7 @@ Row {
         visible: root.controls.sortVisible
         symbol: root.controls.sortMenuSymbol
         help: "Sort order"
+        menuOpen: sortMenu.visible
         onClicked: sortMenu.popup(sortButton, 0, sortButton.height)
         Menu {
             id: sortMenu

@@ -97,8 +97,7 @@ void deriveAll(const Lineup &lineup, const QString &search, SortOrder order, Col
     const FeedLookup lookup{&lineup.feed, {}};
     const QList<Channel> satellite =
         tablists::satelliteChannels(lineup.provider, search, order, lookup, collation);
-    benchmark::DoNotOptimize(
-        tablists::visibleSatelliteChannels(satellite, lineup.provider, std::nullopt, true));
+    benchmark::DoNotOptimize(tablists::visibleSatelliteChannels(satellite, lineup.provider, std::nullopt));
     benchmark::DoNotOptimize(tablists::musicChoiceChannels(lineup.musicChoice, order, collation));
     benchmark::DoNotOptimize(tablists::customChannels(lineup.custom, search, order, collation));
     benchmark::DoNotOptimize(

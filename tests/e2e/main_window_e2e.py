@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The real program as a user runs it: its own network namespace with only loopback (see
-e2e_session.seal), Xvfb, the test's own session bus, a temporary home, the provider fixture with a real audio stream, and `marlune`
-started with a provider login saved in its own files. The test waits for the window, clicks a channel
-row with xdotool, and checks that libVLC writes audio bytes (file output through
-MARLUNE_TEST_AUDIO_FILE), that `playerctl -p marlune` reports Playing with the channel's name, that the
-playing row is highlighted on screen, that Ctrl+F filters the list, and that Space stops playback. It
-ends every process it started.
+"""The real program as a user runs it, by keyboard alone: its own network namespace with only loopback
+(see e2e_session.seal), Xvfb, the test's own session bus, a temporary home, the provider fixture with a
+real audio stream, and `marlune` started with a provider login saved in its own files. The test waits
+for the window and its channel rows, then only presses keys: Ctrl+F to the search field, Tab to the
+channel list, Down to mark a row and Return to play it. It checks that libVLC writes audio bytes (file
+output through MARLUNE_TEST_AUDIO_FILE), that `playerctl -p marlune` reports Playing with the channel's
+name, that the playing row is highlighted on screen, that typing in the search field filters the list,
+and that Space stops playback. It ends every process it started.
 
     python3 main_window_e2e.py --marlune build/.../marlune \
         --seed build/.../e2e_seed_settings --source . --shots build/screenshots
@@ -16,7 +17,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from e2e_session import (seal, LINEUP, grab, playerctl, print_app_log, print_request_logs, private_env, run,
                          show_window, start, start_display, start_provider, stop_all, wait_for)
@@ -69,7 +69,20 @@ def main():
         before = grab(env, display, shot, geometry)
         row_pixels = lambda pixel: [pixel(x, row_y(0) + dy) for x in range(205, 540, 3) for dy in (-20, 0, 20)]
         idle_row = row_pixels(before)
-        run(["xdotool", "mousemove", "--sync", str(list_x), str(row_y(0)), "click", "1"], env)
+
+        # Keys only: Ctrl+F puts the keyboard in the search field, Tab moves it on to the channel list,
+        # Down marks the list's first row and Return plays it.
+        run(["xdotool", "key", "ctrl+f"], env)
+        run(["xdotool", "key", "Tab"], env)
+        marked = None
+
+        def first_row_marked():
+            nonlocal marked
+            marked = row_pixels(grab(env, display, os.path.join(opts.shots, "e2e-window-keyboard.png"), geometry))
+            return sum(1 for a, b in zip(idle_row, marked) if a != b) > 5
+        run(["xdotool", "key", "Down"], env)
+        wait_for("the keyboard's mark on the first row", first_row_marked, timeout=30)
+        run(["xdotool", "key", "Return"], env)
         wait_for("audio bytes", lambda: os.path.exists(audio_file) and os.path.getsize(audio_file) > 100_000)
         wait_for("Playing", lambda: playerctl(env, "status") == "Playing")
         title = playerctl(env, "metadata", "xesam:title")
@@ -77,16 +90,15 @@ def main():
         assert any(name in title for name in names) or any(
             name in playerctl(env, "metadata", "xesam:artist") for name in names), title
 
-        # The playing row is drawn differently from before (highlight, accent title, playing marker).
+        # The playing row is drawn differently from the keyboard's mark alone (accent title, bars).
         def highlighted():
             pixel = grab(env, display, os.path.join(opts.shots, "e2e-window-playing.png"), geometry)
-            changed = sum(1 for a, b in zip(idle_row, row_pixels(pixel)) if a != b)
+            changed = sum(1 for a, b in zip(marked, row_pixels(pixel)) if a != b)
             return changed > 20
         wait_for("the playing row's highlight", highlighted, timeout=30)
 
         # Ctrl+F and a name: one row stays.
         run(["xdotool", "key", "ctrl+f"], env)
-        time.sleep(0.1)
         run(["xdotool", "type", "--delay", "50", "Octane"], env)
 
         def filtered():

@@ -149,3 +149,39 @@ TEST_F(TabListModelsTest, FavouritesAndThePlayingRowAreRowUpdates) {
     preferences->setSortOrder(u"az"_s);
     EXPECT_FALSE(lists->favoritesModel()->reorderable()) << "a list sorted by name cannot be dragged";
 }
+
+// The tab layout's paper page narrows the satellite list with its chips' genre; the genre menu of the
+// split layouts does not reach it, and the chips' genre only counts in the paper look.
+TEST_F(TabListModelsTest, TheTabLayoutsPaperChipsNarrowTheSatelliteList) {
+    TabListModels tabs(TabListModels::Sources{*stores->channelStore, *stores->mcStore, *stores->customStore,
+                                              *stores->radioStore, *stores->favoritesStore, *stores->xmStore,
+                                              *stores->sxmLookaroundStore, *preferences, state,
+                                              [this] { return stores->channelStore->channels(); },
+                                              &isDaylightLook, true},
+                       QLocale(QLocale::English, QLocale::UnitedStates));
+    ChannelListModel &satellite = *tabs.satelliteModel();
+    QAbstractItemModelTester tester(&satellite, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    applyTheme(AppTheme::paper);
+    tabs.lookChanged();
+    state.setMacGenre(u"Pop"_s);
+    EXPECT_EQ(satellite.rowCount(), 3) << "the genre menu belongs to the split layouts";
+    state.setPaperGenre(u"Rock"_s);
+    EXPECT_EQ(ids(satellite), QStringList{u"103"_s});
+    applyTheme(AppTheme::classic);
+    tabs.lookChanged();
+    EXPECT_EQ(satellite.rowCount(), 3) << "no chips in the classic look";
+    applyTheme(AppTheme::paper);
+    tabs.lookChanged();
+    EXPECT_EQ(ids(satellite), QStringList{u"103"_s});
+    state.setPaperGenre({});
+    EXPECT_EQ(satellite.rowCount(), 3);
+    applyTheme(AppTheme::light);
+}
+
+TEST_F(TabListModelsTest, TheRadioSearchPromptCountsTheDirectorysStations) {
+    QSignalSpy changed(lists.get(), &TabListModels::radioSearchPromptChanged);
+    EXPECT_EQ(lists->radioSearchPrompt(), u"Search stations");
+    runTask(stores->radioStore->loadStats());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(lists->radioSearchPrompt(), u"Search 51,234 stations");
+}

@@ -79,12 +79,33 @@ TEST_F(TabListsTest, DaylightGenreFiltersOverTheWholeStoreGrouping) {
     const QList<Channel> store{ch(u"p"_s, u"The Pulse"_s), ch(u"r"_s, u"E Street Radio"_s),
                                ch(u"x"_s, u"Not A Lineup Name"_s)};
     const QList<Channel> searched{store[0], store[2]};
-    EXPECT_EQ(ids(visibleSatelliteChannels(searched, store, u"Pop"_s, true)), QStringList{u"p"_s});
-    EXPECT_EQ(ids(visibleSatelliteChannels(store, store, u"Rock"_s, true)), QStringList{u"r"_s});
-    EXPECT_EQ(ids(visibleSatelliteChannels(store, store, u"pop"_s, true)), QStringList{}); // exact match
-    EXPECT_EQ(ids(visibleSatelliteChannels(store, store, u"Holiday"_s, true)), QStringList{});
-    EXPECT_EQ(ids(visibleSatelliteChannels(store, store, u"Holiday"_s, false)), ids(store));
-    EXPECT_EQ(ids(visibleSatelliteChannels(store, store, std::nullopt, true)), ids(store));
+    EXPECT_EQ(ids(visibleSatelliteChannels(searched, store, u"Pop"_s)), QStringList{u"p"_s});
+    EXPECT_EQ(ids(visibleSatelliteChannels(store, store, u"Rock"_s)), QStringList{u"r"_s});
+    EXPECT_EQ(ids(visibleSatelliteChannels(store, store, u"pop"_s)), QStringList{}); // exact match
+    EXPECT_EQ(ids(visibleSatelliteChannels(store, store, u"Holiday"_s)), QStringList{});
+    EXPECT_EQ(ids(visibleSatelliteChannels(store, store, std::nullopt)), ids(store));
+}
+
+// The genre menu narrows the split layouts in the Daylight looks, the chips the tab layout's paper
+// page; a choice left from another layout or look narrows nothing.
+TEST_F(TabListsTest, TheGenreOfTheLayoutAndLookNarrowsTheSatelliteList) {
+    struct Case {
+        bool tabLayout, daylight, paper;
+        std::optional<QString> genre;
+    };
+    const Case cases[] = {
+        {false, true, false, u"Rock"_s},     // split, Daylight: the menu's genre
+        {false, false, true, std::nullopt},  // split, paper: no chips there, the menu's genre ignored
+        {false, false, false, std::nullopt}, // split, classic
+        {true, false, true, u"Jazz"_s},      // tabs, paper: the chips' genre
+        {true, true, false, std::nullopt},   // tabs, Daylight
+        {true, false, false, std::nullopt},  // tabs, classic
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.tabLayout) + std::to_string(c.daylight) + std::to_string(c.paper));
+        EXPECT_EQ(satelliteGenre({c.tabLayout, c.daylight, c.paper, u"Rock"_s, u"Jazz"_s}), c.genre);
+    }
+    EXPECT_EQ(satelliteGenre({true, false, true, u"Rock"_s, QString()}), std::nullopt) << "All";
 }
 
 TEST_F(TabListsTest, MusicChoiceOrdersByDisplayNameWithTheEmptyNameFirst) {

@@ -61,13 +61,18 @@ public:
         playing_.reset();
         Q_EMIT playingChannelChanged();
     }
-    std::optional<QString> error() const override { return std::nullopt; }
-    void clearError() override {}
+    std::optional<QString> error() const override { return error_; }
+    void clearError() override { setError(std::nullopt); }
+    void setError(const std::optional<QString> &error) {
+        error_ = error;
+        Q_EMIT errorChanged();
+    }
     void setPlayer(PlayerManager *) override {}
     QObject *manager() override { return views; }
 
 private:
     std::optional<Channel> playing_;
+    std::optional<QString> error_;
 };
 
 class ControllerTest : public AppFixture {
@@ -392,6 +397,50 @@ TEST_F(ControllerTest, ASettingsFileProblemShowsInTheWindowUntilDismissed) {
     controller->dismissNotice(u"settings"_s);
     problems.cannotSave(defaults->filePath(), u"No space left on device"_s);
     EXPECT_EQ(controller->state()->settingsNotice(), QString());
+}
+
+// The player's, the speakers' and the friends' notices reach the window, and a click on one clears
+// that one at once, long before its own delay.
+TEST_F(ControllerTest, ANoticeShowsUntilAClickClearsItAndOnlyIt) {
+    saveProvider();
+    makeController();
+    controller->windowShown();
+    ASSERT_TRUE(waitUntil([&] { return stores().channelStore->channels().size() >= 3; }));
+    QSignalSpy noticesChanged(controller.get(), &MainWindowController::noticesChanged);
+    EXPECT_FALSE(controller->playerNotice().isValid());
+    EXPECT_FALSE(controller->speakerNotice().isValid());
+
+    // The stream drops for good: the player's notice.
+    controller->playChannelId(u"101"_s);
+    const size_t first = players.created.size();
+    ASSERT_GE(first, 1u);
+    for (size_t attempt = 0; attempt < 4; ++attempt) {
+        // Each reconnect opens the stream again with a new player.
+        ASSERT_TRUE(waitUntil([&] { return players.created.size() == first + attempt; })) << attempt;
+        players.last()->report(MediaPlayer::State::Playing);
+        players.last()->report(MediaPlayer::State::Ended);
+        if (attempt == 3) break; // the fourth drop gives up
+        ASSERT_TRUE(waitUntil([&] { return stores().player->isReconnecting(); })) << attempt;
+        clock.advance(std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(waitUntil([&] { return controller->playerNotice().isValid(); }));
+    EXPECT_EQ(controller->playerNotice().toString(), u"Stream unavailable after 3 attempts"_s);
+    // An empty speaker error is still a notice.
+    speakers->setError(QString());
+    EXPECT_TRUE(controller->speakerNotice().isValid());
+    EXPECT_EQ(controller->speakerNotice().toString(), QString());
+    controller->tuneToFriend(u"Deep Cuts"_s);
+    EXPECT_GE(noticesChanged.size(), 2);
+
+    controller->dismissNotice(u"speaker"_s);
+    EXPECT_FALSE(controller->speakerNotice().isValid());
+    EXPECT_TRUE(controller->playerNotice().isValid());
+    EXPECT_FALSE(controller->state()->friendToast().isEmpty());
+    controller->dismissNotice(u"player"_s);
+    EXPECT_FALSE(controller->playerNotice().isValid());
+    EXPECT_FALSE(controller->state()->friendToast().isEmpty());
+    controller->dismissNotice(u"friend"_s);
+    EXPECT_TRUE(controller->state()->friendToast().isEmpty());
 }
 
 TEST_F(ControllerTest, AFirstRunShowsTheSetupWizardWhoseFinishFillsTheChannelList) {

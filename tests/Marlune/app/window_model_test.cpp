@@ -1,6 +1,7 @@
-// The window's stored preferences, its tab set and its toolbar controls.
+// The window's stored preferences, its tab set, its toolbar controls and the tab layout's list tint.
 #include "AppFixture.h"
 
+#include "Marlune/app/ListTint.h"
 #include "Marlune/app/SettingsReactions.h"
 #include "Marlune/app/TabModel.h"
 #include "Marlune/app/WindowControls.h"
@@ -10,7 +11,12 @@
 #include "Marlune/model/Theme.h"
 #include "Marlune/sources/ChannelStore.h"
 
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <QSignalSpy>
+
+#include <map>
+#include <memory>
 
 using namespace marlune::app;
 using namespace marlune::test;
@@ -158,4 +164,77 @@ TEST_F(WindowControlsTest, SecondaryServerButtonOnlyWithASecondaryProvider) {
     EXPECT_EQ(controls->secondaryServerSymbol(), u"1.circle");
     controls->openSettings();
     EXPECT_TRUE(state.showSettings());
+}
+
+TEST(ListTint, TheKeyIsTheChannelAndItsArtworkOrTheLogo) {
+    const Channel channel{u"101"_s, u"Hits 1"_s, u"http://logos.example/hits.png"_s, {}, {}};
+    EXPECT_EQ(listTintKey(std::nullopt, std::nullopt), u"_none|_none");
+    EXPECT_EQ(listTintKey(channel, std::nullopt), u"101|_none");
+    struct Case {
+        const char *artwork;
+        const char *logo;
+        std::optional<QString> url;
+    } const cases[] = {
+        {"https://art.example/a.jpg", "http://logos.example/hits.png", u"https://art.example/a.jpg"_s},
+        {"", "http://logos.example/hits.png", u"http://logos.example/hits.png"_s},
+        {"not a url", "http://logos.example/hits.png", u"http://logos.example/hits.png"_s},
+        {"", "", std::nullopt},
+        {"", "hits.png", std::nullopt}, // a relative text is no address
+    };
+    for (const Case &c : cases) {
+        const auto url = listTintArtwork(QString::fromUtf8(c.artwork), QString::fromUtf8(c.logo));
+        EXPECT_EQ(url ? std::optional(url->toString()) : std::nullopt, c.url) << c.artwork << " " << c.logo;
+    }
+}
+
+// Each new channel or artwork asks for its colour; until the answer the previous tint stays, an
+// answer for an older key is dropped, and no artwork (or no colour) gives the default tint.
+TEST(ListTint, FollowsWhatPlaysAndDropsALateAnswer) {
+    using Answer = QPromise<std::optional<QColor>>;
+    std::map<QString, std::shared_ptr<Answer>> asked;
+    int answered = 0;
+    WindowState state;
+    ListTint tint(state, [&](QUrl url) -> QCoro::Task<std::optional<QColor>> {
+        auto answer = std::make_shared<Answer>();
+        answer->start();
+        asked[url.toString()] = answer;
+        const std::optional<QColor> colour = co_await answer->future();
+        ++answered;
+        co_return colour;
+    });
+    const auto answer = [&](const QString &url, std::optional<QColor> colour) {
+        ASSERT_TRUE(asked.count(url)) << url.toStdString();
+        asked[url]->addResult(colour);
+        asked[url]->finish();
+    };
+    const Channel first{u"1"_s, u"One"_s, u"https://logos.example/1.png"_s, {}, {}};
+    const Channel second{u"2"_s, u"Two"_s, u"https://logos.example/2.png"_s, {}, {}};
+    const QColor red(200, 30, 30), blue(20, 40, 220);
+
+    tint.update(first, u"https://art.example/song.jpg"_s);
+    EXPECT_EQ(state.listTint(), WindowState::defaultListTint()) << "the previous tint stays meanwhile";
+    answer(u"https://art.example/song.jpg"_s, red);
+    ASSERT_TRUE(waitUntil([&] { return state.listTint() == red; }));
+
+    // The song's artwork goes: the logo's colour; a second channel starts before that answer.
+    tint.update(first, QString());
+    tint.update(second, QString());
+    answer(u"https://logos.example/2.png"_s, blue);
+    ASSERT_TRUE(waitUntil([&] { return state.listTint() == blue; }));
+    const int before = answered;
+    answer(u"https://logos.example/1.png"_s, red);
+    ASSERT_TRUE(waitUntil([&] { return answered > before; }));
+    EXPECT_EQ(state.listTint(), blue) << "the older channel's late answer is dropped";
+
+    // The same key asks nothing again; artwork without a colour and no channel give the default.
+    const size_t questions = asked.size();
+    tint.update(second, QString());
+    EXPECT_EQ(asked.size(), questions);
+    tint.update(second, u"https://art.example/grey.jpg"_s);
+    answer(u"https://art.example/grey.jpg"_s, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return state.listTint() == WindowState::defaultListTint(); }));
+    state.setListTint(blue);
+    tint.update(std::nullopt, QString());
+    EXPECT_EQ(state.listTint(), WindowState::defaultListTint());
+    EXPECT_EQ(tint.key(), u"_none|_none");
 }

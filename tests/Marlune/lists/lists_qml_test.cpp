@@ -4,8 +4,6 @@
 
 #include "QuickTestMain.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Marlune_UiPlugin)
@@ -44,18 +42,6 @@ public:
     }
 };
 
-class Setup : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *engine) {
-        marlune::test::prepareQuickTestEngine(*engine);
-        engine->rootContext()->setContextProperty(u"fixtures"_s, &fixtures_);
-    }
-
-private:
-    Fixtures fixtures_;
-};
-
-MARLUNE_QUICK_TEST_MAIN(lists_qml, Setup)
+MARLUNE_QUICK_TEST_MAIN_WITH_FIXTURES(lists_qml, Fixtures)
 
 #include "lists_qml_test.moc"

@@ -491,6 +491,34 @@ TEST(ListRules, AvailableGenres) {
               (QStringList{u"Pop"_s, u"Jazz"_s, u"Pop"_s}));
 }
 
+TEST(ListRules, KeysMoveTheCurrentRowWithinTheList) {
+    struct Case {
+        int key, current, count;
+        std::optional<int> row;
+    };
+    const Case cases[] = {
+        {Qt::Key_Down, 3, 10, 4},
+        {Qt::Key_Up, 3, 10, 2},
+        {Qt::Key_Up, 0, 10, 0},
+        {Qt::Key_Down, 9, 10, 9}, // never past an end
+        {Qt::Key_Down, -1, 10, 0},
+        {Qt::Key_Up, -1, 10, 0}, // no current row: the first
+        {Qt::Key_PageDown, 3, 100, 9},
+        {Qt::Key_PageUp, 12, 100, 6},
+        {Qt::Key_PageDown, 97, 100, 99},
+        {Qt::Key_PageUp, 4, 100, 0},
+        {Qt::Key_Home, 50, 100, 0},
+        {Qt::Key_End, 5, 100, 99},
+        {Qt::Key_Down, 0, 0, std::nullopt},
+        {Qt::Key_Left, 3, 10, std::nullopt},
+        {Qt::Key_Return, 3, 10, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(keyboardRow(c.key, c.current, c.count, 6), c.row)
+            << c.key << " from " << c.current << " of " << c.count;
+    EXPECT_EQ(keyboardRow(Qt::Key_PageDown, 3, 10, 0), 4) << "a page is at least one row";
+}
+
 TEST(ChannelSearch, FindsNamesContainingTheTextIgnoringCase) {
     ChannelSearch search;
     search.setNames({u"Hits One"_s, u"Deep HITS"_s, u"Café Jazz"_s, u"Cafe Blues"_s});

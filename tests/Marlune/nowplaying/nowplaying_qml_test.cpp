@@ -10,7 +10,6 @@
 #include "QuickTestMain.h"
 #include "TestEnvironment.h"
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -122,18 +121,6 @@ private:
     std::unique_ptr<test::PlayerRig> rig_;
 };
 
-class Setup : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *engine) {
-        test::prepareQuickTestEngine(*engine);
-        engine->rootContext()->setContextProperty(u"fixtures"_s, &fixtures_);
-    }
-
-private:
-    Fixtures fixtures_;
-};
-
-MARLUNE_QUICK_TEST_MAIN(nowplaying_qml, Setup)
+MARLUNE_QUICK_TEST_MAIN_WITH_FIXTURES(nowplaying_qml, Fixtures)
 
 #include "nowplaying_qml_test.moc"

@@ -20,10 +20,13 @@
 
 #include <QPainter>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Marlune_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Marlune_ListsPlugin)
@@ -171,6 +174,13 @@ TEST_F(NowPlayingScreenshots, DetailPanel) {
                     << "no artwork, no backdrop: " << side.name().toStdString();
             }
             if (state == Reconnecting) {
+                // The placeholder's plate is even: no shadow shows through it.
+                QQuickItem *plate = find(view, "artPlaceholder");
+                ASSERT_TRUE(plate && plate->isVisible());
+                const QColor inner = at(shot, plate, {plate->width() * 0.3, plate->height() * 0.3});
+                const QColor rim = at(shot, plate, {14, plate->height() - 14});
+                EXPECT_TRUE(ViewHarness::near(inner, rim, 2))
+                    << inner.name().toStdString() << " " << rim.name().toStdString();
                 EXPECT_TRUE(find(view, "reconnecting")->isVisible());
                 EXPECT_EQ(find(view, "detailLine")->property("text").toString(), u"06:00 – 09:00"_s);
             }
@@ -178,6 +188,74 @@ TEST_F(NowPlayingScreenshots, DetailPanel) {
     }
     // Each image was blurred once per view size, not once per frame or per look change.
     EXPECT_LE(BlurredImageItem::blurJobsStarted(), 2);
+}
+
+// The controls and texts always fit the panel: at the detail column of the smallest window (and of
+// the default 1100 x 700 window) the artwork gives way, never the Stop, sleep and speaker buttons.
+TEST_F(NowPlayingScreenshots, DetailPanelKeepsItsControlsOnScreenAtEverySize) {
+    // The detail column below its 52-point header: three columns (window - 200 - 340 - 2 dividers) in
+    // the Daylight looks, two (window - 320 - 1) in paper and classic.
+    struct Case {
+        const char *look;
+        const char *size;
+        QSize column;
+    } const cases[] = {
+        {"light", "minimum", {438, 528}},  {"dark", "minimum", {438, 528}},
+        {"paper", "minimum", {579, 528}},  {"classic", "minimum", {579, 528}},
+        {"light", "1100x700", {558, 648}}, {"classic", "1100x700", {779, 648}},
+    };
+    const app::PlexTrack track{u"t1"_s,
+                               u"A very long song title that runs on past any column of the window"_s,
+                               u"An artist whose name is also much longer than the column is wide"_s,
+                               u"And an album title that keeps on going well beyond the edge"_s,
+                               std::nullopt,
+                               std::nullopt,
+                               std::nullopt,
+                               u"/part"_s};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.look) + " " + c.size);
+        app::FakeClock clock;
+        test::FakeSonosManager sonos;
+        NowPlayingDetailPresenter presenter(clock);
+        presenter.setChannel(hits());
+        presenter.setPlexTrack(track, QUrl(art()));
+        presenter.setSleepUntil(clock.now().addSecs(900));
+        presenter.setSonosManager(&sonos);
+        ViewHarness view(c.column);
+        view.setTheme(QLatin1String(c.look));
+        ASSERT_TRUE(view.load(u"qrc:/Marlune/Nowplaying/NowPlayingDetail.qml"_s,
+                              {{u"presenter"_s, QVariant::fromValue(&presenter)}}));
+        settleImages(view);
+        view.screenshot(u"panel-long-"_s + QLatin1String(c.size), QLatin1String(c.look));
+        const auto bottomOf = [&](const char *name) {
+            QQuickItem *item = find(view, name);
+            return item ? item->mapToScene(QPointF(0, item->height())).y() : 1e9;
+        };
+        for (const char *name : {"titleLine", "subtitleLine", "detailLine", "controlRow", "sleepCountdown"})
+            EXPECT_LE(bottomOf(name), c.column.height()) << name << " is pushed below the window";
+        // The control row's buttons are made by a repeater: found through the visual tree.
+        const std::function<QQuickItem *(QQuickItem *, const QString &)> inTree = [&](QQuickItem *item,
+                                                                                      const QString &name) {
+            if (item->objectName() == name) return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = inTree(child, name)) return found;
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        for (const char *name : {"control-stop", "control-sleep", "control-sonos"}) {
+            QQuickItem *button = inTree(view.root(), QLatin1String(name));
+            ASSERT_TRUE(button) << name;
+            EXPECT_LE(button->mapToScene(QPointF(0, button->height())).y(), c.column.height()) << name;
+            EXPECT_GE(button->mapToScene(QPointF(0, 0)).y(), 0) << name;
+        }
+        const QStringList unnamed = test::unnamedFocusableControls(view.window().contentItem());
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u", "_s).toStdString();
+        QQuickItem *square = find(view, "artworkSquare");
+        ASSERT_TRUE(square);
+        EXPECT_LE(square->height(), 380);
+        EXPECT_GT(square->height(), 100) << "a long title leaves the artwork room at this size";
+        EXPECT_LE(square->mapToScene(QPointF(0, 0)).y() + 1,
+                  find(view, "titleLine")->mapToScene(QPointF(0, 0)).y());
+    }
 }
 
 TEST_F(NowPlayingScreenshots, SheetInEveryLook) {
@@ -259,6 +337,9 @@ TEST_F(NowPlayingScreenshots, SheetInEveryLook) {
             }
             const QImage shot = view.screenshot(u"sheet-"_s + QLatin1String(name), QLatin1String(look));
             const auto &palette = app::currentPalette();
+            // Every control the keyboard reaches says what it does to a screen reader.
+            const QStringList unnamed = test::unnamedFocusableControls(view.window().contentItem());
+            EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u", "_s).toStdString();
 
             if (state == LibrarySong) {
                 auto *fill = find(view, "scrubFill");

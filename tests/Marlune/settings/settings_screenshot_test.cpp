@@ -3,7 +3,7 @@
 // grey tile of a dim row, a switch that is on, the disabled Save and the selected wizard card.
 #include "Marlune/settings/AppIconPicker.h"
 #include "Marlune/settings/AutoPlayPicker.h"
-#include "Marlune/settings/DisconnectLogRows.h"
+#include "Marlune/settings/DisconnectLogModel.h"
 #include "Marlune/settings/ErrorLogViewModel.h"
 #include "Marlune/settings/LayoutSettings.h"
 #include "Marlune/settings/OnboardingModel.h"
@@ -215,7 +215,7 @@ TEST_F(SettingsScreenshots, PushedPagesAndSheetsInEveryLook) {
         ErrorLogViewModel errors(app::ErrorLog::shared(), []() -> QCoro::Task<app::ErrorLogUploadResult> {
             co_return app::ErrorLogUploadResult{};
         });
-        DisconnectLogRows rows(disconnects);
+        DisconnectLogModel rows(disconnects, QLocale(QLocale::English, QLocale::UnitedStates));
         AutoPlayPicker *picker = vm->makeAutoPlayPicker(u"Satellite"_s, u"Music"_s);
         const QVariantMap props{{u"vm"_s, QVariant::fromValue(vm)},
                                 {u"layoutSettings"_s, QVariant::fromValue(&layout)},
@@ -232,7 +232,7 @@ TEST_F(SettingsScreenshots, PushedPagesAndSheetsInEveryLook) {
              "MacBackRow { anchors.fill: parent; ErrorLogView { anchors.fill: parent; log: errors } }"},
             {"settings-disconnect-log",
              {560, 480},
-             "MacBackRow { anchors.fill: parent; DisconnectLogView { anchors.fill: parent; events: eventRows "
+             "MacBackRow { anchors.fill: parent; DisconnectLogView { anchors.fill: parent; model: eventRows "
              "} }"},
             {"settings-auto-play",
              {560, 520},

@@ -2,6 +2,8 @@
 
 #include "Marlune/ui/Engine.h"
 
+#include <QQmlContext>
+
 namespace marlune::test {
 
 void prepareQuickTestEnvironment() {
@@ -16,6 +18,11 @@ WarningCatcher *catcher = nullptr;
 void prepareQuickTestEngine(QQmlEngine &engine) {
     ui::prepareEngine(engine);
     if (!catcher) catcher = new WarningCatcher;
+}
+
+void FixturesSetup::qmlEngineAvailable(QQmlEngine *engine) {
+    prepareQuickTestEngine(*engine);
+    engine->rootContext()->setContextProperty(QStringLiteral("fixtures"), &fixtures_);
 }
 
 int finishQuickTest(int status) {

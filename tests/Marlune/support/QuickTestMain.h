@@ -6,6 +6,8 @@
 //
 //   class Setup : public QObject { Q_OBJECT public Q_SLOTS: void qmlEngineAvailable(QQmlEngine *e) {...} };
 //   MARLUNE_QUICK_TEST_MAIN(lists_qml, Setup)           // runs tst_*.qml of QUICK_TEST_SOURCE_DIR
+// A binary whose only context object is its `fixtures` (a QObject of C++ fakes) needs no Setup:
+//   MARLUNE_QUICK_TEST_MAIN_WITH_FIXTURES(lists_qml, Fixtures)
 
 #include "ViewHarness.h"
 
@@ -21,6 +23,31 @@ void prepareQuickTestEnvironment();
 void prepareQuickTestEngine(QQmlEngine &engine);
 int finishQuickTest(int status);
 } // namespace marlune::test
+
+namespace marlune::test {
+// The Setup of a binary whose tests read one object of C++ fakes as the context property `fixtures`.
+class FixturesSetup : public QObject {
+    Q_OBJECT
+public:
+    explicit FixturesSetup(QObject &fixtures) : fixtures_(fixtures) {}
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine);
+
+private:
+    QObject &fixtures_;
+};
+} // namespace marlune::test
+
+// main() with a FixturesSetup over a default-made `Fixtures` (a QObject with Q_INVOKABLE makers).
+#define MARLUNE_QUICK_TEST_MAIN_WITH_FIXTURES(name, Fixtures)                                                \
+    int main(int argc, char **argv) {                                                                        \
+        marlune::test::prepareQuickTestEnvironment();                                                        \
+        QGuiApplication app(argc, argv);                                                                     \
+        Fixtures fixtures;                                                                                   \
+        marlune::test::FixturesSetup setup(fixtures);                                                        \
+        const int status = quick_test_main_with_setup(argc, argv, #name, QUICK_TEST_SOURCE_DIR, &setup);     \
+        return marlune::test::finishQuickTest(status);                                                       \
+    }
 
 #define MARLUNE_QUICK_TEST_MAIN(name, Setup)                                                                 \
     int main(int argc, char **argv) {                                                                        \

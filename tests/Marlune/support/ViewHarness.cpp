@@ -3,6 +3,7 @@
 #include "Marlune/model/Theme.h"
 #include "Marlune/ui/Engine.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,6 +131,36 @@ QColor ViewHarness::blend(const QColor &ground, const QColor &over, double opaci
 
 namespace {
 
+void collectUnnamed(QQuickItem *item, QStringList &out) {
+    if (!item->isVisible() || !item->isEnabled() || qFuzzyIsNull(item->opacity())) return;
+    if (item->activeFocusOnTab()) {
+        const QString who = item->objectName().isEmpty()
+                                ? QString::fromLatin1(item->metaObject()->className())
+                                : item->objectName();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        if (!iface || !iface->isValid())
+            out << who + u": no accessible role";
+        else if (iface->role() == QAccessible::NoRole || iface->role() == QAccessible::Client)
+            out << who + u": no accessible role";
+        else if (iface->text(QAccessible::Name).trimmed().isEmpty())
+            out << who + u": no accessible name";
+    }
+    for (QQuickItem *child : item->childItems())
+        collectUnnamed(child, out);
+}
+
+} // namespace
+
+QStringList unnamedFocusableControls(QQuickItem *root) {
+    QAccessible::setActive(true);
+    QCoreApplication::processEvents();
+    QStringList out;
+    if (root) collectUnnamed(root, out);
+    return out;
+}
+
+namespace {
+
 QMutex warningsLock;
 QList<QStringList *> catchers; // innermost last; a warning goes to the innermost only
 QtMessageHandler previousHandler = nullptr;
@@ -137,8 +168,12 @@ QtMessageHandler previousHandler = nullptr;
 void catchWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (type >= QtWarningMsg) {
         const QString category = QString::fromLatin1(context.category ? context.category : "");
+        // QML reports a binding loop at the place the looping object was made, which may be a test's
+        // own QML file: every warning that names a QML location counts, not only the modules'.
         const bool ours = category.startsWith(u"marlune") || category.startsWith(u"qt.qml") ||
-                          category == u"js" || category == u"qml" || message.contains(u"qrc:/");
+                          category == u"js" || category == u"qml" || message.contains(u"qrc:/") ||
+                          message.contains(u".qml:") ||
+                          message.contains(u"loop detected", Qt::CaseInsensitive);
         if (ours) {
             QMutexLocker lock(&warningsLock);
             if (!catchers.isEmpty()) catchers.last()->append(message);

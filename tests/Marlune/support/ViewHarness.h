@@ -65,6 +65,12 @@ private:
     QQuickItem *root_ = nullptr;
 };
 
+// The controls of `root`'s window that the keyboard reaches (items that take focus by Tab, shown and
+// enabled) but that a screen reader cannot tell apart: no accessible role, or no name. Each is given as
+// "<objectName or type>: <what is missing>". Turns the process's accessibility on, as a screen reader
+// on the desktop's accessibility bus does, and asks QAccessible what it would hear.
+QStringList unnamedFocusableControls(QQuickItem *root);
+
 // Collects warnings from QML and Marlune's views while it lives (a missing symbol, a binding
 // error); failures() lists them. Catchers nest: the innermost one takes a warning (a test that
 // expects a warning catches it in its own catcher).

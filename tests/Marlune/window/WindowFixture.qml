@@ -35,6 +35,8 @@ Item {
         }
     }
     property QtObject sheets: null
+    // The now-playing sheet the tab layout's mini player opens (none: the window's stand-in).
+    property Component nowPlayingSheetView: null
     readonly property alias window: main
     function record(text) { intents = intents.concat([text]) }
 
@@ -56,9 +58,11 @@ Item {
         property bool showHeaderSonosPicker: false
         property bool showFullPlayer: false
         property real bottomChromeHeight: 0
+        property string paperGenre: ""
+        property color listTint: Qt.rgba(0, 122 / 255, 1, 0.7)
     }
     property QtObject tabs: QtObject {
-        readonly property var titles: ({0: "Satellite", 1: "Music", 2: "Favorites", 3: "Plex", 4: "Radio", 5: "Custom",
+        property var titles: ({0: "Satellite", 1: "Music", 2: "Favorites", 3: "Plex", 4: "Radio", 5: "Custom",
                                         6: "Friends", 7: "Marlune"})
         readonly property var symbols: ({0: "antenna.radiowaves.left.and.right", 1: "music.note", 2: "star", 3: "play.tv",
                                          4: "radio", 5: "square.grid.2x2", 6: "person.2",
@@ -80,6 +84,7 @@ Item {
         property ChannelListModel musicChoiceModel: fixture.musicChoiceModel
         property ChannelListModel favoritesModel: fixture.favoritesModel
         property ChannelListModel customModel: fixture.customModel
+        property string radioSearchPrompt: "Search 51,234 stations"
         property QtObject radio: QtObject {
             property ChannelListModel model: fixture.radioModel
             property bool isLoading: false
@@ -143,6 +148,7 @@ Item {
         speakerError: fixture.speakerError
         tabLayout: fixture.tabLayout
         nowPlaying: fixture.withSongInfo ? fixture.nowPlayingColumn : null
+        nowPlayingSheetView: fixture.nowPlayingSheetView
         onPlayChannel: (channelId) => fixture.record("play:" + channelId)
         onToggleFavorite: (channelId) => fixture.record("favorite:" + channelId)
         onReloadChannels: fixture.record("reloadChannels")

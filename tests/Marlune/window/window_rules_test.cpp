@@ -58,6 +58,40 @@ TEST(WindowRules, SplitSearchFieldOnSatelliteCustomAndRadioOnly) {
     EXPECT_EQ(rules.splitSearchPrompt(0, u"Sirius"_s, u"x"_s).toString(), u"Search Sirius"_s);
 }
 
+TEST(WindowRules, ASearchThatLeavesTheSatelliteOrCustomListEmptySaysSo) {
+    struct Case {
+        int tab;
+        const char *search;
+        int shown;
+        const char *line;
+    } const cases[] = {
+        {0, "zzz", 0, "No matches."},
+        {5, "zzz", 0, "No matches."},
+        {0, "hits", 3, ""},
+        {0, "", 0, ""},
+        {4, "zzz", 0, ""},
+        {2, "zzz", 0, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(searchMissLine(c.tab, QString::fromUtf8(c.search), c.shown), QString::fromUtf8(c.line))
+            << c.tab << " " << c.search;
+}
+
+TEST(WindowRules, TabLayoutPagesOfChannelListsAreTintedInTheDarkLooks) {
+    for (int tab = 0; tab < 8; ++tab) {
+        const bool listPage = tab != 3 && tab != 6 && tab != 7;
+        EXPECT_EQ(tabPageTinted(tab, false, false), listPage) << tab; // dark, classic
+        EXPECT_FALSE(tabPageTinted(tab, false, true)) << tab;         // light
+        EXPECT_FALSE(tabPageTinted(tab, true, true)) << tab;          // paper
+    }
+}
+
+TEST(WindowRules, AnAmpersandInAMenuItemIsDrawnNotReadAsAMnemonic) {
+    EXPECT_EQ(menuText(u"Jazz & Classical"_s), u"Jazz && Classical"_s);
+    EXPECT_EQ(menuText(u"R&B && Soul"_s), u"R&&B &&&& Soul"_s);
+    EXPECT_EQ(menuText(u"Pop"_s), u"Pop"_s);
+}
+
 TEST(WindowRules, NoticesStackPlayerSpeakerFriendSettingsAndAnEmptyTextStillShows) {
     auto sources = [](const QList<BannerItem> &banners) {
         QList<Banner> out;
@@ -121,9 +155,6 @@ TEST(WindowRules, PageTexts) {
         u"Click \u2022\u2022\u2022 on any channel and choose Add to Favorites. The same menu moves them up or down here."_s);
     EXPECT_EQ(favoritesEmptyDescription(false),
               u"Click the star on any channel. Right-click one here to move it up or down."_s);
-    EXPECT_EQ(disconnectCountLine(0), u"0 events"_s);
-    EXPECT_EQ(disconnectCountLine(1), u"1 event"_s);
-    EXPECT_EQ(disconnectCountLine(7), u"7 events"_s);
     // The audio-output sheet explains itself only where it has a channel but no picker to offer.
     EXPECT_EQ(outputSheetHint(true, false),
               u"Turn on Sonos in Settings > Playback to send it to a speaker"_s);

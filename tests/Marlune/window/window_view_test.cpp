@@ -6,6 +6,7 @@
 #include "Marlune/model/ErrorLog.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/model/Theme.h"
+#include "Marlune/nowplaying/NowPlayingSheetPresenter.h"
 #include "Marlune/platform/CloudKeyValueStore.h"
 #include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/FakeHttpClient.h"
@@ -20,6 +21,9 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QSignalSpy>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -884,4 +888,262 @@ TEST_F(MainWindowView, AFirstRunShowsTheWizardThatOnlyItsOwnButtonsLeave) {
     click(*view, close);
     ASSERT_TRUE(waitForState(*view, "showOnboarding", false));
     EXPECT_FALSE(shown(*view, u"stepText"_s));
+}
+
+// Every control the keyboard reaches tells a screen reader what it is and what it does, in every
+// layout, with something playing.
+TEST_F(MainWindowView, EveryFocusableControlHasAnAccessibleRoleAndName) {
+    struct Case {
+        const char *look;
+        bool tabLayout;
+        int tab;
+    } const cases[] = {{"light", false, 0}, {"dark", false, 4}, {"paper", false, 0}, {"classic", false, 1},
+                       {"light", true, 0},  {"paper", true, 0}, {"classic", true, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.look) + (c.tabLayout ? " tabs" : " split") + " tab " +
+                     std::to_string(c.tab));
+        auto view = open(QLatin1String(c.look), c.tabLayout ? QSize(420, 700) : QSize(1100, 700),
+                         {{u"tabLayout"_s, c.tabLayout},
+                          {u"withSongInfo"_s, true},
+                          {u"activeChannel"_s, kPlaying},
+                          {u"playerError"_s, u"Playback failed"_s}});
+        ASSERT_TRUE(view);
+        state(*view)->setProperty("activeTab", c.tab);
+        view->settle(200);
+        const QStringList unnamed = test::unnamedFocusableControls(view->window().contentItem());
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u", "_s).toStdString();
+    }
+}
+
+// A list scrolled by half a row is cut at its own top: the row does not reach over the search field.
+TEST_F(MainWindowView, ARowScrolledHalfOutIsCutAtTheListsTop) {
+    for (const LookCase &c : kLooks) {
+        SCOPED_TRACE(c.look);
+        auto view = open(QLatin1String(c.look), {1100, 700});
+        ASSERT_TRUE(view);
+        QQuickItem *satellite = shown(*view, u"satelliteList"_s);
+        ASSERT_TRUE(satellite);
+        auto *list = satellite->property("listView").value<QQuickItem *>();
+        const double rowHeight = satellite->property("rowHeight").toDouble();
+        list->setProperty("contentY", rowHeight / 2);
+        view->settle(100);
+        const QImage shot = view->screenshot(u"main-window-half-row"_s, QLatin1String(c.look));
+        const QColor ground = app::currentPalette().ground;
+        // The row half past the top: its art would show in the gap between the search field and the list.
+        QQuickItem *first = rowItem(satellite, 0);
+        ASSERT_TRUE(first);
+        ASSERT_LT(sceneRect(first).top(), sceneRect(list).top() - 4)
+            << "the first row reaches above the list";
+        const QRectF listArea = sceneRect(list);
+        QQuickItem *search = shown(*view, u"windowSearch"_s);
+        ASSERT_TRUE(search);
+        for (double y = sceneRect(search).bottom() + 1; y < listArea.top(); y += 1)
+            for (double x = listArea.left() + 8; x < listArea.left() + 80; x += 4) {
+                const QColor pixel = shot.pixelColor(QPoint(int(x), int(y)));
+                ASSERT_TRUE(ViewHarness::near(pixel, ground, 3))
+                    << "row drawn outside its list at " << x << "," << y << ": "
+                    << pixel.name().toStdString();
+            }
+    }
+}
+
+TEST_F(MainWindowView, EachBannerClosesOnItsOwnClick) {
+    auto view = open(u"dark"_s, {1100, 700},
+                     {{u"playerError"_s, u"Playback failed"_s}, {u"speakerError"_s, u"The speaker left"_s}});
+    ASSERT_TRUE(view);
+    state(*view)->setProperty("friendToast", u"You don't have \"X\" in your library."_s);
+    view->settle(300);
+    for (const char *banner : {"banner-player", "banner-speaker", "banner-friend"})
+        ASSERT_TRUE(shown(*view, QLatin1String(banner))) << banner;
+    view->screenshot(u"main-window-banners"_s, u"dark"_s);
+    click(*view, shown(*view, u"banner-speaker"_s));
+    EXPECT_EQ(intents(*view).filter(u"dismiss:"_s), QStringList{u"dismiss:speaker"_s});
+    click(*view, shown(*view, u"banner-friend"_s));
+    EXPECT_EQ(intents(*view).filter(u"dismiss:"_s), (QStringList{u"dismiss:speaker"_s, u"dismiss:friend"_s}));
+}
+
+// The custom tab's empty state follows the store's playlists; a search that matches none of them
+// keeps the list and says so. The music tab's empty line names the user's music section, and the radio
+// tab's search prompt counts the stations.
+TEST_F(MainWindowView, EmptyListsSayWhatIsEmpty) {
+    auto view = open(u"light"_s, {1100, 700});
+    ASSERT_TRUE(view);
+    QObject *customStore = view->root()->property("customStore").value<QObject *>();
+    customStore->setProperty("channelCount", 3);
+    state(*view)->setProperty("searchText", u"zzz"_s);
+    state(*view)->setProperty("activeTab", 5);
+    view->settle(100);
+    EXPECT_FALSE(shown(*view, u"customEmpty"_s)) << "the user has playlists";
+    EXPECT_TRUE(shown(*view, u"customList"_s));
+    QQuickItem *miss = shown(*view, u"searchMiss"_s);
+    ASSERT_TRUE(miss);
+    EXPECT_EQ(miss->property("text").toString(), u"No matches."_s);
+    view->screenshot(u"main-window-custom-search-miss"_s, u"light"_s);
+    state(*view)->setProperty("searchText", QString());
+    view->grab();
+    EXPECT_FALSE(shown(*view, u"searchMiss"_s));
+    customStore->setProperty("channelCount", 0);
+    view->grab();
+    EXPECT_TRUE(shown(*view, u"customEmpty"_s));
+
+    // The radio tab's search field counts the directory's stations.
+    state(*view)->setProperty("activeTab", 4);
+    view->grab();
+    ASSERT_TRUE(shown(*view, u"windowSearch"_s));
+    EXPECT_EQ(shown(*view, u"windowSearch"_s)->property("placeholder").toString(), u"Search 51,234 stations"_s);
+
+    QObject *tabs = view->root()->property("tabs").value<QObject *>();
+    QVariantMap titles = tabs->property("titles").toMap();
+    titles.insert(u"1"_s, u"Tunes"_s);
+    tabs->setProperty("titles", titles);
+    models.music.setChannels({});
+    state(*view)->setProperty("activeTab", 1);
+    view->grab();
+    QQuickItem *empty = shown(*view, u"emptyText"_s);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->property("text").toString(), u"No Tunes channels found"_s);
+}
+
+// The paper look of the tab layout filters its satellite page by genre with chips; the pages of
+// channel lists stand on the list tint in the dark looks.
+TEST_F(MainWindowView, TabLayoutPagesHaveTheirChipsAndTint) {
+    for (const char *look : {"paper", "light", "dark", "classic"}) {
+        SCOPED_TRACE(look);
+        auto view = open(QLatin1String(look), {420, 700}, {{u"tabLayout"_s, true}});
+        ASSERT_TRUE(view);
+        QObject *windowState = state(*view);
+        const QColor tint = QColor::fromRgbF(0.9f, 0.2f, 0.1f, 1);
+        windowState->setProperty("listTint", tint);
+        // The page's tint follows in an animation of 0.8 s.
+        ASSERT_TRUE(settles(*view, [&] {
+            QQuickItem *page = any(*view, u"pageBackground"_s);
+            return page && page->property("tint").value<QColor>() == tint;
+        }));
+        const bool paper = QLatin1String(look) == u"paper";
+        QQuickItem *chips = shown(*view, u"paperChips"_s);
+        EXPECT_EQ(chips != nullptr, paper);
+        if (paper) {
+            view->screenshot(u"main-window-tabs-chips"_s, u"paper"_s);
+            click(*view, shown(*view, u"chip-Rock"_s));
+            EXPECT_EQ(windowState->property("paperGenre").toString(), u"Rock"_s);
+            click(*view, shown(*view, u"chip-all"_s));
+            EXPECT_EQ(windowState->property("paperGenre").toString(), QString());
+            windowState->setProperty("activeTab", 4);
+            view->grab();
+            EXPECT_FALSE(shown(*view, u"paperChips"_s)) << "the chips belong to the satellite page";
+            continue;
+        }
+        // The radio page's empty list shows the page's ground right under its top.
+        windowState->setProperty("activeTab", 4);
+        view->settle(100);
+        const QImage shot = view->screenshot(u"main-window-tabs-tint"_s, QLatin1String(look));
+        QQuickItem *page = shown(*view, u"pageBackground"_s);
+        ASSERT_TRUE(page);
+        const QColor top = shot.pixelColor(page->mapToScene(QPointF(page->width() / 2, 2)).toPoint());
+        const QColor expected = app::currentPalette().isLight ? app::currentPalette().ground
+                                                              : ViewHarness::blend(Qt::black, tint, 0.55);
+        EXPECT_TRUE(ViewHarness::near(top, expected, 8)) << top.name().toStdString();
+    }
+}
+
+TEST_F(MainWindowView, SettingsShowTheDisconnectLogWithItsExplanationAndCount) {
+    peers.disconnectLog.record(app::DisconnectLog::Kind::StreamFailed, u"Hits 1"_s, u"HTTP 503"_s);
+    auto view = open(u"classic"_s, {1200, 1000});
+    ASSERT_TRUE(view);
+    state(*view)->setProperty("showSettings", true);
+    view->grab();
+    click(*view, shown(*view, u"tab_App"_s));
+    click(*view, shown(*view, u"disconnectLogRow"_s));
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"countLine"_s) != nullptr; }));
+    // The settings' own page is put away once the push is over.
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"tab_App"_s) == nullptr; }));
+    view->screenshot(u"main-window-settings-disconnect-log"_s, u"classic"_s);
+    EXPECT_EQ(shown(*view, u"countLine"_s)->property("text").toString(), u"1 event"_s);
+    EXPECT_TRUE(
+        shown(*view, u"explanation"_s)->property("text").toString().startsWith(u"Why playback stopped"_s));
+    EXPECT_TRUE(shown(*view, u"event0"_s));
+}
+
+// The keyboard's place shows in every look: the ring around the list that holds it, and the mark on
+// the row the arrows reached, in the accent colour.
+TEST_F(MainWindowView, TheKeyboardsPlaceIsDrawnInEveryLook) {
+    for (const char *look : {"light", "dark", "paper", "classic"}) {
+        for (const bool tabs : {false, true}) {
+            SCOPED_TRACE(std::string(look) + (tabs ? " tabs" : " split"));
+            auto view = open(QLatin1String(look), tabs ? QSize(420, 700) : QSize(1100, 700),
+                             {{u"tabLayout"_s, tabs}, {u"activeChannel"_s, kPlaying}});
+            ASSERT_TRUE(view);
+            QTest::keyClick(&view->window(), Qt::Key_F, Qt::ControlModifier);
+            QQuickItem *satellite = shown(*view, u"satelliteList"_s);
+            ASSERT_TRUE(satellite);
+            auto *list = satellite->property("listView").value<QQuickItem *>();
+            ASSERT_TRUE(settles(*view, [&] {
+                if (!list->hasActiveFocus()) QTest::keyClick(&view->window(), Qt::Key_Tab);
+                return list->hasActiveFocus();
+            }));
+            QTest::keyClick(&view->window(), Qt::Key_Down);
+            QTest::keyClick(&view->window(), Qt::Key_Down);
+            view->settle(100);
+            const QImage shot = view->screenshot(
+                tabs ? u"main-window-tabs-keyboard"_s : u"main-window-keyboard"_s, QLatin1String(look));
+            QQuickItem *row = rowItem(satellite, 1);
+            ASSERT_TRUE(row);
+            QQuickItem *mark = row->findChild<QQuickItem *>(u"keyboardRow"_s);
+            ASSERT_TRUE(mark && mark->isVisible());
+            const QColor accent = app::currentPalette().accent;
+            const QColor edge = shot.pixelColor(mark->mapToScene(QPointF(mark->width() / 2, 1)).toPoint());
+            EXPECT_TRUE(ViewHarness::near(edge, accent, 24)) << edge.name().toStdString();
+            QQuickItem *ring = satellite->findChild<QQuickItem *>(u"focusRing"_s);
+            ASSERT_TRUE(ring && ring->isVisible());
+        }
+    }
+}
+
+// The tab layout's now-playing sheet is a sheet, not a pane: the Daylight and paper sheets close with
+// their own Close, and only a sheet without one gets the window's close pill, in a strip above it.
+TEST_F(MainWindowView, TheNowPlayingSheetOfTheTabLayoutHasOneCloseThatCoversNothing) {
+    for (const char *look : {"light", "paper", "classic"}) {
+        SCOPED_TRACE(look);
+        app::FakeClock clock;
+        nowplaying::NowPlayingSheetPresenter presenter(
+            nowplaying::NowPlayingSheetPresenter::Dependencies{nullptr, nullptr, &clock, {}});
+        presenter.setChannel(app::Channel{u"ch-1"_s, u"Channel 1"_s, {}, u"Pop"_s, u"http://stream/1"_s});
+        auto view = open(QLatin1String(look), {420, 700},
+                         {{u"tabLayout"_s, true}, {u"withSongInfo"_s, true}, {u"activeChannel"_s, kPlaying}});
+        ASSERT_TRUE(view);
+        view->root()
+            ->property("nowPlayingColumn")
+            .value<QObject *>()
+            ->setProperty("sheet", QVariant::fromValue(static_cast<QObject *>(&presenter)));
+        QQmlComponent sheet(&view->engine());
+        sheet.setData("import QtQuick\nimport Marlune.Nowplaying\n"
+                      "Item { NowPlayingSheet { anchors.fill: parent; presenter: sheetPresenter } }",
+                      QUrl(u"qrc:/test/SheetView.qml"_s));
+        view->rootContext()->setContextProperty(u"sheetPresenter"_s, &presenter);
+        view->root()->setProperty("nowPlayingSheetView", QVariant::fromValue(&sheet));
+        QObject *windowState = state(*view);
+        windowState->setProperty("showFullPlayer", true);
+        ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"nowPlayingSheet"_s) != nullptr; }));
+        view->settle(300);
+        const QImage shot = view->screenshot(u"main-window-tabs-sheet"_s, QLatin1String(look));
+        EXPECT_FALSE(presenter.inPane());
+        const bool classic = QLatin1String(look) == u"classic";
+        QQuickItem *pill = shown(*view, u"closeNowPlayingSheet"_s);
+        EXPECT_EQ(pill != nullptr, classic);
+        if (classic) {
+            // The sheet starts below the pill's strip.
+            QQuickItem *content = shown(*view, u"nowPlayingSheet"_s);
+            EXPECT_GE(sceneRect(content).top(), sceneRect(pill).bottom());
+            click(*view, pill);
+        } else {
+            QQuickItem *close = shown(*view, u"closeButton"_s);
+            ASSERT_TRUE(close);
+            QSignalSpy dismissed(&presenter, &nowplaying::NowPlayingSheetPresenter::dismissRequested);
+            click(*view, close);
+            EXPECT_EQ(dismissed.size(), 1);
+            windowState->setProperty("showFullPlayer", false);
+        }
+        EXPECT_TRUE(settles(*view, [&] { return !shown(*view, u"nowPlayingSheet"_s); }));
+        view->root()->setProperty("nowPlayingSheetView", QVariant());
+    }
 }

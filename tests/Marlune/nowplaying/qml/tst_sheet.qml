@@ -115,6 +115,30 @@ Item {
             compare(sleepSpy.signalArguments[0][0], 30)
         }
 
+        // The More menu is as wide as its longest item: "Sleep timer · 15 min left" shows whole.
+        function test_theMoreMenuIsAsWideAsItsLongestItem_data() {
+            return [{ tag: "daylight", look: "light" }, { tag: "paper", look: "paper" }, { tag: "classic", look: "default" }]
+        }
+        function test_theMoreMenuIsAsWideAsItsLongestItem(data) {
+            const p = fixtures.sheet()
+            fixtures.setSheetSleep(p, 900)
+            const sheet = make(p, data.look)
+            mouseClick(findChild(sheet, "moreButton"))
+            const menu = findChild(sheet, "moreMenu")
+            verify(menu)
+            tryVerify(() => menu.opened, 5000)
+            let label = null
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).objectName === "menu-sleep") label = findChild(menu.itemAt(i), "menuLabel")
+            verify(label)
+            verify(label.text.indexOf("min") > 0, label.text)
+            waitForItemPolished(menu.contentItem)
+            verify(!label.truncated, label.text + " is cut at " + label.width)
+            verify(menu.width <= window.width - 24 + 0.5)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !menu.visible, 5000)
+        }
+
         function test_speakerVolumeIsWrittenOnceWhenTheDragEnds() {
             const p = fixtures.sheet()
             fixtures.setSheetSonos(p)

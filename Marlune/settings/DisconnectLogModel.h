@@ -12,7 +12,7 @@ namespace marlune::app {
 class DisconnectLog;
 }
 
-namespace marlune::window {
+namespace marlune::settings {
 
 class DisconnectLogModel : public QAbstractListModel {
     Q_OBJECT
@@ -32,6 +32,8 @@ public:
 
     int count() const;
     QString countLine() const;
+    // "0 events", "1 event", "7 events".
+    static QString countLine(int count);
     Q_INVOKABLE void clear();
 
     // "MMM d · h:mm a" in the locale and the local time zone.
@@ -47,4 +49,4 @@ private:
     QLocale locale_;
 };
 
-} // namespace marlune::window
+} // namespace marlune::settings

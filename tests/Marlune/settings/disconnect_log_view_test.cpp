@@ -4,7 +4,7 @@
 #include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/playback/DisconnectLog.h"
-#include "Marlune/window/DisconnectLogModel.h"
+#include "Marlune/settings/DisconnectLogModel.h"
 
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
@@ -19,7 +19,7 @@
 using namespace marlune;
 using namespace Qt::StringLiterals;
 using app::DisconnectLog;
-using window::DisconnectLogModel;
+using settings::DisconnectLogModel;
 
 namespace {
 
@@ -79,6 +79,9 @@ TEST_F(DisconnectLogView, RowsCarryTheKindTimeAndDetailLine) {
     EXPECT_EQ(role(2, DisconnectLogModel::DetailRole), u""_s); // only an empty detail: no second line
     EXPECT_EQ(DisconnectLogModel::detailLine(std::nullopt, u"timeout"_s), u"timeout"_s);
     EXPECT_EQ(model->countLine(), u"3 events"_s);
+    EXPECT_EQ(DisconnectLogModel::countLine(0), u"0 events"_s);
+    EXPECT_EQ(DisconnectLogModel::countLine(1), u"1 event"_s);
+    EXPECT_EQ(DisconnectLogModel::countLine(7), u"7 events"_s);
 }
 
 TEST_F(DisconnectLogView, PageWithEventsAndEmptyInEveryLookAndClearEmptiesIt) {
@@ -88,7 +91,7 @@ TEST_F(DisconnectLogView, PageWithEventsAndEmptyInEveryLookAndClearEmptiesIt) {
                 {localTs(9, 30), u"network_lost"_s, u"The Pulse"_s, std::nullopt}});
         test::ViewHarness view({520, 560});
         view.setTheme(QLatin1String(look));
-        ASSERT_TRUE(view.load(u"qrc:/Marlune/Window/DisconnectLogView.qml"_s,
+        ASSERT_TRUE(view.load(u"qrc:/Marlune/Settings/DisconnectLogView.qml"_s,
                               {{u"model"_s, QVariant::fromValue(model.get())}}));
         view.grab();
         view.screenshot(u"disconnect-log"_s, QLatin1String(look));

@@ -1,11 +1,10 @@
-#include "Marlune/window/DisconnectLogModel.h"
+#include "Marlune/settings/DisconnectLogModel.h"
 
 #include "Marlune/playback/DisconnectLog.h"
-#include "Marlune/window/WindowRules.h"
 
 #include <QDateTime>
 
-namespace marlune::window {
+namespace marlune::settings {
 
 DisconnectLogModel::DisconnectLogModel(app::DisconnectLog &log, const QLocale &locale, QObject *parent)
     : QAbstractListModel(parent), log_(&log), locale_(locale) {
@@ -48,7 +47,11 @@ int DisconnectLogModel::count() const {
 }
 
 QString DisconnectLogModel::countLine() const {
-    return disconnectCountLine(count());
+    return countLine(count());
+}
+
+QString DisconnectLogModel::countLine(int count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" event") : QStringLiteral(" events"));
 }
 
 void DisconnectLogModel::clear() {
@@ -68,4 +71,4 @@ QString DisconnectLogModel::detailLine(const std::optional<QString> &station,
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-} // namespace marlune::window
+} // namespace marlune::settings
