@@ -129,7 +129,7 @@ ApplicationWindow {
                 // The paper look's tab layout has the window's own search field.
                 hasPaperQuery: window.controller.tabLayout && Theme.isPaper
                 paperQuery: window.controller.state.searchText
-                onOpenSettings: window.controller.controls.openSettings()
+                onOpenSettings: window.controller.controls.openServerSettings()
             }
         }
         onPlayChannel: (channelId) => window.controller.playChannelId(channelId)

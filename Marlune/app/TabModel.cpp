@@ -57,6 +57,13 @@ QVariantList TabModel::tabItems() const {
     return items;
 }
 
+QStringList TabModel::shortTitles() const {
+    QStringList titles;
+    for (int tab = 0; tab < int(tabs::kCanonicalOrder.size()); ++tab)
+        titles.append(tabShortTitle(tab));
+    return titles;
+}
+
 QVariantList TabModel::tabIcons() const {
     QVariantList items;
     for (const int tab : visible_)

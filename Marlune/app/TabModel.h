@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -23,12 +24,15 @@ class TabModel : public QObject {
     Q_PROPERTY(QVariantList tabItems READ tabItems NOTIFY visibleTabsChanged FINAL)
     // [{tag, shortTitle, systemImage}] for the bottom tab bar and the More list.
     Q_PROPERTY(QVariantList tabIcons READ tabIcons NOTIFY visibleTabsChanged FINAL)
+    // Every tab's title by tab number, for bindings that follow a renamed section at once.
+    Q_PROPERTY(QStringList shortTitles READ shortTitles NOTIFY visibleTabsChanged FINAL)
 public:
     explicit TabModel(WindowPreferences &preferences, QObject *parent = nullptr);
 
     const QList<int> &visibleTabs() const { return visible_; }
     QVariantList tabItems() const;
     QVariantList tabIcons() const;
+    QStringList shortTitles() const;
 
     // The title the window shows for a tab (its own stored section names).
     Q_INVOKABLE QString tabShortTitle(int tab) const;

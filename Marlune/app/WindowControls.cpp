@@ -102,6 +102,11 @@ void WindowControls::openSettings() {
     sources_.state.setShowSettings(true);
 }
 
+void WindowControls::openServerSettings() {
+    sources_.state.setSettingsAtMarlune(true);
+    sources_.state.setShowSettings(true);
+}
+
 void WindowControls::openSortSheet() {
     sources_.state.setShowSortSheet(true);
 }

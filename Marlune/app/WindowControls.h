@@ -63,6 +63,8 @@ public:
     Q_INVOKABLE void selectGenre(const QString &genre);
     Q_INVOKABLE void toggleSecondaryServer();
     Q_INVOKABLE void openSettings();
+    // The settings, scrolled to the personal media server's card (the library's "Open Settings").
+    Q_INVOKABLE void openServerSettings();
     Q_INVOKABLE void openSortSheet();
 
     // The look changed (the genre menu is a Daylight control).

@@ -3,6 +3,8 @@
 #include "Marlune/model/CoreBridge.h"
 #include "Marlune/platform/HttpClient.h"
 
+using namespace Qt::StringLiterals;
+
 namespace marlune::app {
 
 namespace {
@@ -13,6 +15,37 @@ const QString kUnreachable =
 // Following would send the login over plain http, so the request stops instead.
 const QString kInsecureRedirect = QStringLiteral("The server redirected to an insecure (http) address.\nYour "
                                                  "login was not sent; check the server address.");
+
+// Sent back to the settings from the main window; said without it inside them.
+const QString kCheckInSettings = QStringLiteral("\nCheck it in Settings.");
+
+QString invalidURLText(APIError::InvalidURL::Reason reason, APIError::Place place) {
+    using Reason = APIError::InvalidURL::Reason;
+    const bool inWindow = place == APIError::Place::window;
+    const QString subject = inWindow ? u"That server URL"_s : u"That address"_s;
+    QString text;
+    switch (reason) {
+    case Reason::noScheme:
+        text = subject + u" does not begin with http:// or https://."_s;
+        break;
+    case Reason::unsupportedScheme:
+        text = subject + u" must begin with http:// or https://."_s;
+        break;
+    case Reason::noHost:
+        text = subject + u" has no server name."_s;
+        break;
+    case Reason::unknown:
+        text = subject + u" looks invalid."_s;
+        break;
+    }
+    return inWindow ? text + kCheckInSettings : text;
+}
+
+QString rejectedLoginText(APIError::Place place) {
+    return place == APIError::Place::window
+               ? u"Your provider rejected the login.\nCheck your credentials in Settings."_s
+               : u"Your provider rejected the login.\nCheck the username and password."_s;
+}
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
@@ -40,13 +73,15 @@ QString APIError::errorDescription() const {
         case_);
 }
 
-QString APIError::userMessage() const {
+QString APIError::userMessage(Place place) const {
     return std::visit(
         Overloaded{
-            [](const HttpStatus &e) -> QString {
-                if (e.status == 401 || e.status == 403)
-                    return QStringLiteral(
-                        "Your provider rejected the login.\nCheck your credentials in Settings.");
+            [place](const HttpStatus &e) -> QString {
+                if (e.playlist && (e.status == 404 || e.status == 410))
+                    return u"No playlist was found at that address (HTTP "_s + QString::number(e.status) +
+                           (place == Place::window ? u").\nCheck the playlist URL in Settings."_s
+                                                   : u").\nCheck the playlist URL."_s);
+                if (e.status == 401 || e.status == 403) return rejectedLoginText(place);
                 return u"Your provider returned an error (HTTP " + QString::number(e.status) +
                        u").\nPlease try again in a moment.";
             },
@@ -57,9 +92,7 @@ QString APIError::userMessage() const {
                     "These channels are temporarily unavailable.\nYour provider may be having "
                     "issues - please try again in a moment.");
             },
-            [](const InvalidURL &) -> QString {
-                return QStringLiteral("That server URL looks invalid.\nCheck it in Settings.");
-            },
+            [place](const InvalidURL &e) -> QString { return invalidURLText(e.reason, place); },
         },
         case_);
 }
@@ -72,9 +105,9 @@ QString APIError::userMessage(const std::exception &error) {
 // Every failure of the URL loader, a cancelled request included, is a "can't reach" failure, but
 // for a refused redirect to plain http, which says so; an HTTP status reads like the provider
 // client's httpError.
-QString APIError::userMessage(const HttpError &error) {
+QString APIError::userMessage(const HttpError &error, Place place) {
     if (error.kind == HttpError::Kind::HttpStatus)
-        return APIError::httpError(error.status, QString::fromUtf8(error.body)).userMessage();
+        return APIError::httpError(error.status, QString::fromUtf8(error.body)).userMessage(place);
     if (error.insecureRedirect) return kInsecureRedirect;
     return kUnreachable;
 }
@@ -87,6 +120,34 @@ QString APIError::userMessage(std::exception_ptr error) {
     } catch (...) {
     }
     return kGeneric;
+}
+
+QString APIError::noAnswerMessage(std::chrono::milliseconds timeout) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
+    return u"The server did not answer within %1 seconds.\nCheck your connection and try again."_s.arg(
+        seconds);
+}
+
+std::optional<APIError::InvalidURL::Reason> APIError::addressProblem(const QString &address, bool allowFile) {
+    using Reason = InvalidURL::Reason;
+    const QString text = address.trimmed();
+    const qsizetype separator = text.indexOf(u"://");
+    const bool fileForm = text.startsWith(u"file:"_s, Qt::CaseInsensitive);
+    if (separator <= 0 && !fileForm) return Reason::noScheme;
+    const QString scheme = fileForm ? u"file"_s : text.first(separator).toLower();
+    if (scheme == u"file") {
+        if (!allowFile) return Reason::unsupportedScheme;
+        const QUrl url(text);
+        if (url.isValid() && url.isLocalFile()) return std::nullopt;
+        return Reason::unknown;
+    }
+    if (scheme != u"http" && scheme != u"https") return Reason::unsupportedScheme;
+    const QStringView rest = QStringView(text).sliced(separator + 3);
+    if (rest.isEmpty() || u"/?#:@"_s.contains(rest.front())) return Reason::noHost;
+    const QUrl url = outsideUrl(text);
+    if (!url.isValid()) return Reason::unknown;
+    if (url.host().isEmpty()) return Reason::noHost;
+    return std::nullopt;
 }
 
 QString redactURL(const QString &url) {

@@ -109,7 +109,7 @@ ColumnLayout {
         Layout.topMargin: 4
         spacing: 6
         Text { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Loading song info"); font: Theme.systemFont(15); color: Theme.dim }
-        SmallSpinner { anchors.verticalCenter: parent.verticalCenter; color: Theme.dim }
+        Spinner { anchors.verticalCenter: parent.verticalCenter; color: Theme.dim }
     }
     CrossFadeText {
         objectName: "artist"

@@ -163,7 +163,7 @@ ColumnLayout {
                     y: 6
                     spacing: 6
                     Text { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Loading song info"); font: Theme.paperSans(15, "medium"); color: Theme.dim }
-                    SmallSpinner { anchors.verticalCenter: parent.verticalCenter; color: Theme.dim }
+                    Spinner { anchors.verticalCenter: parent.verticalCenter; color: Theme.dim }
                 }
             }
             MrlAudioLine {

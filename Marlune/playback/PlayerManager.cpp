@@ -54,6 +54,14 @@ std::optional<QUrl> parseUrl(const QString &text) {
     return url;
 }
 
+// The address a channel is played from: a provider's HLS address is asked for as its transport
+// stream.
+std::optional<QUrl> streamUrl(const Channel &channel) {
+    QString address = channel.url;
+    if (address.endsWith(u".m3u8")) address = address.chopped(5) + u".ts";
+    return parseUrl(address);
+}
+
 QCoro::Task<std::optional<QByteArray>> fetchArtworkBytes(HttpClient *shared, LogoSession *logos, QUrl url,
                                                          PlayerManager::ArtworkSource source) {
     // Two plain awaits: GCC 12 miscompiles co_await inside a conditional expression.
@@ -143,14 +151,16 @@ void PlayerManager::play(const Channel &channel) {
         stop();
         return;
     }
-    reconnectAttempts_ = 0;
-    stop();
-    // An address that cannot be opened is not published as playing: the user sees why instead.
-    if (!startStream(channel)) {
+    // An address that cannot be opened is checked before anything stops: what plays goes on, and
+    // the user sees why the click did nothing.
+    if (!streamUrl(channel)) {
         showError(
             QStringLiteral("Can't play \u201c%1\u201d: its stream address is not valid").arg(channel.name));
         return;
     }
+    reconnectAttempts_ = 0;
+    stop();
+    if (!startStream(channel)) return;
     setCurrentChannel(channel);
     lastPlayedChannel_ = channel;
     setIsPlaying(true);
@@ -214,9 +224,7 @@ std::chrono::milliseconds PlayerManager::networkCaching(const QString &profile) 
 }
 
 bool PlayerManager::startStream(const Channel &channel) {
-    QString address = channel.url;
-    if (address.endsWith(u".m3u8")) address = address.chopped(5) + u".ts";
-    const auto url = parseUrl(address);
+    const auto url = streamUrl(channel);
     if (!url) return false;
     QString profile;
     if (deps_.defaults) {

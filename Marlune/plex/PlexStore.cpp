@@ -21,8 +21,8 @@ namespace {
 const QString kBrowseError = u"Can't reach your Plex server.\nCheck that it's on and try again."_s;
 const QString kStartFailed = u"Could not start auth: "_s;
 const QString kServerNotFound = u"Server not found: "_s;
-const QString kNotSetUp =
-    u"Could not start auth: Plex sign-in is not set up on this computer.\nSet plexAccountBaseURL in marlune.conf."_s;
+// The setting that is missing goes to the log, not to the user, who cannot change the build.
+const QString kNotSetUp = u"Plex sign-in is not available in this build."_s;
 const QString kExpired =
     u"Sign-in expired: the code was not confirmed in time.\nSign in again for a new code."_s;
 const QString kTokenSecret = QLatin1String(SettingsStore::kPlexTokenSecret);
@@ -144,7 +144,8 @@ void PlexStore::signIn() {
     signInCancel_ = CancelToken();
     setPinCode({});
     if (!deps_.api.canSignIn()) {
-        qCWarning(lcPlex) << "sign-in needs the account service address (plexAccountBaseURL)";
+        qCWarning(lcPlex)
+            << "sign-in needs the account service address: set plexAccountBaseURL in marlune.conf";
         setAuthState(AuthState::Error, kNotSetUp);
         return;
     }

@@ -11,6 +11,16 @@ Rectangle {
     required property SettingsViewModel settings
     property bool playlist: true
     signal close()
+
+    // Why the address above cannot be added, in coral; nothing while it can.
+    component FieldProblem: Text {
+        visible: text !== ""
+        width: parent ? parent.width - 24 : 0
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        color: Theme.coral
+        font: Theme.systemFont(12.5)
+    }
     color: Theme.isPaper ? Theme.ground : Theme.ground2
     implicitWidth: 460
     implicitHeight: column.implicitHeight
@@ -57,10 +67,14 @@ Rectangle {
             font: Theme.systemFont(12, "semibold")
         }
         Rectangle {
+            objectName: "fieldPlate"
             width: column.width - 40
             height: fields.implicitHeight
             radius: 10
-            color: Theme.isPaper ? Theme.card : Theme.cardHi
+            // The fields are cardHi: the plate stands apart from them in every look.
+            color: Theme.isDaylightLook && Theme.isLight ? "white" : Theme.card
+            border.width: 1
+            border.color: Theme.line
             Column {
                 id: fields
                 width: parent.width
@@ -73,17 +87,27 @@ Rectangle {
                     onEdited: t => { if (root.playlist) root.settings.newPlaylistName = t; else root.settings.newStationName = t }
                 }
                 SettingsField {
+                    objectName: "urlField"
                     width: parent.width - 24
                     title: root.playlist ? "M3U URL or local file" : "Stream URL"
                     text: root.playlist ? root.settings.newPlaylistUrl : root.settings.newStationUrl
                     onEdited: t => { if (root.playlist) root.settings.newPlaylistUrl = t; else root.settings.newStationUrl = t }
                 }
+                FieldProblem {
+                    objectName: "urlProblem"
+                    text: root.playlist ? root.settings.newPlaylistUrlProblem : root.settings.newStationUrlProblem
+                }
                 SettingsField {
+                    objectName: "logoField"
                     visible: !root.playlist
                     width: parent.width - 24
                     title: "Logo URL (optional)"
                     text: root.settings.newStationLogo
                     onEdited: t => root.settings.newStationLogo = t
+                }
+                FieldProblem {
+                    objectName: "logoProblem"
+                    text: root.playlist ? "" : root.settings.newStationLogoProblem
                 }
                 Text {
                     text: root.playlist ? "Pick a .m3u file from this device" : "Pick a logo from this device"

@@ -9,22 +9,45 @@
 
 namespace marlune::settings {
 
+namespace {
+
+// A failure as the settings and the wizard say it; an address typed without a scheme is offered
+// one.
+TestStatus failureStatus(const app::SourceFailure &failure, const QString &url) {
+    const QString text = failure.userMessage(app::APIError::Place::settings);
+    const app::APIError *error = failure.apiError();
+    const auto *invalid = error ? std::get_if<app::APIError::InvalidURL>(&error->kind()) : nullptr;
+    if (invalid && invalid->reason == app::APIError::InvalidURL::Reason::noScheme) {
+        if (const auto suggested = schemeSuggestion(url))
+            return TestStatus::failWithFix(text + u"\nDid you mean " + *suggested + u'?',
+                                           TestStatus::Fix::addScheme, *suggested);
+    }
+    return TestStatus::fail(text);
+}
+
+} // namespace
+
 QCoro::Task<TestStatus> testProviderConnection(app::HttpClient &http, SourceType type, QString url,
                                                QString user, QString pass, TestWording wording) {
     if (type == SourceType::m3u) {
         const app::SourceResult<QString> text = co_await app::fetchPlaylistText(http, url);
-        if (!text) co_return TestStatus::fail(text.failure().userMessage());
+        if (!text) co_return failureStatus(text.failure(), url);
         const QList<Channel> channels = co_await app::parseM3UOffThread(*text);
         if (channels.isEmpty())
             co_return TestStatus::fail(QStringLiteral("No channels found - is this an M3U playlist URL?"));
         co_return TestStatus::ok(foundChannelsText(channels.size()));
     }
 
+    // Asking a playlist for the provider API's categories can only fail.
+    if (app::isPlaylistURL(url))
+        co_return TestStatus::failWithFix(
+            QStringLiteral("That is the address of an M3U playlist, not of a provider's server.\nSwitch "
+                           "the type to M3U URL to test it as a playlist."),
+            TestStatus::Fix::switchToM3U);
     const app::SourceResult<std::vector<app::LiveCategory>> categories =
         co_await app::playerApiRequest<std::vector<app::LiveCategory>>(
-            http, QLatin1String(app::provider::kLiveCategories), QString(),
-            AppSettings(std::move(url), std::move(user), std::move(pass)));
-    if (!categories) co_return TestStatus::fail(categories.failure().userMessage());
+            http, QLatin1String(app::provider::kLiveCategories), QString(), AppSettings(url, user, pass));
+    if (!categories) co_return failureStatus(categories.failure(), url);
     qsizetype satellite = 0;
     for (const auto &category : *categories)
         if (app::LogoCache::classifyCategory(category.category_name) == u"sxm") ++satellite;
@@ -53,11 +76,6 @@ QCoro::Task<> ServiceCheck::await(QCoro::Task<TestStatus> check, quint64 generat
     TestStatus result = co_await std::move(check);
     if (alive.expired() || generation != generation_) co_return;
     set(std::move(result));
-}
-
-void ServiceCheck::invalidate() {
-    ++generation_;
-    if (status_.state == TestStatus::State::testing) set(TestStatus::idle());
 }
 
 void ServiceCheck::reset() {

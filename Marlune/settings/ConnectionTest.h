@@ -4,6 +4,10 @@
 // least one must be satellite radio. The download is awaited and the text decoded and parsed off
 // the main thread (playlists reach 100 MB). Never throws; always answers ok or fail.
 //
+// A failure says what is wrong in the settings' own words (no "Check it in Settings"); an address
+// without a scheme is offered "http://" in front, and a playlist address tested as the provider API
+// is offered the switch to M3U.
+//
 // ServiceCheck keeps one service's status and runs its checks with a generation: a check that ends
 // after a newer one started, or after the form was edited, publishes nothing.
 
@@ -32,9 +36,8 @@ public:
     const TestStatus &status() const { return status_; }
     // Sets the status to testing and publishes what `check` answers, unless superseded meanwhile.
     void run(QCoro::Task<TestStatus> check);
-    // The form changed: a running check publishes nothing and the status stops saying testing.
-    void invalidate();
-    // Back to idle; a running check publishes nothing.
+    // Back to idle; a running check publishes nothing. Every edit of the form does this: a result
+    // belongs to the values that were tested.
     void reset();
 
 private:

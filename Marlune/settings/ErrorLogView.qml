@@ -24,6 +24,14 @@ Rectangle {
             spacing: 14
             readonly property real inner: width - 32
             Text {
+                objectName: "pageTitle"
+                x: 2
+                text: "Error logs"
+                color: Theme.ink
+                font: Theme.titleFont(22, "bold")
+                Accessible.role: Accessible.Heading
+            }
+            Text {
                 width: column.inner
                 wrapMode: Text.Wrap
                 text: "Recent errors and warnings from the app. Click Share to send them to the developer so they can see what went wrong on your device. Your provider address and login are removed before these are sent."

@@ -16,6 +16,7 @@ SourceType sourceType(int value) {
 OnboardingModel::OnboardingModel(Dependencies deps, bool closable, QObject *parent)
     : QObject(parent), deps_(deps), closable_(closable), primaryTest_([this] { Q_EMIT formChanged(); }),
       secondaryTest_([this] { Q_EMIT formChanged(); }) {
+    entries_ = wizardEntriesFrom(deps_.settings.settings(), deps_.settings.hasSecondarySource());
     connect(&deps_.defaults, &app::KeyValueFile::changed, this, [this](const QString &key) {
         if (key == QLatin1String(kSatelliteNameKey) || key == QLatin1String(kMusicNameKey))
             Q_EMIT namesChanged();
@@ -69,9 +70,15 @@ QString OnboardingModel::stepText() const {
     return QStringLiteral("Step %1 of %2").arg(int(step_) + 1).arg(kStepCount);
 }
 
+// The last page keeps Back while it has something to mend.
 bool OnboardingModel::canGoBack() const {
-    return step_ != Welcome && step_ != Done;
+    if (step_ == Done) return doneState() != u"ready";
+    return step_ != Welcome;
 }
+QString OnboardingModel::backButtonTitle() const {
+    return step_ == Done ? QStringLiteral("Edit Details") : QStringLiteral("Back");
+}
+
 bool OnboardingModel::showsSkip() const {
     return step_ == SecondaryPrompt || step_ == Custom;
 }
@@ -96,13 +103,13 @@ template <class T> void OnboardingModel::assign(T &field, const T &value) {
 
 void OnboardingModel::setPrimarySourceType(int type) {
     if (entries_.primarySourceType == sourceType(type)) return;
-    primaryTest_.invalidate();
+    primaryTest_.reset();
     assign(entries_.primarySourceType, sourceType(type));
 }
 
 void OnboardingModel::setPrimaryUrl(const QString &text) {
     if (entries_.primaryUrl == text) return;
-    primaryTest_.invalidate();
+    primaryTest_.reset();
     entries_.primaryUrl = text;
     if (entries_.primarySourceType == SourceType::xtreamCodes && app::isPlaylistURL(text))
         entries_.primarySourceType = SourceType::m3u;
@@ -110,12 +117,12 @@ void OnboardingModel::setPrimaryUrl(const QString &text) {
 }
 
 void OnboardingModel::setPrimaryUser(const QString &text) {
-    if (entries_.primaryUser != text) primaryTest_.invalidate();
+    if (entries_.primaryUser != text) primaryTest_.reset();
     assign(entries_.primaryUser, text);
 }
 
 void OnboardingModel::setPrimaryPass(const QString &text) {
-    if (entries_.primaryPass != text) primaryTest_.invalidate();
+    if (entries_.primaryPass != text) primaryTest_.reset();
     assign(entries_.primaryPass, text);
 }
 
@@ -125,13 +132,13 @@ void OnboardingModel::setIncludeSecondary(bool on) {
 
 void OnboardingModel::setSecondarySourceType(int type) {
     if (entries_.secondarySourceType == sourceType(type)) return;
-    secondaryTest_.invalidate();
+    secondaryTest_.reset();
     assign(entries_.secondarySourceType, sourceType(type));
 }
 
 void OnboardingModel::setSecondaryUrl(const QString &text) {
     if (entries_.secondaryUrl == text) return;
-    secondaryTest_.invalidate();
+    secondaryTest_.reset();
     entries_.secondaryUrl = text;
     if (entries_.secondarySourceType == SourceType::xtreamCodes && app::isPlaylistURL(text))
         entries_.secondarySourceType = SourceType::m3u;
@@ -139,12 +146,12 @@ void OnboardingModel::setSecondaryUrl(const QString &text) {
 }
 
 void OnboardingModel::setSecondaryUser(const QString &text) {
-    if (entries_.secondaryUser != text) secondaryTest_.invalidate();
+    if (entries_.secondaryUser != text) secondaryTest_.reset();
     assign(entries_.secondaryUser, text);
 }
 
 void OnboardingModel::setSecondaryPass(const QString &text) {
-    if (entries_.secondaryPass != text) secondaryTest_.invalidate();
+    if (entries_.secondaryPass != text) secondaryTest_.reset();
     assign(entries_.secondaryPass, text);
 }
 
@@ -193,7 +200,10 @@ void OnboardingModel::advance() {
     if (!primaryButtonEnabled()) return;
     const auto next = nextStep(step_, entries_.includeSecondary);
     if (!next) {
-        finish();
+        if (doneState() == u"ready")
+            finish();
+        else
+            setConfirmingFinish(true);
         return;
     }
     step_ = *next;
@@ -202,7 +212,11 @@ void OnboardingModel::advance() {
 }
 
 void OnboardingModel::goBack() {
-    const auto previous = previousStep(step_, entries_.includeSecondary);
+    if (!canGoBack()) return;
+    setConfirmingFinish(false);
+    // From the last page, back to where the provider is entered and tested.
+    const auto previous =
+        step_ == Done ? std::optional(Primary) : previousStep(step_, entries_.includeSecondary);
     if (!previous) return;
     step_ = *previous;
     Q_EMIT stepChanged();
@@ -224,6 +238,79 @@ void OnboardingModel::runSecondaryTest() {
     secondaryTest_.run(testProviderConnection(deps_.http, entries_.secondarySourceType, entries_.secondaryUrl,
                                               entries_.secondaryUser, entries_.secondaryPass,
                                               TestWording::wizard));
+}
+
+void OnboardingModel::applyPrimaryFix() {
+    const TestStatus status = primaryTest();
+    if (status.fix == TestStatus::Fix::addScheme) setPrimaryUrl(status.fixedUrl);
+    if (status.fix == TestStatus::Fix::switchToM3U) setPrimarySourceType(int(SourceType::m3u));
+}
+
+void OnboardingModel::applySecondaryFix() {
+    const TestStatus status = secondaryTest();
+    if (status.fix == TestStatus::Fix::addScheme) setSecondaryUrl(status.fixedUrl);
+    if (status.fix == TestStatus::Fix::switchToM3U) setSecondarySourceType(int(SourceType::m3u));
+}
+
+QString OnboardingModel::doneState() const {
+    switch (primaryTest().state) {
+    case TestStatus::State::ok:
+        return QStringLiteral("ready");
+    case TestStatus::State::fail:
+        return QStringLiteral("failed");
+    case TestStatus::State::idle:
+    case TestStatus::State::testing:
+        break;
+    }
+    return QStringLiteral("untested");
+}
+
+QString OnboardingModel::doneTitle() const {
+    const QString state = doneState();
+    if (state == u"ready") return QStringLiteral("You're all set");
+    if (state == u"failed") return QStringLiteral("Your provider isn't working yet");
+    return QStringLiteral("Your provider hasn't been tested");
+}
+
+QString OnboardingModel::doneFailure() const {
+    return doneState() == u"failed" ? primaryTest().text : QString();
+}
+
+QString OnboardingModel::doneExplanation() const {
+    const QString state = doneState();
+    if (state == u"failed")
+        return QStringLiteral("Go back to change the details and test them again, or start now and fix "
+                              "them anytime in Settings > Sources.");
+    if (state == u"untested")
+        return QStringLiteral("Go back and press Test Connection to check your details, or start now and fix "
+                              "them anytime in Settings > Sources if the channels don't load.");
+    return {};
+}
+
+QString OnboardingModel::confirmTitle() const {
+    return doneState() == u"failed" ? QStringLiteral("Start without a working provider?")
+                                    : QStringLiteral("Start with untested details?");
+}
+
+QString OnboardingModel::confirmText() const {
+    return QStringLiteral("Your channels won't load until the provider works. You can fix it anytime in "
+                          "Settings > Sources.");
+}
+
+void OnboardingModel::setConfirmingFinish(bool on) {
+    if (confirmingFinish_ == on) return;
+    confirmingFinish_ = on;
+    Q_EMIT confirmingFinishChanged();
+}
+
+void OnboardingModel::confirmFinish() {
+    if (!confirmingFinish_ || step_ != Done) return;
+    setConfirmingFinish(false);
+    finish();
+}
+
+void OnboardingModel::cancelFinish() {
+    setConfirmingFinish(false);
 }
 
 QString OnboardingModel::urlPlaceholder(int type) {

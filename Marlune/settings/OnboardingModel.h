@@ -1,8 +1,11 @@
 #pragma once
 // The setup wizard's state and step machine: eight steps from the welcome page to the finish, the
 // provider entries with their connection tests, the optional backup provider, and the final save.
-// Nothing is stored before the finish except the two section names, which go to the user defaults
-// as they are typed. One instance per presentation of the wizard; main thread only.
+// The entries start from the stored settings (a replay shows what is configured). Nothing is
+// stored before the finish except the two section names, which go to the user defaults as they are
+// typed. The last page claims success only when the primary provider's test passed for the entries
+// as they stand; otherwise it says what failed (or that nothing was tested), keeps Back, and the
+// finish asks once for confirmation. One instance per presentation of the wizard; main thread only.
 //
 //   OnboardingModel wizard({settingsStore, http, defaults}, closable);
 //   connect(&wizard, &OnboardingModel::done, ...);      // the settings are saved: load the channels
@@ -30,7 +33,8 @@ class OnboardingModel : public QObject {
     Q_PROPERTY(int stepCount READ stepCount CONSTANT FINAL)
     Q_PROPERTY(QString stepText READ stepText NOTIFY stepChanged FINAL)
     Q_PROPERTY(bool closable READ closable CONSTANT FINAL)
-    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY stepChanged FINAL)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY formChanged FINAL)
+    Q_PROPERTY(QString backButtonTitle READ backButtonTitle NOTIFY stepChanged FINAL)
     Q_PROPERTY(bool showsSkip READ showsSkip NOTIFY stepChanged FINAL)
     Q_PROPERTY(QString primaryButtonTitle READ primaryButtonTitle NOTIFY stepChanged FINAL)
     Q_PROPERTY(bool primaryButtonEnabled READ primaryButtonEnabled NOTIFY formChanged FINAL)
@@ -53,6 +57,18 @@ class OnboardingModel : public QObject {
     Q_PROPERTY(QString primaryTestText READ primaryTestText NOTIFY formChanged FINAL)
     Q_PROPERTY(QString secondaryTestState READ secondaryTestState NOTIFY formChanged FINAL)
     Q_PROPERTY(QString secondaryTestText READ secondaryTestText NOTIFY formChanged FINAL)
+    // The button under a failed test that mends the form ("" when the result offers none).
+    Q_PROPERTY(QString primaryTestFixTitle READ primaryTestFixTitle NOTIFY formChanged FINAL)
+    Q_PROPERTY(QString secondaryTestFixTitle READ secondaryTestFixTitle NOTIFY formChanged FINAL)
+    // The last page: "ready" (the primary test passed), "failed" or "untested", and its texts.
+    Q_PROPERTY(QString doneState READ doneState NOTIFY formChanged FINAL)
+    Q_PROPERTY(QString doneTitle READ doneTitle NOTIFY formChanged FINAL)
+    Q_PROPERTY(QString doneFailure READ doneFailure NOTIFY formChanged FINAL)
+    Q_PROPERTY(QString doneExplanation READ doneExplanation NOTIFY formChanged FINAL)
+    // The finish waits for "Start Anyway" (or Cancel) while this is set.
+    Q_PROPERTY(bool confirmingFinish READ confirmingFinish NOTIFY confirmingFinishChanged FINAL)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY formChanged FINAL)
+    Q_PROPERTY(QString confirmText READ confirmText CONSTANT FINAL)
     Q_PROPERTY(
         QString satelliteNameRaw READ satelliteNameRaw WRITE setSatelliteNameRaw NOTIFY namesChanged FINAL)
     Q_PROPERTY(QString musicNameRaw READ musicNameRaw WRITE setMusicNameRaw NOTIFY namesChanged FINAL)
@@ -74,6 +90,7 @@ public:
     QString stepText() const;
     bool closable() const { return closable_; }
     bool canGoBack() const;
+    QString backButtonTitle() const;
     bool showsSkip() const;
     QString primaryButtonTitle() const;
     bool primaryButtonEnabled() const;
@@ -106,6 +123,15 @@ public:
     QString primaryTestText() const { return primaryTest().text; }
     QString secondaryTestState() const { return testStateName(secondaryTest().state); }
     QString secondaryTestText() const { return secondaryTest().text; }
+    QString primaryTestFixTitle() const { return testFixTitle(primaryTest()); }
+    QString secondaryTestFixTitle() const { return testFixTitle(secondaryTest()); }
+    QString doneState() const;
+    QString doneTitle() const;
+    QString doneFailure() const;
+    QString doneExplanation() const;
+    bool confirmingFinish() const { return confirmingFinish_; }
+    QString confirmTitle() const;
+    QString confirmText() const;
     QString satelliteNameRaw() const;
     QString musicNameRaw() const;
     void setSatelliteNameRaw(const QString &text);
@@ -121,6 +147,12 @@ public:
     Q_INVOKABLE void close();
     Q_INVOKABLE void runPrimaryTest();
     Q_INVOKABLE void runSecondaryTest();
+    // What the failed test's fix button does: the address with http:// in front, or M3U.
+    Q_INVOKABLE void applyPrimaryFix();
+    Q_INVOKABLE void applySecondaryFix();
+    // The confirmation of a finish with a provider that failed its test or was never tested.
+    Q_INVOKABLE void confirmFinish();
+    Q_INVOKABLE void cancelFinish();
     Q_INVOKABLE static QString urlPlaceholder(int sourceType);
     // The done page's hint for the look.
     Q_INVOKABLE static QString doneHint(bool daylightLook);
@@ -129,12 +161,14 @@ Q_SIGNALS:
     void stepChanged();
     void formChanged();
     void namesChanged();
+    void confirmingFinishChanged();
     // The settings were saved (onDone).
     void done();
     void closeRequested();
 
 private:
     void finish();
+    void setConfirmingFinish(bool on);
     template <class T> void assign(T &field, const T &value);
     QString text(const char *key) const;
     void setText(const char *key, const QString &value);
@@ -145,6 +179,7 @@ private:
     WizardEntries entries_;
     ServiceCheck primaryTest_;
     ServiceCheck secondaryTest_;
+    bool confirmingFinish_ = false;
 };
 
 } // namespace marlune::settings

@@ -39,8 +39,10 @@ Rectangle {
         property bool enabledTest
         property string testState
         property string text
+        property string fixTitle
         readonly property bool passed: testState === "ok"
         signal run()
+        signal fix()
         width: parent ? parent.width : 0
         spacing: 6
         Item {
@@ -56,11 +58,10 @@ Rectangle {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                BusyIndicator {
+                Spinner {
+                    objectName: "testSpinner"
                     visible: testRow.testState === "testing"
-                    running: visible
-                    implicitWidth: 16
-                    implicitHeight: 16
+                    color: Theme.accent
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
@@ -92,6 +93,14 @@ Rectangle {
                 color: Theme.ink
                 font: Theme.systemFont(15)
             }
+        }
+        SheetButton {
+            objectName: "testFix"
+            visible: testRow.testState === "fail" && testRow.fixTitle !== ""
+            x: 21
+            small: true
+            text: testRow.fixTitle
+            onClicked: testRow.fix()
         }
     }
 
@@ -141,12 +150,15 @@ Rectangle {
                 topPadding: 16
                 bottomPadding: 16
                 spacing: 12
+                // Every footer button has the primary button's height, so they line up.
+                readonly property real buttonHeight: closeButton.implicitHeight + 8
                 readonly property real fixedWidth: (closeButton.visible ? closeButton.width + 12 : 0)
                                                   + (backButton.visible ? backButton.width + 12 : 0)
                 SheetButton {
                     id: closeButton
                     objectName: "closeButton"
                     visible: root.wizard.closable
+                    height: buttons.buttonHeight
                     text: "Close"
                     onClicked: root.wizard.close()
                 }
@@ -154,17 +166,19 @@ Rectangle {
                     id: backButton
                     objectName: "backButton"
                     visible: root.wizard.canGoBack
-                    text: "Back"
+                    height: buttons.buttonHeight
+                    text: root.wizard.backButtonTitle
                     onClicked: root.wizard.goBack()
                 }
                 Item {
                     visible: root.wizard.showsSkip
                     width: (buttons.width - buttons.fixedWidth) / 2 - 12
-                    height: skip.implicitHeight
+                    height: buttons.buttonHeight
                     SheetButton {
                         id: skip
                         objectName: "skipButton"
                         anchors.centerIn: parent
+                        height: buttons.buttonHeight
                         text: "Skip"
                         onClicked: root.wizard.advance()
                     }
@@ -172,7 +186,7 @@ Rectangle {
                 SheetButton {
                     objectName: "primaryButton"
                     width: buttons.width - buttons.fixedWidth - (root.wizard.showsSkip ? (buttons.width - buttons.fixedWidth) / 2 : 0)
-                    height: implicitHeight + 8
+                    height: buttons.buttonHeight
                     text: root.wizard.primaryButtonTitle
                     prominent: true
                     enabled: root.wizard.primaryButtonEnabled
@@ -282,7 +296,9 @@ Rectangle {
                 enabledTest: root.wizard.primaryTestEnabled
                 testState: root.wizard.primaryTestState
                 text: root.wizard.primaryTestText
+                fixTitle: root.wizard.primaryTestFixTitle
                 onRun: root.wizard.runPrimaryTest()
+                onFix: root.wizard.applyPrimaryFix()
             }
         }
     }
@@ -373,7 +389,9 @@ Rectangle {
                 enabledTest: root.wizard.secondaryTestEnabled
                 testState: root.wizard.secondaryTestState
                 text: root.wizard.secondaryTestText
+                fixTitle: root.wizard.secondaryTestFixTitle
                 onRun: root.wizard.runSecondaryTest()
+                onFix: root.wizard.applySecondaryFix()
             }
         }
     }
@@ -447,19 +465,103 @@ Rectangle {
         id: donePage
         Column {
             spacing: 20
-            PageSymbol { symbol: "checkmark.circle.fill"; size: 72; color: Theme.cyan }
+            readonly property bool ready: root.wizard.doneState === "ready"
+            PageSymbol {
+                objectName: "doneSymbol"
+                symbol: parent.ready ? "checkmark.circle.fill"
+                      : root.wizard.doneState === "failed" ? "xmark.circle.fill" : "exclamationmark.triangle"
+                size: 72
+                color: parent.ready ? Theme.cyan : Theme.coral
+            }
             PageTitle {
-                text: "You're all set"
+                objectName: "doneTitle"
+                text: root.wizard.doneTitle
                 font.pointSize: Theme.themedFont("largeTitle", "bold").pointSize
+            }
+            Text {
+                objectName: "doneFailure"
+                visible: text !== ""
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: root.wizard.doneFailure
+                textFormat: Text.PlainText
+                color: Theme.coral
+                font: Theme.systemFont(15)
             }
             Text {
                 objectName: "doneHint"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: root.wizard.doneHint(Theme.isDaylightLook)
+                text: parent.ready ? root.wizard.doneHint(Theme.isDaylightLook) : root.wizard.doneExplanation
                 color: Theme.dim
                 font: Theme.themedFont("title3")
+            }
+        }
+    }
+
+    // The finish with a provider that failed its test, or was never tested, is confirmed once.
+    Shortcut {
+        sequence: "Esc"
+        enabled: root.wizard.confirmingFinish
+        onActivated: root.wizard.cancelFinish()
+    }
+    Rectangle {
+        objectName: "confirmFinish"
+        anchors.fill: parent
+        visible: root.wizard.confirmingFinish
+        color: Qt.rgba(0, 0, 0, 0.35)
+        // Clicks beside the question cancel it and reach nothing under it.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onClicked: root.wizard.cancelFinish()
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 400)
+            height: confirmColumn.implicitHeight
+            radius: 14
+            color: Theme.ground2
+            border.width: 1
+            border.color: Theme.line
+            MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+            Column {
+                id: confirmColumn
+                width: parent.width
+                padding: 20
+                spacing: 12
+                Text {
+                    width: parent.width - 40
+                    wrapMode: Text.Wrap
+                    text: root.wizard.confirmTitle
+                    color: Theme.ink
+                    font: Theme.systemFont(17, "semibold")
+                    Accessible.role: Accessible.Heading
+                }
+                Text {
+                    width: parent.width - 40
+                    wrapMode: Text.Wrap
+                    text: root.wizard.confirmText
+                    color: Theme.dim
+                    font: Theme.systemFont(14)
+                }
+                Row {
+                    x: confirmColumn.width - width - 20
+                    spacing: 10
+                    SheetButton {
+                        objectName: "cancelFinish"
+                        text: "Cancel"
+                        onClicked: root.wizard.cancelFinish()
+                    }
+                    SheetButton {
+                        objectName: "startAnyway"
+                        text: "Start Anyway"
+                        prominent: true
+                        onClicked: root.wizard.confirmFinish()
+                    }
+                }
             }
         }
     }

@@ -1,15 +1,18 @@
 import QtQuick
 import QtQuick.Controls
 import Marlune.Ui
+import Marlune.Settings
 
 // Picks one buffer profile: the title, the options with their blurbs (the stored one checked), and
 // a footnote. A pick reports its id through `picked`; the owner stores it and closes the sheet.
+// Cancel reports `cancelled` and changes nothing.
 Rectangle {
     id: root
     property string title
     property var options: []
     property string footnote
     signal picked(string id)
+    signal cancelled()
     color: Theme.ground2
     implicitWidth: 440
     implicitHeight: column.implicitHeight
@@ -26,11 +29,25 @@ Rectangle {
             rightPadding: 20
             bottomPadding: 24
             spacing: 14
-            Text {
-                topPadding: 22
-                text: root.title
-                color: Theme.ink
-                font: Theme.titleFont(24, "semibold")
+            Item {
+                width: column.width - 40
+                height: Math.max(titleText.implicitHeight, cancel.implicitHeight + 16)
+                Text {
+                    id: titleText
+                    topPadding: 22
+                    text: root.title
+                    color: Theme.ink
+                    font: Theme.titleFont(24, "semibold")
+                }
+                SheetButton {
+                    id: cancel
+                    objectName: "cancelButton"
+                    anchors.right: parent.right
+                    y: 16
+                    text: "Cancel"
+                    flat: true
+                    onClicked: root.cancelled()
+                }
             }
             Rectangle {
                 width: column.width - 40
@@ -93,7 +110,12 @@ Rectangle {
                                     color: Theme.accent
                                     Accessible.name: "Selected"
                                 }
-                                TapHandler { onTapped: root.picked(option.modelData.id) }
+                                // Its own press: the pick closes the sheet, and the click must not
+                                // then land on the row under it.
+                                TapHandler {
+                                    gesturePolicy: TapHandler.ReleaseWithinBounds
+                                    onTapped: root.picked(option.modelData.id)
+                                }
                             }
                         }
                     }

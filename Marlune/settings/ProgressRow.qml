@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Marlune.Ui
 
 // A small spinner and a text: a check or sign-in under way.
@@ -8,13 +7,11 @@ Row {
     property string text
     property real textSize: 14
     spacing: 8
-    BusyIndicator {
+    Spinner {
+        objectName: "progressSpinner"
         anchors.verticalCenter: parent.verticalCenter
         running: root.visible
-        implicitWidth: 20
-        implicitHeight: 20
-        scale: 0.8
-        palette.dark: Theme.accent
+        color: Theme.accent
     }
     Text {
         anchors.verticalCenter: parent.verticalCenter

@@ -1,5 +1,6 @@
 #include "Marlune/settings/SettingsRules.h"
 
+#include "Marlune/model/APIError.h"
 #include "Marlune/model/LogoCache.h"
 
 namespace marlune::settings {
@@ -24,6 +25,47 @@ QString testStateName(TestStatus::State state) {
         return QStringLiteral("fail");
     }
     return QStringLiteral("idle");
+}
+
+QString testFixTitle(const TestStatus &status) {
+    switch (status.fix) {
+    case TestStatus::Fix::addScheme:
+        return QStringLiteral("Add http://");
+    case TestStatus::Fix::switchToM3U:
+        return QStringLiteral("Switch to M3U URL");
+    case TestStatus::Fix::none:
+        break;
+    }
+    return {};
+}
+
+QString customAddressProblem(const QString &address) {
+    using Reason = app::APIError::InvalidURL::Reason;
+    if (address.trimmed().isEmpty()) return {};
+    const auto problem = app::APIError::addressProblem(address, true);
+    if (!problem) return {};
+    switch (*problem) {
+    case Reason::noScheme:
+        return QStringLiteral("Begin the address with http://, https:// or file://.");
+    case Reason::unsupportedScheme:
+        return QStringLiteral("Only http://, https:// and file:// addresses can be added.");
+    case Reason::noHost:
+        return QStringLiteral("The address has no server name.");
+    case Reason::unknown:
+        break;
+    }
+    return QStringLiteral("That address looks invalid.");
+}
+
+std::optional<QString> schemeSuggestion(const QString &address) {
+    using Reason = app::APIError::InvalidURL::Reason;
+    const QString text = address.trimmed();
+    if (text.isEmpty() || text.contains(u"://") ||
+        app::APIError::addressProblem(text, false) != Reason::noScheme)
+        return std::nullopt;
+    const QString suggested = u"http://" + text;
+    if (app::APIError::addressProblem(suggested, false)) return std::nullopt;
+    return suggested;
 }
 
 bool formComplete(SourceType type, const QString &url, const QString &user, const QString &pass) {
@@ -147,6 +189,20 @@ AppSettings settingsForWizardFinish(AppSettings s, const WizardEntries &e) {
         s.useSecondary = false;
     }
     return s;
+}
+
+WizardEntries wizardEntriesFrom(const AppSettings &s, bool hasSecondary) {
+    WizardEntries e;
+    e.primarySourceType = s.primarySourceType;
+    e.primaryUrl = s.serverUrl;
+    e.primaryUser = s.username;
+    e.primaryPass = s.password;
+    e.includeSecondary = hasSecondary;
+    e.secondarySourceType = s.secondarySourceType;
+    e.secondaryUrl = s.secondaryServerUrl;
+    e.secondaryUser = s.secondaryUsername;
+    e.secondaryPass = s.secondaryPassword;
+    return e;
 }
 
 std::optional<AppSettings> themeChoice(const AppSettings &stored, AppTheme picked) {

@@ -23,20 +23,38 @@ using app::CustomPlaylist;
 using app::CustomStation;
 using app::SourceType;
 
-// The state of a connection check: idle, testing, or a result with its text for the user.
+// The state of a connection check: idle, testing, or a result with its text for the user. A failed
+// result may offer to mend the form: put http:// in front of the address, or test it as a playlist.
 struct TestStatus {
     enum class State { idle, testing, ok, fail };
+    enum class Fix { none, addScheme, switchToM3U };
     State state = State::idle;
     QString text;
+    Fix fix = Fix::none;
+    // The address with the scheme in front (Fix::addScheme).
+    QString fixedUrl;
 
     static TestStatus idle() { return {}; }
-    static TestStatus testing() { return {State::testing, {}}; }
-    static TestStatus ok(QString text) { return {State::ok, std::move(text)}; }
-    static TestStatus fail(QString text) { return {State::fail, std::move(text)}; }
+    static TestStatus testing() { return {State::testing, {}, Fix::none, {}}; }
+    static TestStatus ok(QString text) { return {State::ok, std::move(text), Fix::none, {}}; }
+    static TestStatus fail(QString text) { return {State::fail, std::move(text), Fix::none, {}}; }
+    static TestStatus failWithFix(QString text, Fix fix, QString fixedUrl = {}) {
+        return {State::fail, std::move(text), fix, std::move(fixedUrl)};
+    }
     bool operator==(const TestStatus &) const = default;
 };
 // "idle", "testing", "ok", "fail" (what the views switch on).
 QString testStateName(TestStatus::State state);
+// The fix's button title ("" without one).
+QString testFixTitle(const TestStatus &status);
+
+// Why an address typed into an add sheet cannot be played or loaded (it must be http, https or a
+// file); "" when it can, or when nothing is typed yet.
+QString customAddressProblem(const QString &address);
+
+// "http://" in front of an address typed without a scheme, when that makes a usable address;
+// nothing otherwise.
+std::optional<QString> schemeSuggestion(const QString &address);
 
 // A provider form is complete when an M3U form has an address, or an API form has an address, a
 // user name and a password. Nothing is trimmed: blanks count as filled.
@@ -88,6 +106,9 @@ struct WizardEntries {
     QString secondaryUrl, secondaryUser, secondaryPass;
 };
 AppSettings settingsForWizardFinish(AppSettings stored, const WizardEntries &entries);
+// The wizard's entries as stored (a replay starts from what is configured); the backup is wanted
+// when one is stored.
+WizardEntries wizardEntriesFrom(const AppSettings &stored, bool hasSecondary);
 
 // The settings to store when `picked` is chosen on the theme page, or nothing when it already is
 // the stored choice (an unknown stored text counts as light).

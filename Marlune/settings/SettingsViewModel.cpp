@@ -41,7 +41,16 @@ SettingsViewModel::SettingsViewModel(Dependencies deps, QObject *parent)
     connect(&deps_.settings, &app::SettingsStore::settingsChanged, this, &SettingsViewModel::formChanged);
     connect(&app::ThemeNotifier::shared(), &app::ThemeNotifier::changed, this,
             &SettingsViewModel::themeChanged);
+    connect(this, &SettingsViewModel::formChanged, this, &SettingsViewModel::announceMarluneSaveEnabled);
+    connect(this, &SettingsViewModel::statusChanged, this, &SettingsViewModel::announceMarluneSaveEnabled);
     loadFromStore();
+}
+
+void SettingsViewModel::announceMarluneSaveEnabled() {
+    const bool enabled = marluneSaveEnabled();
+    if (enabled == marluneSaveEnabled_) return;
+    marluneSaveEnabled_ = enabled;
+    Q_EMIT marluneSaveEnabledChanged();
 }
 
 SettingsViewModel::~SettingsViewModel() = default;
@@ -58,10 +67,7 @@ void SettingsViewModel::loadFromStore() {
 template <class T> void SettingsViewModel::assign(T &field, const T &value, ServiceCheck *check) {
     if (field == value) return;
     field = value;
-    if (check == &marlune_)
-        marlune_.reset();
-    else if (check)
-        check->invalidate();
+    if (check) check->reset();
     Q_EMIT formChanged();
 }
 
@@ -132,11 +138,13 @@ void SettingsViewModel::setShowCustomStations(bool v) {
 }
 
 bool SettingsViewModel::canAddPlaylist() const {
-    return !newPlaylistName_.trimmed().isEmpty() && !newPlaylistUrl_.trimmed().isEmpty();
+    return !newPlaylistName_.trimmed().isEmpty() && !newPlaylistUrl_.trimmed().isEmpty() &&
+           newPlaylistUrlProblem().isEmpty();
 }
 
 bool SettingsViewModel::canAddStation() const {
-    return !newStationName_.trimmed().isEmpty() && !newStationUrl_.trimmed().isEmpty();
+    return !newStationName_.trimmed().isEmpty() && !newStationUrl_.trimmed().isEmpty() &&
+           newStationUrlProblem().isEmpty() && newStationLogoProblem().isEmpty();
 }
 
 void SettingsViewModel::setSelectedTab(int tab) {
@@ -252,6 +260,21 @@ void SettingsViewModel::startTest(bool isSecondary) {
                                            c.secondaryUsername, c.secondaryPassword, TestWording::settings)
                   : testProviderConnection(deps_.http, c.primarySourceType, c.serverUrl, c.username,
                                            c.password, TestWording::settings));
+}
+
+void SettingsViewModel::applyTestFix(bool isSecondary) {
+    const TestStatus status = (isSecondary ? secondary_ : primary_).status();
+    if (status.fix == TestStatus::Fix::addScheme) {
+        if (isSecondary)
+            setSecondaryUrl(status.fixedUrl);
+        else
+            setServerUrl(status.fixedUrl);
+    } else if (status.fix == TestStatus::Fix::switchToM3U) {
+        if (isSecondary)
+            setSecondarySourceType(int(SourceType::m3u));
+        else
+            setPrimarySourceType(int(SourceType::m3u));
+    }
 }
 
 void SettingsViewModel::toggleSecondary() {

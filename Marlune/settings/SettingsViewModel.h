@@ -57,13 +57,17 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool primaryFormComplete READ primaryFormComplete NOTIFY formChanged FINAL)
     Q_PROPERTY(bool secondaryFormComplete READ secondaryFormComplete NOTIFY formChanged FINAL)
     Q_PROPERTY(bool canRemoveSecondary READ canRemoveSecondary NOTIFY formChanged FINAL)
-    Q_PROPERTY(bool marluneSaveEnabled READ marluneSaveEnabled NOTIFY formChanged FINAL)
+    // Follows the address and the check's status (Save Server is offered again once a check ends).
+    Q_PROPERTY(bool marluneSaveEnabled READ marluneSaveEnabled NOTIFY marluneSaveEnabledChanged FINAL)
     Q_PROPERTY(QString marluneSaveTitle READ marluneSaveTitleText NOTIFY statusChanged FINAL)
     // Check statuses: "idle", "testing", "ok", "fail" and the text.
     Q_PROPERTY(QString testState READ testState NOTIFY statusChanged FINAL)
     Q_PROPERTY(QString testText READ testText NOTIFY statusChanged FINAL)
     Q_PROPERTY(QString secondaryTestState READ secondaryTestState NOTIFY statusChanged FINAL)
     Q_PROPERTY(QString secondaryTestText READ secondaryTestText NOTIFY statusChanged FINAL)
+    // The button under a failed test that mends the form ("" when the result offers none).
+    Q_PROPERTY(QString testFixTitle READ testFixTitleText NOTIFY statusChanged FINAL)
+    Q_PROPERTY(QString secondaryTestFixTitle READ secondaryTestFixTitle NOTIFY statusChanged FINAL)
     Q_PROPERTY(QString marluneState READ marluneState NOTIFY statusChanged FINAL)
     Q_PROPERTY(QString marluneText READ marluneText NOTIFY statusChanged FINAL)
     // Custom sources.
@@ -78,6 +82,10 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QString newStationName MEMBER newStationName_ NOTIFY customChanged FINAL)
     Q_PROPERTY(QString newStationUrl MEMBER newStationUrl_ NOTIFY customChanged FINAL)
     Q_PROPERTY(QString newStationLogo MEMBER newStationLogo_ NOTIFY customChanged FINAL)
+    // Why the typed address cannot be added ("" when it can, or while it is empty).
+    Q_PROPERTY(QString newPlaylistUrlProblem READ newPlaylistUrlProblem NOTIFY customChanged FINAL)
+    Q_PROPERTY(QString newStationUrlProblem READ newStationUrlProblem NOTIFY customChanged FINAL)
+    Q_PROPERTY(QString newStationLogoProblem READ newStationLogoProblem NOTIFY customChanged FINAL)
     Q_PROPERTY(bool canAddPlaylist READ canAddPlaylist NOTIFY customChanged FINAL)
     Q_PROPERTY(bool canAddStation READ canAddStation NOTIFY customChanged FINAL)
     // Window.
@@ -146,6 +154,8 @@ public:
     QString testText() const { return primary_.status().text; }
     QString secondaryTestState() const { return testStateName(secondary_.status().state); }
     QString secondaryTestText() const { return secondary_.status().text; }
+    QString testFixTitleText() const { return testFixTitle(primary_.status()); }
+    QString secondaryTestFixTitle() const { return testFixTitle(secondary_.status()); }
     QString marluneState() const { return testStateName(marlune_.status().state); }
     QString marluneText() const { return marlune_.status().text; }
     const TestStatus &testStatus() const { return primary_.status(); }
@@ -158,6 +168,9 @@ public:
     bool showCustomStations() const { return showCustomStations_; }
     void setShowCustomPlaylists(bool v);
     void setShowCustomStations(bool v);
+    QString newPlaylistUrlProblem() const { return customAddressProblem(newPlaylistUrl_); }
+    QString newStationUrlProblem() const { return customAddressProblem(newStationUrl_); }
+    QString newStationLogoProblem() const { return customAddressProblem(newStationLogo_); }
     bool canAddPlaylist() const;
     bool canAddStation() const;
 
@@ -190,6 +203,8 @@ public:
     Q_INVOKABLE void saveAndClose();
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void startTest(bool secondary);
+    // What the failed test's fix button does: the address with http:// in front, or M3U.
+    Q_INVOKABLE void applyTestFix(bool secondary);
     Q_INVOKABLE void toggleSecondary();
     Q_INVOKABLE void removeSecondary();
     Q_INVOKABLE void saveMarluneServer();
@@ -210,6 +225,7 @@ public:
 Q_SIGNALS:
     void formChanged();
     void statusChanged();
+    void marluneSaveEnabledChanged();
     void customChanged();
     void selectedTabChanged();
     void storeChanged();
@@ -224,6 +240,7 @@ private:
     void saveCustomSources();
     template <class T> void assign(T &field, const T &value, ServiceCheck *check);
     void pushSelectedToStore(AppSettings settings);
+    void announceMarluneSaveEnabled();
 
     Dependencies deps_;
     WorkingCopies copies_;
@@ -238,6 +255,7 @@ private:
     QString newPlaylistName_, newPlaylistUrl_, newStationName_, newStationUrl_, newStationLogo_;
     int selectedTab_ = Sources;
     bool didFocus_ = false;
+    bool marluneSaveEnabled_ = false;
 };
 
 } // namespace marlune::settings

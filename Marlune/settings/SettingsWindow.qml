@@ -250,7 +250,7 @@ Rectangle {
         DisconnectLogView {}
     }
 
-    // Sheets: modal, centred, closed by Escape or their own buttons.
+    // Sheets: modal and centred; Escape, a click outside or their Cancel closes them without storing.
     function openSheet(component) {
         sheetLoader.sourceComponent = component
         sheet.open()
@@ -259,14 +259,22 @@ Rectangle {
         id: sheet
         objectName: "sheet"
         modal: true
+        focus: true
         anchors.centerIn: parent
         padding: 0
         width: Math.min(root.width - 40, 480)
         height: Math.min(root.height - 60, sheetLoader.implicitHeight)
-        closePolicy: Popup.CloseOnEscape
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: sheetLoader.sourceComponent = null
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.isLight ? 0.25 : 0.45) }
         background: Rectangle { radius: 14; color: Theme.ground2; border.width: 1; border.color: Theme.line }
-        contentItem: Loader { id: sheetLoader }
+        contentItem: Loader { id: sheetLoader; focus: true }
+        // Escape closes the sheet wherever the keyboard focus is, a field of the sheet or none.
+        Shortcut {
+            sequence: "Escape"
+            enabled: sheet.opened
+            onActivated: sheet.close()
+        }
     }
     Component {
         id: addPlaylistSheet
@@ -283,6 +291,7 @@ Rectangle {
             options: root.layout.profileOptions("sonos")
             footnote: "Applies the next time a speaker starts."
             onPicked: id => { root.layout.sonosBuffer = id; sheet.close() }
+            onCancelled: sheet.close()
         }
     }
     Component {
@@ -292,6 +301,7 @@ Rectangle {
             options: root.layout.profileOptions("buffer")
             footnote: "Phone playback. Sonos has its own setting. Playing a little behind live is what makes room for the reserve, so a song's name can change before the song does. Applies from the next channel you play."
             onPicked: id => { root.layout.bufferProfile = id; sheet.close() }
+            onCancelled: sheet.close()
         }
     }
 }

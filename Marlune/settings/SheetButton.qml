@@ -35,9 +35,12 @@ Item {
         color: root.prominent ? Theme.onAccent : root.flat || root.small ? Theme.accent : Theme.ink
         font: Theme.systemFont(root.small ? 12 : 14, root.prominent ? "semibold" : "regular")
     }
+    // The press is the button's own: a click that closes a sheet ends there instead of going on to
+    // what lies under the sheet once it is gone.
     TapHandler {
         id: tap
         enabled: root.enabled
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.clicked()
     }
 }

@@ -31,6 +31,27 @@ Column {
         rotation: open ? 90 : 0
         Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
     }
+    // A custom entry's field with its title above it, so a filled field still says what it holds.
+    component LabeledField: Column {
+        id: labeled
+        property string title
+        property string text
+        signal edited(string text)
+        spacing: 4
+        Text {
+            objectName: "fieldLabel"
+            text: labeled.title
+            color: Theme.dim
+            font: Theme.paperSans(12, "medium")
+        }
+        SettingsField {
+            width: labeled.width
+            title: labeled.title
+            placeholderText: ""
+            text: labeled.text
+            onEdited: t => labeled.edited(t)
+        }
+    }
     component RemoveButton: Text {
         signal clicked()
         width: parent ? parent.width - 28 : 0
@@ -92,6 +113,8 @@ Column {
                 width: parent.width - 28
                 testState: root.settings.testState
                 text: root.settings.testText
+                fixTitle: root.settings.testFixTitle
+                onFix: root.settings.applyTestFix(false)
             }
         }
     }
@@ -163,6 +186,8 @@ Column {
                     width: parent.width - 28
                     testState: root.settings.secondaryTestState
                     text: root.settings.secondaryTestText
+                    fixTitle: root.settings.secondaryTestFixTitle
+                    onFix: root.settings.applyTestFix(true)
                 }
                 RemoveButton {
                     objectName: "removeSecondary"
@@ -427,19 +452,19 @@ Column {
                         required property string logo
                         width: parent.width - 28
                         spacing: 8
-                        SettingsField {
+                        LabeledField {
                             width: parent.width
                             title: "Name"
                             text: entryRow.name
                             onEdited: t => customCard.entries.setField(entryRow.entryId, "name", t)
                         }
-                        SettingsField {
+                        LabeledField {
                             width: parent.width
                             title: customCard.playlists ? "M3U URL" : "Stream URL"
                             text: entryRow.url
                             onEdited: t => customCard.entries.setField(entryRow.entryId, "url", t)
                         }
-                        SettingsField {
+                        LabeledField {
                             visible: !customCard.playlists
                             width: parent.width
                             title: "Logo URL (optional)"

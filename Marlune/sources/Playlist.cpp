@@ -232,8 +232,9 @@ QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString u
         }
         co_return std::move(*text);
     }
-    if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty())
-        co_return SourceFailure(APIError::invalidURL());
+    if (const auto problem = APIError::addressProblem(url, true))
+        co_return SourceFailure(APIError::invalidURL(*problem));
+    if (!parsed.isValid() || parsed.host().isEmpty()) co_return SourceFailure(APIError::invalidURL());
 
     HttpRequest request{parsed};
     request.timeout = playlist::kTimeout;
@@ -242,9 +243,9 @@ QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString u
     request.acceptAnyStatus = true;
     request.setHeader("User-Agent", playlist::kUserAgent);
     const HttpResult reply = co_await http.send(request);
-    if (!reply) co_return SourceFailure(reply.error());
+    if (!reply) co_return SourceFailure(reply.error(), playlist::kTimeout);
     if (reply->status >= 400)
-        co_return SourceFailure(APIError::httpError(reply->status, utf8Snippet(reply->body)));
+        co_return SourceFailure(APIError::playlistHttpError(reply->status, utf8Snippet(reply->body)));
 
     const QByteArray body = reply->body;
     if (body.size() < kOffThreadBytes) co_return decodePlaylistText(body);

@@ -47,14 +47,16 @@ QString providerSnippet(const QByteArray &body) {
 QCoro::Task<SourceResult<QByteArray>> playerApiBody(HttpClient &http, QString action, QString extra,
                                                     AppSettings settings) {
     const QUrl url = playerApiURL(action, extra, settings);
-    if (url.isEmpty()) co_return APIError::invalidURL();
+    if (url.isEmpty())
+        co_return APIError::invalidURL(APIError::addressProblem(settings.serverUrl, false)
+                                           .value_or(APIError::InvalidURL::Reason::unknown));
 
     HttpRequest request{url};
     request.timeout = provider::kTimeout;
     request.acceptAnyStatus = true;
     request.setHeader("User-Agent", provider::kUserAgent);
     const HttpResult reply = co_await http.send(request);
-    if (!reply) co_return reply.error();
+    if (!reply) co_return SourceFailure(reply.error(), provider::kTimeout);
     if (reply->status != 200) co_return APIError::httpError(reply->status, providerSnippet(reply->body));
     co_return reply->body;
 }

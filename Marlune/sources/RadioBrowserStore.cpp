@@ -1,6 +1,5 @@
 #include "Marlune/sources/RadioBrowserStore.h"
 
-#include "Marlune/model/APIError.h"
 #include "Marlune/model/ErrorLog.h"
 #include "Marlune/platform/Clock.h"
 #include "Marlune/sources/SourcesLog.h"
@@ -14,6 +13,12 @@ using namespace Qt::StringLiterals;
 namespace marlune::app {
 
 namespace {
+
+// The directory is not the user's provider, so its failures say what they are about.
+const QString kDirectoryUnreachable =
+    u"Can't reach the station directory.\nCheck your connection and try again."_s;
+const QString kDirectoryError =
+    u"The station directory could not be read right now.\nPlease try again in a moment."_s;
 
 const QHash<QString, QString> &countryTable() {
     static const QHash<QString, QString> table{
@@ -193,7 +198,8 @@ QCoro::Task<> RadioBrowserStore::fetchStations(QString path, PostFilter postFilt
     QString userText;
     if (!reply) {
         failure = reply.error().message();
-        userText = APIError::userMessage(reply.error());
+        userText =
+            reply.error().kind == HttpError::Kind::HttpStatus ? kDirectoryError : kDirectoryUnreachable;
     } else {
         try {
             const Json doc = Json::parse(reply->body.constBegin(), reply->body.constEnd());
@@ -210,7 +216,7 @@ QCoro::Task<> RadioBrowserStore::fetchStations(QString path, PostFilter postFilt
             Q_EMIT stationsChanged();
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
-            userText = APIError::userMessage(e);
+            userText = kDirectoryError;
         }
     }
     if (!failure.isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <utility>
 #include <variant>
 
@@ -16,7 +17,9 @@ namespace marlune::app {
 class SourceFailure {
 public:
     SourceFailure(APIError error) : error_(std::move(error)) {}
-    SourceFailure(HttpError error) : error_(std::move(error)) {}
+    // `timeout`: how long the request waited for an answer, which a timed-out failure says.
+    SourceFailure(HttpError error, std::chrono::milliseconds timeout = {})
+        : error_(std::move(error)), timeout_(timeout) {}
 
     const APIError *apiError() const { return std::get_if<APIError>(&error_); }
     const HttpError *transportError() const { return std::get_if<HttpError>(&error_); }
@@ -29,10 +32,16 @@ public:
         if (const APIError *e = apiError()) return e->errorDescription();
         return std::get<HttpError>(error_).message();
     }
+    bool timedOut() const {
+        const HttpError *e = transportError();
+        return e && e->kind == HttpError::Kind::Transport && e->timedOut;
+    }
+    std::chrono::milliseconds timeout() const { return timeout_; }
     // The two-line text for the user.
-    QString userMessage() const {
-        if (const APIError *e = apiError()) return e->userMessage();
-        return APIError::userMessage(std::get<HttpError>(error_));
+    QString userMessage(APIError::Place place = APIError::Place::window) const {
+        if (const APIError *e = apiError()) return e->userMessage(place);
+        if (timedOut() && timeout_.count() > 0) return APIError::noAnswerMessage(timeout_);
+        return APIError::userMessage(std::get<HttpError>(error_), place);
     }
     // A transport failure wrapped as APIError::networkError; an APIError unchanged.
     APIError asAPIError() const {
@@ -42,6 +51,7 @@ public:
 
 private:
     std::variant<APIError, HttpError> error_;
+    std::chrono::milliseconds timeout_{};
 };
 
 template <class T> class SourceResult {

@@ -172,11 +172,23 @@ Item {
         }
     }
 
-    // The custom tab: the store's channels (searched), their first load, or the way to add some. The
-    // store's own channels decide: a search that matches none keeps the list with its no-matches line.
+    // The custom tab: a line per playlist that failed, then the store's channels (searched), their
+    // first load, or the way to add some. The store's own channels decide: a search that matches none
+    // keeps the list with its no-matches line.
+    readonly property var customFailures: customStore && customStore.failures ? customStore.failures : []
+    CustomFailureLines {
+        id: customFailureLines
+        objectName: "customFailures"
+        visible: root.activeTab === Tab.Custom && root.customFailures.length > 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        failures: root.customFailures
+    }
     Loader {
         id: customLoader
         anchors.fill: parent
+        anchors.topMargin: customFailureLines.visible ? customFailureLines.height : 0
         active: root.activeTab === Tab.Custom
         readonly property Item list: item && item.objectName === "customList" ? item : null
         sourceComponent: {
@@ -204,9 +216,11 @@ Item {
         id: customEmpty
         EmptyState {
             objectName: "customEmpty"
+            readonly property bool failed: root.customFailures.length > 0
             symbol: "square.grid.2x2"
-            label: "No custom playlists or stations yet"
-            description: "Add an M3U playlist or a one-off station in Settings > Sources."
+            label: failed ? "No channels from your playlists" : "No custom playlists or stations yet"
+            description: failed ? "Check their addresses in Settings > Sources."
+                                : "Add an M3U playlist or a one-off station in Settings > Sources."
             buttonTitle: "Open Settings"
             onAction: root.openSettings()
         }

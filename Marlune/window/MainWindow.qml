@@ -192,7 +192,7 @@ FocusScope {
         id: column
         clip: true // a row scrolled half out of the list is cut at the list's top, not drawn over the search
         property alias searchBar: search
-        readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.tabShortTitle(root.activeTab) : "",
+        readonly property var prompt: WindowRules.splitSearchPrompt(root.activeTab, root.tabs ? root.tabs.shortTitles[root.activeTab] ?? "" : "",
                                                                     root.radioSearchPrompt)
         FloatingSearchBar {
             id: search
@@ -301,7 +301,7 @@ FocusScope {
                     id: contentHeader
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    title: root.tabs ? root.tabs.tabShortTitle(root.activeTab) : ""
+                    title: root.tabs ? root.tabs.shortTitles[root.activeTab] ?? "" : ""
                 }
                 ListColumn {
                     id: listColumn

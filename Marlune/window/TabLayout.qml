@@ -43,7 +43,7 @@ Item {
         anchors.right: parent.right
         visible: !Theme.isPaper
         height: visible ? implicitHeight : 0
-        title: page.window.tabs ? page.window.tabs.tabShortTitle(page.activeTab) : ""
+        title: page.window.tabs ? page.window.tabs.shortTitles[page.activeTab] ?? "" : ""
         ToolbarButton {
             objectName: "tabSecondaryServerButton"
             visible: page.window.controls ? page.window.controls.secondaryServerVisible : false
@@ -78,7 +78,7 @@ Item {
         sourceComponent: PaperHeader {
             objectName: "paperHeader"
             readonly property var texts: WindowRules.pageHeader(page.activeTab, page.window.tabs
-                                                                ? page.window.tabs.tabShortTitle(page.activeTab) : "")
+                                                                ? page.window.tabs.shortTitles[page.activeTab] ?? "" : "")
             eyebrow: texts.eyebrow
             title: texts.title
             ToolbarButton {

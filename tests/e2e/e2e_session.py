@@ -65,14 +65,15 @@ def seal(what, command=None, mount=False):
     own with only loopback up, on a session bus started inside it (a bus's abstract socket belongs to
     the namespace it was made in), with OFFLINE_ENDPOINTS in its environment; ends this process with
     the command's status. In the sealed run it returns at once. Where the machine refuses namespaces
-    it says so and ends with SKIP. `mount` adds a mount namespace of its own (private /run)."""
+    it says so and ends with SKIP. Its mount namespace gives it an X socket folder of its own: an X
+    server in a network namespace takes display :0 and no lock, and the socket file of its display
+    lies in the shared /tmp, where another sealed test's server would replace or remove it. `mount`
+    is kept for the callers that also mount a private /run."""
     if os.environ.get(SEALED) == "1" and command is None:
         if not sealed():
             raise AssertionError("the sealed run still sees a network other than loopback")
         return
-    unshare = ["unshare", "--net"]
-    if mount:
-        unshare += ["--mount", "--propagation", "private"]
+    unshare = ["unshare", "--net", "--mount", "--propagation", "private"]
     if os.geteuid() != 0:
         unshare.append("--map-root-user")  # root over the new namespaces only
     problem = _namespace_problem(unshare)
@@ -269,8 +270,10 @@ def print_app_log(path):
 
 if __name__ == "__main__":
     args = sys.argv[1:]
-    if args[:2] == ["--loopback", "--"]:  # inside the new namespace, before the session bus
+    if args[:2] == ["--loopback", "--"]:  # inside the new namespaces, before the session bus
         _bring_up_loopback()
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
         os.execvp(args[2], args[2:])
     if len(args) < 3 or args[1] != "--":
         sys.exit('usage: e2e_session.py "WHAT IS TESTED" -- COMMAND [ARGS...]')

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""A first run of the real program, set up the way a new user does it: its own network
-namespace with only loopback (see e2e_session.seal), Xvfb, the test's own session bus, an empty temporary home and the provider fixture with a real
-audio stream. The setup wizard shows by itself; xdotool types the fixture provider's address and
-login, runs the connection test and finishes the wizard; the channel list fills and a clicked channel
-plays (libVLC writes audio bytes to MARLUNE_TEST_AUDIO_FILE). Then a window icon picked in
-Settings > App changes the window's _NET_WM_ICON (read with xprop), and after a restart with the same
-home the window still shows the picked icon, not the default one. Every process started is ended.
+"""A first run of the real program, set up the way a new user does it: its own network namespace
+with only loopback (see e2e_session.seal), Xvfb, the test's own session bus, an empty temporary home
+and the provider fixture with a real audio stream. The setup wizard shows by itself; xdotool types the
+fixture provider's address without its http:// and the login, and runs the connection test, which
+fails; the wizard's last page then says the provider is not working (a coral symbol, not the cyan
+tick), "Start Listening" asks first (Escape keeps the wizard open), and "Edit Details" leads back to
+the credentials, where the failure's "Add http://" mends the address, which passes the test, and
+the last page is all set. Finishing fills the channel list and a clicked channel plays (libVLC
+writes audio bytes to MARLUNE_TEST_AUDIO_FILE). Then a window icon picked in Settings > App changes
+the window's _NET_WM_ICON (read with xprop), and after a restart with the same home the window still
+shows the picked icon, not the default one. Every process started is ended. Where namespaces are
+refused the test is skipped (exit status 77) with the reason.
 
-    python3 setup_wizard_e2e.py --marlune build/.../marlune \\
-        --source . --shots build/screenshots
+    python3 setup_wizard_e2e.py --marlune build/.../marlune --source . --shots build/screenshots
 """
 import argparse
 import json
@@ -33,6 +37,12 @@ WIZARD_PAGE = (300, 60, 500, 480)  # x, y, w, h of the page above the footer
 WIZARD_URL_FIELD = (550, 163)
 WIZARD_TEST_BUTTON = (550, 318)
 WIZARD_TEST_RESULT = (295, 340, 300, 20)  # the line under the test button ("Found 1 ...")
+WIZARD_BACK = (320, 643)           # "Back" / "Edit Details", leftmost in the footer of a first run
+WIZARD_FIX = (358, 393)            # "Add http://" under the two-line failure of an address without scheme
+WIZARD_URL_TEXT = (300, 140, 300, 26)  # the text in the address field
+WIZARD_DONE_SYMBOL = (514, 52, 72, 72)  # x, y, w, h of the last page's big symbol
+CORAL = (0xE5, 0x48, 0x4D)         # the light look's coral and cyan
+CYAN = (0x6D, 0x31, 0xE8)
 # The settings window: 620 wide, 660 high, from (240, 20).
 SETTINGS_BUTTON = (1072, 25)         # the toolbar's gear
 SETTINGS_TEST = (285, 440)           # "Test Primary Connection", accent filled once a provider is stored
@@ -62,6 +72,10 @@ def region(pixel, area, step=4):
 def accent(pixel, at):
     r, g, b = pixel(*at)
     return b > 180 and b > r + 60
+
+
+def shows(pixel, area, colour, tolerance=40):
+    return any(all(abs(c - w) <= tolerance for c, w in zip(p, colour)) for p in region(pixel, area, 2))
 
 
 def main():
@@ -108,25 +122,56 @@ def main():
         advance("source-type")   # Welcome -> How are you connecting? (Xtream Codes is chosen)
         advance("details")       # -> Enter your details
 
-        # The address, then Tab to the username and the password.
+        # The address as people often copy it, without http://, then Tab to the username and the
+        # password. The test fails without asking the provider anything.
         click(env, WIZARD_URL_FIELD)
-        e2e.run(["xdotool", "type", "--delay", "30", base], env)
+        e2e.run(["xdotool", "type", "--delay", "30", base[len("http://"):]], env)
         e2e.run(["xdotool", "key", "Tab"], env)
         e2e.run(["xdotool", "type", "--delay", "30", "user"], env)
         e2e.run(["xdotool", "key", "Tab"], env)
         e2e.run(["xdotool", "type", "--delay", "30", "pass"], env)
         untested = region(grab("typed"), WIZARD_TEST_RESULT)
         click(env, WIZARD_TEST_BUTTON)
-        e2e.wait_for("the connection test's request",
-                     lambda: any("player_api.php" in t and "username=user" in t for t in provider_targets()),
-                     timeout=60)
-        e2e.wait_for("the connection test's result line",
-                     lambda: region(grab("tested"), WIZARD_TEST_RESULT) != untested, timeout=60)
+        e2e.wait_for("the failed test's result line",
+                     lambda: region(grab("failed"), WIZARD_TEST_RESULT) != untested, timeout=60)
+        assert not any("player_api.php" in t for t in provider_targets()), "an address without scheme was asked"
 
         advance("backup")        # -> Add a backup service? (no)
         advance("names")         # -> Name your channels
         advance("custom")        # -> Custom playlists and stations
+        advance("done-failed")   # -> the provider is not working yet
+        e2e.wait_for("the failed last page's coral symbol",
+                     lambda: shows(grab("done-failed"), WIZARD_DONE_SYMBOL, CORAL), timeout=30)
+        assert not shows(grab("done-failed"), WIZARD_DONE_SYMBOL, CYAN), "the failed setup shows the all-set tick"
+
+        # "Start Listening" asks first; Escape keeps the wizard.
+        before = region(grab("confirm-before"), WIZARD_PAGE)
+        click(env, WIZARD_PRIMARY)
+        e2e.wait_for("the confirmation", lambda: region(grab("confirm"), WIZARD_PAGE) != before, timeout=30)
+        e2e.run(["xdotool", "key", "Escape"], env)
+        e2e.wait_for("the confirmation to close", lambda: region(grab("confirm-closed"), WIZARD_PAGE) == before,
+                     timeout=30)
+
+        # "Edit Details" goes back to the credentials; the failure's "Add http://" mends the address,
+        # which then passes.
+        advance("details-again", WIZARD_BACK)
+        typed = region(grab("details-again"), WIZARD_URL_TEXT)
+        click(env, WIZARD_FIX)
+        e2e.wait_for("http:// in front of the address",
+                     lambda: region(grab("mended"), WIZARD_URL_TEXT) != typed, timeout=30)
+        retyped = region(grab("mended"), WIZARD_TEST_RESULT)
+        click(env, WIZARD_TEST_BUTTON)
+        e2e.wait_for("the connection test's request",
+                     lambda: any("player_api.php" in t and "username=user" in t for t in provider_targets()),
+                     timeout=60)
+        e2e.wait_for("the connection test's result line",
+                     lambda: region(grab("tested"), WIZARD_TEST_RESULT) != retyped, timeout=60)
+
+        advance("backup-again")  # -> Add a backup service? (no)
+        advance("names-again")
+        advance("custom-again")
         advance("done")          # -> You're all set
+        e2e.wait_for("the all-set tick", lambda: shows(grab("done"), WIZARD_DONE_SYMBOL, CYAN), timeout=30)
         click(env, WIZARD_PRIMARY)  # Start Listening: saves and closes
 
         # The channel list fills (the first row is no longer the ground colour) and a row plays.

@@ -64,11 +64,12 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         height: 44
                         spacing: 8
-                        BusyIndicator {
+                        Spinner {
+                            objectName: "searchingSpinner"
                             anchors.verticalCenter: parent.verticalCenter
-                            running: parent.visible
-                            implicitWidth: 22
-                            implicitHeight: 22
+                            width: 22
+                            height: 22
+                            color: Theme.dim
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
@@ -178,12 +179,10 @@ Item {
                         Row {
                             anchors.centerIn: parent
                             spacing: 10
-                            BusyIndicator {
+                            Spinner {
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: picker.showsProgress
-                                running: visible
-                                implicitWidth: 16
-                                implicitHeight: 16
+                                color: playButton.enabled ? Theme.accent : Theme.faint
                             }
                             Text {
                                 objectName: "playTitle"

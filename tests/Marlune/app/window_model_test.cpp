@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
+#include <QMetaProperty>
 #include <QSignalSpy>
 
 #include <map>
@@ -66,6 +67,13 @@ TEST(TabModel, VisibleTabsFollowThePreferencesAndTheStores) {
     preferences.setSatelliteNameRaw(u"  Orbit "_s);
     EXPECT_EQ(changed.count(), 4) << "a title is part of the tab items";
     EXPECT_EQ(tabs.tabShortTitle(0), u"Orbit");
+    // What the column header and the search field bind to follows the rename at once.
+    const QMetaProperty titles =
+        tabs.metaObject()->property(tabs.metaObject()->indexOfProperty("shortTitles"));
+    EXPECT_EQ(titles.notifySignal(), QMetaMethod::fromSignal(&TabModel::visibleTabsChanged));
+    EXPECT_EQ(titles.read(&tabs).toStringList().value(0), u"Orbit");
+    EXPECT_EQ(titles.read(&tabs).toStringList().value(1), u"Music");
+    EXPECT_EQ(titles.read(&tabs).toStringList().size(), 8);
     EXPECT_EQ(tabs.tabItems().first().toMap().value(u"label"_s).toString(), u"Music");
     EXPECT_EQ(tabs.tabIcons().first().toMap().value(u"systemImage"_s).toString(), u"music.note");
 
@@ -164,6 +172,12 @@ TEST_F(WindowControlsTest, SecondaryServerButtonOnlyWithASecondaryProvider) {
     EXPECT_EQ(controls->secondaryServerSymbol(), u"1.circle");
     controls->openSettings();
     EXPECT_TRUE(state.showSettings());
+    EXPECT_FALSE(state.settingsAtMarlune());
+    state.setShowSettings(false);
+    // The library's "Open Settings" asks for the personal server's card.
+    controls->openServerSettings();
+    EXPECT_TRUE(state.showSettings());
+    EXPECT_TRUE(state.settingsAtMarlune());
 }
 
 TEST(ListTint, TheKeyIsTheChannelAndItsArtworkOrTheLogo) {

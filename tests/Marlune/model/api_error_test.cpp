@@ -68,6 +68,83 @@ TEST(APIError, UserTextOfOtherFailures) {
               s("That server URL looks invalid.\nCheck it in Settings."));
 }
 
+TEST(APIError, InsideTheSettingsTextsSayWhatIsWrongWithoutSendingTheUserThere) {
+    using Reason = APIError::InvalidURL::Reason;
+    using Place = APIError::Place;
+    const struct {
+        APIError error;
+        const char *window, *settings;
+    } cases[] = {
+        {APIError::invalidURL(Reason::noScheme),
+         "That server URL does not begin with http:// or https://.\nCheck it in Settings.",
+         "That address does not begin with http:// or https://."},
+        {APIError::invalidURL(Reason::unsupportedScheme),
+         "That server URL must begin with http:// or https://.\nCheck it in Settings.",
+         "That address must begin with http:// or https://."},
+        {APIError::invalidURL(Reason::noHost), "That server URL has no server name.\nCheck it in Settings.",
+         "That address has no server name."},
+        {APIError::invalidURL(), "That server URL looks invalid.\nCheck it in Settings.",
+         "That address looks invalid."},
+        {APIError::httpError(401, {}),
+         "Your provider rejected the login.\nCheck your credentials in Settings.",
+         "Your provider rejected the login.\nCheck the username and password."},
+        // Only a playlist's own 404 says it is missing; the provider API's keeps its text.
+        {APIError::playlistHttpError(404, s("<h1>gone</h1>")),
+         "No playlist was found at that address (HTTP 404).\nCheck the playlist URL in Settings.",
+         "No playlist was found at that address (HTTP 404).\nCheck the playlist URL."},
+        {APIError::playlistHttpError(410, {}),
+         "No playlist was found at that address (HTTP 410).\nCheck the playlist URL in Settings.",
+         "No playlist was found at that address (HTTP 410).\nCheck the playlist URL."},
+        {APIError::httpError(404, {}),
+         "Your provider returned an error (HTTP 404).\nPlease try again in a moment.",
+         "Your provider returned an error (HTTP 404).\nPlease try again in a moment."},
+        {APIError::playlistHttpError(500, {}),
+         "Your provider returned an error (HTTP 500).\nPlease try again in a moment.",
+         "Your provider returned an error (HTTP 500).\nPlease try again in a moment."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error.errorDescription().toStdString());
+        EXPECT_EQ(c.error.userMessage(), s(c.window));
+        EXPECT_EQ(c.error.userMessage(Place::window), s(c.window));
+        EXPECT_EQ(c.error.userMessage(Place::settings), s(c.settings));
+    }
+    EXPECT_EQ(APIError::playlistHttpError(404, s("x")).errorDescription(),
+              s("Server returned HTTP 404. Response: x"));
+    EXPECT_EQ(APIError::noAnswerMessage(std::chrono::seconds(30)),
+              s("The server did not answer within 30 seconds.\nCheck your connection and try again."));
+}
+
+TEST(APIError, AddressProblemsOfTypedAddresses) {
+    using Reason = APIError::InvalidURL::Reason;
+    const std::optional<Reason> none;
+    const struct {
+        const char *address;
+        bool allowFile;
+        std::optional<Reason> problem;
+    } cases[] = {
+        {"http://127.0.0.1:8080/list.m3u", false, none},
+        {" HTTPS://tv.example.com ", false, none},
+        {"http://example.com/a list.m3u", false, none}, // read tolerantly, as every outside address
+        {"http://exa mple.com/list.m3u", false, Reason::unknown},
+        {"127.0.0.1:8080/list.m3u", true, Reason::noScheme},
+        {"localhost:8080/list.m3u", true, Reason::noScheme}, // "localhost:" reads like a scheme
+        {"tv.example.com", false, Reason::noScheme},
+        {"://tv.example.com", false, Reason::noScheme},
+        {"", false, Reason::noScheme},
+        {"ftp://files.example.com/list.m3u", true, Reason::unsupportedScheme},
+        {"rtsp://cam.example.com/live", false, Reason::unsupportedScheme},
+        {"file:///home/me/list.m3u", false, Reason::unsupportedScheme},
+        {"file:///home/me/list.m3u", true, none},
+        {"http://", false, Reason::noHost},
+        {"http:///list.m3u", false, Reason::noHost},
+        {"https://:8080/x", false, Reason::noHost},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(APIError::addressProblem(s(c.address), c.allowFile), c.problem);
+    }
+}
+
 TEST(RedactURL, FallsBackToAPlaceholderWhenTheCoreFails) {
     marlune::test::FakeCore core([](const std::string &, const std::string &) {
         return marlune::test::FakeAnswer{false, -32063, "broken"};

@@ -146,6 +146,23 @@ TEST_F(PlayerManagerTest, AnAddressThatCannotBeParsedIsNotPublishedAsPlaying) {
     }
 }
 
+// A station whose address is no address is checked before the player stops: what plays goes on.
+TEST_F(PlayerManagerTest, AnUnplayableAddressLeavesThePlayingChannelPlaying) {
+    const auto playing = channel(u"1"_s);
+    engine->play(playing);
+    report(State::Playing);
+    for (const QString &url : {u"radio.example/stream"_s, u"::"_s}) {
+        SCOPED_TRACE(url.toStdString());
+        engine->play(channel(u"cst-bad"_s, url));
+        EXPECT_EQ(players.created.size(), 1u);
+        EXPECT_EQ(players.alive(), 1);
+        EXPECT_EQ(engine->currentChannel(), playing);
+        EXPECT_TRUE(engine->isPlaying());
+        EXPECT_EQ(marker(), stationDisplayName(playing));
+        EXPECT_TRUE(engine->error());
+    }
+}
+
 TEST_F(PlayerManagerTest, LibrarySongGoesToTheQueueNotToTheStreamPlayer) {
     engine->play(song(7));
     ASSERT_NE(engine->queuePlayer(), nullptr);

@@ -264,8 +264,7 @@ TEST_F(PlexStoreTest, SignInFailuresSayWhatWentWrong) {
         QString message;
     } cases[] = {
         {refused.base(), u"Could not start auth: "_s + kUnreachable},
-        {QString(), u"Could not start auth: Plex sign-in is not set up on this computer.\n"
-                    "Set plexAccountBaseURL in marlune.conf."_s},
+        {QString(), u"Plex sign-in is not available in this build."_s},
         {account.localhostBase(), u"Server not found: "_s + kUnreachable},
     };
     for (const auto &c : cases) {

@@ -21,10 +21,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace marlune;
 using namespace marlune::settings;
@@ -141,8 +144,80 @@ TEST_F(SettingsModels, AProviderCheckThatANewerCheckOrAnEditSupersedesPublishesN
     answerCategories(kNoSatellite);
     EXPECT_EQ(vm->testState(), u"fail"_s);
     EXPECT_EQ(vm->testText(), u"No satellite radio categories found"_s);
-    vm->setUsername(u"again"_s); // an edit after the result keeps it
-    EXPECT_EQ(vm->testState(), u"fail"_s);
+}
+
+// A result belongs to the values that were tested: any edit of that service's form clears it, and
+// the other service's result stays.
+TEST_F(SettingsModels, EditingAServiceReturnsItsResultToIdle) {
+    settings.save(AppSettings(u"http://p"_s, u"u"_s, u"pw"_s));
+    const struct {
+        const char *what;
+        bool secondary;
+        std::function<void(SettingsViewModel &)> edit;
+    } edits[] = {
+        {"address", false, [](SettingsViewModel &vm) { vm.setServerUrl(u"http://dead.invalid"_s); }},
+        {"user", false, [](SettingsViewModel &vm) { vm.setUsername(u"other"_s); }},
+        {"password", false, [](SettingsViewModel &vm) { vm.setPassword(u"other"_s); }},
+        {"type", false, [](SettingsViewModel &vm) { vm.setPrimarySourceType(1); }},
+        {"secondary address", true, [](SettingsViewModel &vm) { vm.setSecondaryUrl(u"http://b2"_s); }},
+        {"secondary user", true, [](SettingsViewModel &vm) { vm.setSecondaryUsername(u"b2"_s); }},
+        {"secondary password", true, [](SettingsViewModel &vm) { vm.setSecondaryPassword(u"b2"_s); }},
+        {"secondary type", true, [](SettingsViewModel &vm) { vm.setSecondarySourceType(1); }},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.what);
+        auto vm = window();
+        vm->setSecondaryUrl(u"http://b"_s);
+        vm->setSecondaryUsername(u"b"_s);
+        vm->setSecondaryPassword(u"b"_s);
+        vm->startTest(false);
+        vm->startTest(true);
+        ASSERT_EQ(http.pendingCount(), 2);
+        answerCategories(kOneSatellite);
+        answerCategories(kOneSatellite);
+        ASSERT_EQ(vm->testState(), u"ok"_s);
+        ASSERT_EQ(vm->secondaryTestState(), u"ok"_s);
+        QSignalSpy status(vm.get(), &SettingsViewModel::statusChanged);
+        e.edit(*vm);
+        EXPECT_EQ(status.count(), 1);
+        EXPECT_EQ(e.secondary ? vm->secondaryTestState() : vm->testState(), u"idle"_s);
+        EXPECT_EQ(e.secondary ? vm->testState() : vm->secondaryTestState(), u"ok"_s);
+    }
+}
+
+// An address typed without a scheme is offered "http://" in front, and a playlist address tested
+// as the provider API the switch to M3U; accepting mends the form and clears the result.
+TEST_F(SettingsModels, AFailedTestOffersTheFixTheUserCanAccept) {
+    settings.save(AppSettings(u"http://p"_s, u"u"_s, u"pw"_s));
+    auto vm = window();
+    vm->setPrimarySourceType(1);
+    vm->setServerUrl(u"127.0.0.1:8080/list.m3u"_s);
+    vm->startTest(false);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->testState() != u"testing"_s; }));
+    EXPECT_EQ(http.pendingCount(), 0); // nothing is asked of an address that cannot be requested
+    EXPECT_EQ(vm->testText(), u"That address does not begin with http:// or https://.\n"
+                              "Did you mean http://127.0.0.1:8080/list.m3u?"_s);
+    EXPECT_EQ(vm->testFixTitleText(), u"Add http://"_s);
+    vm->applyTestFix(false);
+    EXPECT_EQ(vm->serverUrl(), u"http://127.0.0.1:8080/list.m3u"_s);
+    EXPECT_EQ(vm->testState(), u"idle"_s);
+    EXPECT_EQ(vm->testFixTitleText(), u""_s);
+
+    vm->setSecondarySourceType(0);
+    vm->setSecondaryUrl(u"http://b.example/get.php/list.m3u8"_s);
+    vm->setSecondaryUsername(u"b"_s);
+    vm->setSecondaryPassword(u"b"_s);
+    vm->startTest(true);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->secondaryTestState() != u"testing"_s; }));
+    EXPECT_EQ(http.pendingCount(), 0);
+    EXPECT_EQ(vm->secondaryTestState(), u"fail"_s);
+    EXPECT_TRUE(vm->secondaryTestText().startsWith(u"That is the address of an M3U playlist"_s));
+    EXPECT_EQ(vm->secondaryTestFixTitle(), u"Switch to M3U URL"_s);
+    vm->applyTestFix(true);
+    EXPECT_EQ(vm->secondarySourceType(), 1);
+    EXPECT_EQ(vm->secondaryTestState(), u"idle"_s);
+    vm->applyTestFix(true); // nothing left to mend
+    EXPECT_EQ(vm->secondaryUrl(), u"http://b.example/get.php/list.m3u8"_s);
 }
 
 TEST_F(SettingsModels, ServerButtonStoresBeforeCheckingAndTypingResetsItsStatus) {
@@ -159,12 +234,19 @@ TEST_F(SettingsModels, ServerButtonStoresBeforeCheckingAndTypingResetsItsStatus)
     EXPECT_FALSE(vm->marluneSaveEnabled());
     ASSERT_EQ(http.pendingCount(), 1);
     EXPECT_EQ(http.pending(0).url.path(), u"/rest/ping.view"_s);
+    // The button is offered again once the check ends: announced, not only readable.
+    const QMetaProperty enabledProperty =
+        vm->metaObject()->property(vm->metaObject()->indexOfProperty("marluneSaveEnabled"));
+    ASSERT_TRUE(enabledProperty.hasNotifySignal());
+    QSignalSpy announced(vm.get(), enabledProperty.notifySignal());
     http.respond(
         0,
         app::HttpResponse{
             200,
             {},
             R"({"subsonic-response":{"status":"failed","error":{"code":40,"message":"Wrong username or password."}}})"});
+    EXPECT_EQ(announced.count(), 1);
+    EXPECT_TRUE(enabledProperty.read(vm.get()).toBool());
     EXPECT_EQ(vm->marluneState(), u"fail"_s);
     EXPECT_EQ(vm->marluneText(), u"Couldn't connect: Wrong username or password."_s);
     EXPECT_EQ(vm->marluneSaveTitleText(), u"Save Server"_s);
@@ -211,6 +293,24 @@ TEST_F(SettingsModels, CustomSourcesAddTrimmedAndRemovalSavesBothListsWithPendin
     EXPECT_EQ(station.id.size(), 36);
     EXPECT_EQ(station.id, station.id.toUpper());
     EXPECT_TRUE(settings.settings().customStations.isEmpty()); // nothing stored yet
+
+    // Only addresses that can be played or loaded are taken.
+    vm->openAddPlaylist();
+    vm->setProperty("newPlaylistName", u"Mix"_s);
+    vm->setProperty("newPlaylistUrl", u"lists.example/mix.m3u"_s);
+    EXPECT_FALSE(vm->canAddPlaylist());
+    EXPECT_EQ(vm->newPlaylistUrlProblem(), u"Begin the address with http://, https:// or file://."_s);
+    vm->addCustomPlaylist();
+    EXPECT_EQ(vm->customPlaylists()->count(), 2);
+    vm->setProperty("newPlaylistUrl", u"https://lists.example/mix.m3u"_s);
+    EXPECT_TRUE(vm->canAddPlaylist());
+    EXPECT_EQ(vm->newPlaylistUrlProblem(), u""_s);
+    vm->openAddStation();
+    vm->setProperty("newStationName", u"Bad logo"_s);
+    vm->setProperty("newStationUrl", u"http://radio/b"_s);
+    vm->setProperty("newStationLogo", u"ftp://logos/b.png"_s);
+    EXPECT_FALSE(vm->canAddStation());
+    EXPECT_FALSE(vm->newStationLogoProblem().isEmpty());
 
     vm->setServerUrl(u"http://typed"_s);
     vm->customPlaylists()->setField(u"B"_s, u"name"_s, u"Renamed"_s);

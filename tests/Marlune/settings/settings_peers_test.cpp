@@ -89,9 +89,11 @@ TEST_F(Provider, CategoriesWithAndWithoutSatelliteNames) {
               TestStatus::fail(u"Connected, but no satellite radio categories found"_s));
 }
 
+// Inside the settings and the wizard the texts say what is wrong without sending the user to the
+// settings they are in.
 TEST_F(Provider, FailuresReadAsTheUserTextOfTheError) {
     EXPECT_EQ(check(SourceType::xtreamCodes, base(), u"user"_s, u"wrong"_s),
-              TestStatus::fail(u"Your provider rejected the login.\nCheck your credentials in Settings."_s));
+              TestStatus::fail(u"Your provider rejected the login.\nCheck the username and password."_s));
     configure({{"mode", "500"}});
     EXPECT_EQ(
         check(SourceType::xtreamCodes, base()),
@@ -100,7 +102,11 @@ TEST_F(Provider, FailuresReadAsTheUserTextOfTheError) {
     EXPECT_EQ(check(SourceType::xtreamCodes, base()),
               TestStatus::fail(u"Couldn't load channels right now.\nPlease try again in a moment."_s));
     EXPECT_EQ(check(SourceType::xtreamCodes, u"not a url"_s),
-              TestStatus::fail(u"That server URL looks invalid.\nCheck it in Settings."_s));
+              TestStatus::fail(u"That address does not begin with http:// or https://."_s));
+    EXPECT_EQ(check(SourceType::m3u, u"ftp://127.0.0.1/list.m3u"_s),
+              TestStatus::fail(u"That address must begin with http:// or https://."_s));
+    EXPECT_EQ(check(SourceType::m3u, u"http:///list.m3u"_s),
+              TestStatus::fail(u"That address has no server name."_s));
 
     // A closed port: a port that was just free.
     QTcpServer probe;
@@ -120,7 +126,38 @@ TEST_F(Provider, PlaylistsCountTheirChannels) {
               TestStatus::fail(u"No channels found - is this an M3U playlist URL?"_s));
     EXPECT_EQ(
         check(SourceType::m3u, base(u"/m3u/status/404"_s)),
-        TestStatus::fail(u"Your provider returned an error (HTTP 404).\nPlease try again in a moment."_s));
+        TestStatus::fail(u"No playlist was found at that address (HTTP 404).\nCheck the playlist URL."_s));
+    // An HTML page downloads fine but holds no entry.
+    configure(
+        {{"routes",
+          {{"/page.html", {{"body", "<html><body>Welcome</body></html>"}, {"contentType", "text/html"}}}}}});
+    EXPECT_EQ(check(SourceType::m3u, base(u"/page.html"_s)),
+              TestStatus::fail(u"No channels found - is this an M3U playlist URL?"_s));
+}
+
+// The fixture provider's playlist typed without its scheme: the test offers http://, and once it
+// is accepted the same playlist passes.
+TEST_F(Provider, AnAddressWithoutSchemePassesOnceHttpIsAccepted) {
+    app::UserDefaults defaults(dirs.configHome() + u"/settings.json"_s);
+    app::CloudKeyValueStore cloud(dirs.configHome() + u"/cloud.json"_s);
+    app::SettingsStore settings(cloud, defaults);
+    OnboardingModel wizard({settings, http, defaults}, false);
+    const QString typed = u"127.0.0.1:%1/m3u/generated/3.m3u"_s.arg(server.port());
+    wizard.setPrimaryUrl(typed); // a playlist address: switched to M3U
+    ASSERT_EQ(wizard.primarySourceType(), 1);
+    wizard.runPrimaryTest();
+    ASSERT_TRUE(test::waitUntil([&] { return wizard.primaryTestState() != u"testing"_s; }, 60s));
+    EXPECT_EQ(wizard.primaryTestState(), u"fail"_s);
+    EXPECT_EQ(wizard.primaryTestText(),
+              u"That address does not begin with http:// or https://.\nDid you mean http://"_s + typed +
+                  u"?");
+    EXPECT_EQ(wizard.primaryTestFixTitle(), u"Add http://"_s);
+    wizard.applyPrimaryFix();
+    EXPECT_EQ(wizard.primaryUrl(), u"http://"_s + typed);
+    EXPECT_EQ(wizard.primaryTestState(), u"idle"_s);
+    wizard.runPrimaryTest();
+    ASSERT_TRUE(test::waitUntil([&] { return wizard.primaryTestState() != u"testing"_s; }, 60s));
+    EXPECT_EQ(wizard.primaryTestText(), u"Found 3 channels"_s);
 }
 
 TEST_F(Provider, AFiftyMegabytePlaylistIsCountedWhileTheEventLoopRuns) {
@@ -177,6 +214,7 @@ TEST_F(Provider, AFirstRunWizardFinishedAgainstTheProviderFillsTheChannelList) {
     EXPECT_EQ(wizard.primaryTestText(), u"Found 2 satellite radio categories"_s);
     while (wizard.step() != OnboardingModel::Done)
         wizard.advance();
+    EXPECT_EQ(wizard.doneState(), u"ready"_s);
     EXPECT_FALSE(settings.hasPrimarySource()); // nothing stored before "Start Listening"
     wizard.advance();
     ASSERT_TRUE(done);

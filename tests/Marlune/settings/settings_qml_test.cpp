@@ -1,6 +1,6 @@
 // Qt Quick Test runner for the settings views (qml/tst_*.qml). `fixtures` makes view models over a
 // settings store and user defaults in a private folder; requests go to a fake HTTP client that
-// never answers.
+// answers only when a test calls fixtures.respond().
 #include "Marlune/settings/LayoutSettings.h"
 #include "Marlune/settings/OnboardingModel.h"
 #include "Marlune/settings/SettingsViewModel.h"
@@ -58,6 +58,12 @@ public:
         if (field == u"strip") return s.marluneStripTrackNumbers ? u"true"_s : u"false"_s;
         return {};
     }
+    // Answers the oldest waiting request.
+    Q_INVOKABLE void respond(int status, const QString &body) {
+        if (http_.pendingCount() > 0) http_.respond(0, app::HttpResponse{status, {}, body.toUtf8()});
+    }
+    Q_INVOKABLE int pendingRequests() const { return http_.pendingCount(); }
+    Q_INVOKABLE int customStationCount() const { return int(settings_->settings().customStations.size()); }
     Q_INVOKABLE QString defaultsText(const QString &key) const {
         const auto value = defaults_->value(key);
         return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();

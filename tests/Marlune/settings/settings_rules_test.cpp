@@ -14,6 +14,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,50 @@ TEST(SettingsRules, WizardFinishStoresTheEntriesAsTypedAndTheBackupOnlyWhenWante
 
     e.secondaryUrl.clear(); // wanted but incomplete: as not wanted
     EXPECT_FALSE(settingsForWizardFinish(storedWithEverything(), e).useSecondary);
+}
+
+TEST(SettingsRules, AnAddressWithoutASchemeIsOfferedHttp) {
+    const struct {
+        const char16_t *typed;
+        std::optional<QString> suggested;
+    } cases[] = {
+        {u"127.0.0.1:8080/list.m3u", u"http://127.0.0.1:8080/list.m3u"_s},
+        {u" tv.example.com ", u"http://tv.example.com"_s},
+        {u"localhost:8080/get.php", u"http://localhost:8080/get.php"_s},
+        {u"http://tv.example.com", std::nullopt}, // nothing to mend
+        {u"ftp://tv.example.com", std::nullopt},  // a scheme, just not ours
+        {u"://tv.example.com", std::nullopt},     // "http://" in front would not help
+        {u"not a url", std::nullopt},             // no server name even with it
+        {u"   ", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.typed).toStdString());
+        EXPECT_EQ(schemeSuggestion(QString::fromUtf16(c.typed)), c.suggested);
+    }
+    EXPECT_EQ(testFixTitle(TestStatus::failWithFix(u"x"_s, TestStatus::Fix::addScheme, u"http://a"_s)),
+              u"Add http://"_s);
+    EXPECT_EQ(testFixTitle(TestStatus::failWithFix(u"x"_s, TestStatus::Fix::switchToM3U)),
+              u"Switch to M3U URL"_s);
+    EXPECT_EQ(testFixTitle(TestStatus::fail(u"x"_s)), u""_s);
+}
+
+TEST(SettingsRules, AddSheetsTakeOnlyHttpHttpsAndFileAddresses) {
+    const struct {
+        const char16_t *typed;
+        const char16_t *problem;
+    } cases[] = {
+        {u"", u""},
+        {u"http://radio.example/stream", u""},
+        {u"https://radio.example/stream\n", u""},
+        {u"file:///home/me/Documents/custom_playlists/A.m3u", u""},
+        {u"radio.example/stream", u"Begin the address with http://, https:// or file://."},
+        {u"rtmp://radio.example/live", u"Only http://, https:// and file:// addresses can be added."},
+        {u"http://", u"The address has no server name."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.typed).toStdString());
+        EXPECT_EQ(customAddressProblem(QString::fromUtf16(c.typed)), QString::fromUtf16(c.problem));
+    }
 }
 
 TEST(SettingsRules, ThemeChoiceStoresBothFieldsUnlessAlreadyChosen) {
@@ -368,7 +413,8 @@ TEST_F(Wizard, FooterButtonsAndTheStepCountFollowTheStep) {
     w->advance();
     s = seen();
     EXPECT_EQ(s.title, u"Start Listening"_s);
-    EXPECT_FALSE(s.back);
+    EXPECT_TRUE(s.back); // nothing was tested: the last page keeps a way back to the details
+    EXPECT_EQ(w->backButtonTitle(), u"Edit Details"_s);
     EXPECT_EQ(s.stepText, u"Step 8 of 8"_s);
 }
 
@@ -404,15 +450,112 @@ TEST_F(Wizard, FinishSavesAndReportsDoneAndNamesAreStoredAsTyped) {
     w->setPrimaryUrl(u"http://new"_s);
     w->setPrimaryUser(u"nu"_s);
     w->setPrimaryPass(u"np"_s);
+    while (w->step() != Step::SecondaryPrompt)
+        w->advance();
+    EXPECT_TRUE(w->includeSecondary()); // the stored backup is offered as it is
+    w->setIncludeSecondary(false);
     while (w->step() != Step::Done)
         w->advance();
     EXPECT_EQ(settings.settings().serverUrl, u"http://old"_s); // nothing stored before the finish
-    w->advance();
+    w->advance();                                              // untested: asks first
+    EXPECT_EQ(done, 0);
+    w->confirmFinish();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(settings.settings().serverUrl, u"http://new"_s);
     EXPECT_EQ(settings.settings().secondaryServerUrl, u""_s);
     EXPECT_FALSE(settings.settings().useSecondary);
     EXPECT_EQ(settings.settings().autoPlayChannelId, u"42"_s);
+}
+
+TEST_F(Wizard, AReplayStartsFromTheStoredProviders) {
+    AppSettings stored = storedWithEverything();
+    stored.primarySourceType = m3u;
+    stored.serverUrl = u"http://old/list.m3u"_s;
+    stored.secondarySourceType = m3u;
+    settings.save(stored);
+    auto w = make(true);
+    EXPECT_EQ(w->step(), Step::Welcome);
+    EXPECT_EQ(w->primarySourceType(), 1);
+    EXPECT_EQ(w->primaryUrl(), u"http://old/list.m3u"_s);
+    EXPECT_EQ(w->primaryUser(), u"olduser"_s);
+    EXPECT_TRUE(w->includeSecondary());
+    EXPECT_EQ(w->secondarySourceType(), 1);
+    EXPECT_EQ(w->secondaryUrl(), u"http://backup"_s);
+    EXPECT_EQ(w->primaryTestState(), u"idle"_s); // prefilled is not tested
+    // Finishing untouched stores what was there.
+    while (w->step() != Step::Done)
+        w->advance();
+    w->advance();
+    w->confirmFinish();
+    EXPECT_EQ(settings.settings().serverUrl, u"http://old/list.m3u"_s);
+    EXPECT_EQ(settings.settings().secondaryServerUrl, u"http://backup"_s);
+    EXPECT_TRUE(settings.settings().useSecondary);
+}
+
+// The last page claims success only for the entries that passed their test; otherwise it says what
+// failed or that nothing was tested, keeps a way back, and the finish is confirmed once.
+TEST_F(Wizard, TheLastPageTellsWhetherTheProviderWorks) {
+    auto w = make(false);
+    int done = 0;
+    QObject::connect(w.get(), &OnboardingModel::done, [&] { ++done; });
+    w->advance();
+    w->advance();
+    w->setPrimaryUrl(u"http://p"_s);
+    w->setPrimaryUser(u"u"_s);
+    w->setPrimaryPass(u"p"_s);
+    const auto toTheEnd = [&] {
+        while (w->step() != Step::Done)
+            w->advance();
+    };
+    toTheEnd();
+    EXPECT_EQ(w->doneState(), u"untested"_s);
+    EXPECT_EQ(w->doneTitle(), u"Your provider hasn't been tested"_s);
+    EXPECT_TRUE(w->doneFailure().isEmpty());
+    EXPECT_TRUE(w->doneExplanation().contains(u"Settings > Sources"_s));
+    QSignalSpy asking(w.get(), &OnboardingModel::confirmingFinishChanged);
+    w->advance();
+    EXPECT_TRUE(w->confirmingFinish());
+    EXPECT_EQ(w->confirmTitle(), u"Start with untested details?"_s);
+    EXPECT_EQ(done, 0);
+    w->cancelFinish();
+    EXPECT_FALSE(w->confirmingFinish());
+    EXPECT_EQ(asking.count(), 2);
+    EXPECT_FALSE(settings.hasPrimarySource());
+
+    // Back goes to the details; a refused login fails the test.
+    w->goBack();
+    EXPECT_EQ(w->step(), Step::Primary);
+    w->runPrimaryTest();
+    ASSERT_EQ(http.pendingCount(), 1);
+    http.respond(0, app::HttpResponse{401, {}, {}});
+    toTheEnd();
+    EXPECT_EQ(w->doneState(), u"failed"_s);
+    EXPECT_EQ(w->doneTitle(), u"Your provider isn't working yet"_s);
+    EXPECT_EQ(w->doneFailure(), u"Your provider rejected the login.\nCheck the username and password."_s);
+    EXPECT_EQ(w->confirmTitle(), u"Start without a working provider?"_s);
+    EXPECT_TRUE(w->canGoBack());
+
+    // A passing test for the entries as they stand: all set, no Back, the finish at once.
+    w->goBack();
+    w->setPrimaryPass(u"right"_s);
+    w->runPrimaryTest();
+    ASSERT_EQ(http.pendingCount(), 1);
+    http.respond(0, app::HttpResponse{200, {}, R"([{"category_id":"1","category_name":"SiriusXM | Hits"}])"});
+    EXPECT_EQ(w->primaryTestState(), u"ok"_s);
+    // An edit after the test makes the result stale: back to untested.
+    w->setPrimaryUser(u"u2"_s);
+    EXPECT_EQ(w->primaryTestState(), u"idle"_s);
+    w->setPrimaryUser(u"u"_s);
+    w->runPrimaryTest();
+    http.respond(0, app::HttpResponse{200, {}, R"([{"category_id":"1","category_name":"SiriusXM | Hits"}])"});
+    toTheEnd();
+    EXPECT_EQ(w->doneState(), u"ready"_s);
+    EXPECT_EQ(w->doneTitle(), u"You're all set"_s);
+    EXPECT_FALSE(w->canGoBack());
+    w->advance();
+    EXPECT_FALSE(w->confirmingFinish());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(settings.settings().password, u"right"_s);
 }
 
 TEST_F(Wizard, ClosingIsOnlyOfferedWhenClosable) {

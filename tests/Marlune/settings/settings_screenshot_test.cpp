@@ -251,6 +251,11 @@ TEST_F(SettingsScreenshots, PushedPagesAndSheetsInEveryLook) {
             ViewHarness view(page.size);
             const QImage shot = shoot(view, QString::fromLatin1(page.name), look, page.qml, props);
             EXPECT_FALSE(shot.isNull());
+            if (view.find(u"pageTitle"_s))
+                EXPECT_TRUE(drawsColour(view, shot, u"pageTitle"_s, app::currentPalette().ink));
+            else
+                EXPECT_NE(QString::fromLatin1(page.name), u"settings-error-log"_s)
+                    << "the error log has a title";
         }
     }
 }
@@ -324,6 +329,196 @@ TEST_F(SettingsScreenshots, ConnectionResultsInEveryLook) {
     }
 }
 
+// The wizard's last page after a failed test (and its question before finishing) and after a
+// passing one: the coral cross and what failed, or the cyan tick.
+TEST_F(SettingsScreenshots, TheWizardsLastPageTellsTheTruthInEveryLook) {
+    const app::HttpResponse rejected{401, {}, {}};
+    const QByteArray categories = R"([{"category_id":"1","category_name":"SiriusXM | Hits"}])";
+    for (const char *lookName : kLooks) {
+        const QString look = QString::fromLatin1(lookName);
+        SCOPED_TRACE(lookName);
+        OnboardingModel wizard({settings, http, defaults}, false);
+        wizard.setPrimaryUrl(u"http://provider.example:8080"_s);
+        wizard.setPrimaryUser(u"listener"_s);
+        wizard.setPrimaryPass(u"wrong"_s);
+        wizard.runPrimaryTest();
+        ASSERT_EQ(http.pendingCount(), 1);
+        http.respond(0, rejected);
+        while (wizard.step() != OnboardingModel::Done)
+            wizard.advance();
+        {
+            ViewHarness view({560, 720});
+            const QImage shot = shoot(view, u"wizard-done-failed"_s, look,
+                                      "OnboardingView { anchors.fill: parent; wizard: model }",
+                                      {{u"model"_s, QVariant::fromValue(&wizard)}});
+            EXPECT_TRUE(drawsColour(view, shot, u"doneSymbol"_s, app::currentPalette().coral));
+            EXPECT_FALSE(drawsColour(view, shot, u"doneSymbol"_s, app::currentPalette().cyan));
+            EXPECT_TRUE(drawsColour(view, shot, u"doneFailure"_s, app::currentPalette().coral));
+            EXPECT_TRUE(view.find(u"backButton"_s)->isVisible());
+        }
+        wizard.advance(); // asks first
+        ASSERT_TRUE(wizard.confirmingFinish());
+        {
+            // The sheet in a window at its minimum size.
+            ViewHarness view({560, 540});
+            shoot(view, u"wizard-done-confirm"_s, look,
+                  "OnboardingView { anchors.fill: parent; wizard: model }",
+                  {{u"model"_s, QVariant::fromValue(&wizard)}});
+            EXPECT_TRUE(view.find(u"confirmFinish"_s)->isVisible());
+        }
+        wizard.cancelFinish();
+        wizard.goBack();
+        wizard.setPrimaryPass(u"secret"_s);
+        wizard.runPrimaryTest();
+        http.respond(0, app::HttpResponse{200, {}, categories});
+        while (wizard.step() != OnboardingModel::Done)
+            wizard.advance();
+        ViewHarness view({560, 720});
+        const QImage shot = shoot(view, u"wizard-done-ready"_s, look,
+                                  "OnboardingView { anchors.fill: parent; wizard: model }",
+                                  {{u"model"_s, QVariant::fromValue(&wizard)}});
+        EXPECT_TRUE(drawsColour(view, shot, u"doneSymbol"_s, app::currentPalette().cyan));
+        EXPECT_FALSE(view.find(u"backButton"_s)->isVisible());
+    }
+}
+
+// The small spinners of "Testing…" and the sign-in rows are drawn: the accent colour shows in the
+// spinner's square in every look, at the sizes the rows use.
+TEST_F(SettingsScreenshots, SpinnersAreDrawnInEveryLook) {
+    for (const char *lookName : kLooks) {
+        const QString look = QString::fromLatin1(lookName);
+        SCOPED_TRACE(lookName);
+        auto *vm = window();
+        vm->startTest(false); // the fake provider never answers: testing
+        ASSERT_EQ(vm->testState(), u"testing"_s);
+        OnboardingModel wizard({settings, http, defaults}, false);
+        wizard.advance();
+        wizard.advance();
+        wizard.setPrimaryUrl(u"http://provider.example:8080"_s);
+        wizard.setPrimaryUser(u"listener"_s);
+        wizard.setPrimaryPass(u"secret"_s);
+        wizard.runPrimaryTest();
+        {
+            ViewHarness view({600, 200});
+            const QImage shot = shoot(view, u"settings-testing"_s, look,
+                                      "Column { x: 16; y: 18; width: parent.width - 32; spacing: 12\n"
+                                      "  TestStatusLine { testState: vm.testState; text: vm.testText }\n"
+                                      "  ProgressRow { text: \"Waiting for browser authorization\u2026\" } }",
+                                      {{u"vm"_s, QVariant::fromValue(vm)}});
+            EXPECT_TRUE(drawsColour(view, shot, u"progressSpinner"_s, app::currentPalette().accent));
+        }
+        {
+            ViewHarness view({560, 720});
+            const QImage shot = shoot(view, u"wizard-testing"_s, look,
+                                      "OnboardingView { anchors.fill: parent; wizard: model }",
+                                      {{u"model"_s, QVariant::fromValue(&wizard)}});
+            // The running test's button is disabled, drawn at 0.45 over the wizard's ground.
+            const auto &palette = app::currentPalette();
+            EXPECT_TRUE(drawsColour(view, shot, u"testSpinner"_s,
+                                    ViewHarness::blend(palette.ground, palette.accent, 0.45)));
+        }
+    }
+}
+
+TEST_F(SettingsScreenshots, AFailedTestOffersItsFixAndTheAddSheetSaysWhatIsWrong) {
+    for (const char *lookName : kLooks) {
+        const QString look = QString::fromLatin1(lookName);
+        SCOPED_TRACE(lookName);
+        auto *vm = window();
+        vm->setPrimarySourceType(1);
+        vm->setServerUrl(u"127.0.0.1:8080/list.m3u"_s);
+        vm->startTest(false);
+        ASSERT_TRUE(test::waitUntil([&] { return vm->testState() == u"fail"_s; }));
+        {
+            ViewHarness view({600, 700});
+            shoot(view, u"settings-sources-fix"_s, look,
+                  "SourcesPage { x: 16; y: 18; width: parent.width - 32; settings: vm; plexStore: plex }",
+                  {{u"vm"_s, QVariant::fromValue(vm)}});
+            QQuickItem *fix = view.find(u"fixButton"_s);
+            ASSERT_NE(fix, nullptr);
+            EXPECT_TRUE(fix->isVisible());
+        }
+        vm->openAddStation();
+        vm->setProperty("newStationName", u"Local FM"_s);
+        vm->setProperty("newStationUrl", u"radio.example/stream"_s);
+        ViewHarness view({460, 460});
+        const QImage shot = shoot(view, u"settings-add-station-invalid"_s, look,
+                                  "AddSourceSheet { anchors.fill: parent; settings: vm; playlist: false }",
+                                  {{u"vm"_s, QVariant::fromValue(vm)}});
+        EXPECT_TRUE(drawsColour(view, shot, u"urlProblem"_s, app::currentPalette().coral));
+        EXPECT_FALSE(view.find(u"addButton"_s)->isEnabled());
+        // The fields stand out from their plate.
+        QQuickItem *plate = view.find(u"fieldPlate"_s);
+        QQuickItem *field = view.find(u"urlField"_s);
+        ASSERT_TRUE(plate && field);
+        const QPoint onPlate = plate->mapToScene(QPointF(4, plate->height() - 4)).toPoint();
+        const QPoint inField = field->mapToScene(QPointF(field->width() - 6, field->height() / 2)).toPoint();
+        EXPECT_FALSE(ViewHarness::near(shot.pixelColor(onPlate), shot.pixelColor(inField), 4))
+            << shot.pixelColor(onPlate).name().toStdString() << " vs "
+            << shot.pixelColor(inField).name().toStdString();
+    }
+}
+
+// The smallest window (a single page with its tab bar, 420 by 580) leaves the settings and the
+// wizard 378 by 538 inside their sheet's border: the settings window, its buffer sheet and the
+// wizard's failed last page with its question still show every control whole, in every look.
+TEST_F(SettingsScreenshots, EverythingFitsAtTheSmallestWindowInEveryLook) {
+    const QSize smallest{378, 538};
+    const auto inside = [&](QQuickItem *item) {
+        if (!item || !item->isVisible()) return false;
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRectF(QPointF(0, 0), QSizeF(smallest)).contains(area);
+    };
+    for (const char *lookName : kLooks) {
+        const QString look = QString::fromLatin1(lookName);
+        SCOPED_TRACE(lookName);
+        auto *vm = window();
+        LayoutSettings layout(defaults);
+        vm->setSelectedTab(SettingsViewModel::Playback);
+        {
+            ViewHarness view(smallest);
+            shoot(view, u"settings-window-smallest"_s, look,
+                  "SettingsWindow { anchors.fill: parent; settings: vm; layout: layoutSettings; "
+                  "sonosManager: sonos }",
+                  {{u"vm"_s, QVariant::fromValue(vm)}, {u"layoutSettings"_s, QVariant::fromValue(&layout)}});
+            for (const QString &name : {u"cancelButton"_s, u"saveButton"_s, u"bufferRow"_s})
+                EXPECT_TRUE(inside(view.find(name))) << name.toStdString();
+            QQuickItem *row = view.find(u"bufferRow"_s);
+            ASSERT_TRUE(row);
+            ASSERT_TRUE(QMetaObject::invokeMethod(row, "tapped"));
+            auto *sheet = view.root()->findChild<QObject *>(u"sheet"_s);
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(test::waitUntil([&] { return sheet->property("opened").toBool(); }));
+            view.settle(400);
+            view.screenshot(u"settings-buffer-smallest"_s, look);
+            auto *content = sheet->property("contentItem").value<QQuickItem *>();
+            ASSERT_TRUE(content);
+            EXPECT_TRUE(inside(content));
+            QQuickItem *cancel = content->findChild<QQuickItem *>(u"cancelButton"_s);
+            EXPECT_TRUE(inside(cancel)) << "the buffer sheet's Cancel";
+        }
+        OnboardingModel wizard({settings, http, defaults}, false);
+        wizard.setPrimaryUrl(u"provider.example:8080"_s);
+        wizard.setPrimaryUser(u"listener"_s);
+        wizard.setPrimaryPass(u"secret"_s);
+        wizard.runPrimaryTest();
+        while (wizard.step() != OnboardingModel::Done)
+            wizard.advance();
+        ViewHarness view(smallest);
+        shoot(view, u"wizard-done-failed-smallest"_s, look,
+              "OnboardingView { anchors.fill: parent; wizard: model }",
+              {{u"model"_s, QVariant::fromValue(&wizard)}});
+        for (const QString &name : {u"primaryButton"_s, u"backButton"_s, u"doneSymbol"_s})
+            EXPECT_TRUE(inside(view.find(name))) << name.toStdString();
+        wizard.advance(); // asks first
+        ASSERT_TRUE(wizard.confirmingFinish());
+        view.settle(400);
+        view.screenshot(u"wizard-done-confirm-smallest"_s, look);
+        for (const QString &name : {u"cancelFinish"_s, u"startAnyway"_s})
+            EXPECT_TRUE(inside(view.find(name))) << name.toStdString();
+    }
+}
+
 TEST_F(SettingsScreenshots, EveryWizardStepInEveryLook) {
     for (const char *lookName : kLooks) {
         const QString look = QString::fromLatin1(lookName);
@@ -354,6 +549,19 @@ TEST_F(SettingsScreenshots, EveryWizardStepInEveryLook) {
             QQuickItem *stepText = view.find(u"stepText"_s);
             ASSERT_NE(stepText, nullptr);
             EXPECT_EQ(stepText->property("text").toString(), u"Step %1 of 8"_s.arg(step + 1));
+            // The footer's buttons share one height and one top edge.
+            QQuickItem *primary = view.find(u"primaryButton"_s);
+            ASSERT_NE(primary, nullptr);
+            for (const QString &name : {u"closeButton"_s, u"backButton"_s, u"skipButton"_s}) {
+                QQuickItem *button = view.find(name);
+                ASSERT_NE(button, nullptr);
+                if (!button->isVisible() || !button->parentItem()->isVisible()) continue;
+                const QRectF a = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+                const QRectF b = primary->mapRectToScene(QRectF(0, 0, primary->width(), primary->height()));
+                EXPECT_EQ(a.top(), b.top()) << name.toStdString();
+                EXPECT_EQ(a.height(), b.height()) << name.toStdString();
+            }
+            if (step + 1 == OnboardingModel::kStepCount) break; // the last page asks before finishing
             wizard.advance();
         }
     }

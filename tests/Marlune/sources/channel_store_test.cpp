@@ -246,7 +246,8 @@ TEST_F(ChannelStoreTest, UnreachableProviderSaysSoAndInvalidURLIsReported) {
 
     settings->save(AppSettings(u"not a server"_s, u"user"_s, u"pass"_s));
     runTask(store->load());
-    EXPECT_EQ(store->error(), u"That server URL looks invalid.\nCheck it in Settings."_s);
+    EXPECT_EQ(store->error(),
+              u"That server URL does not begin with http:// or https://.\nCheck it in Settings."_s);
     EXPECT_GT(port, 0);
 }
 
@@ -327,10 +328,11 @@ TEST_F(ChannelStoreTest, PlaylistSourceLoadsWithoutGuide) {
     runTask(store->reload());
     EXPECT_EQ(store->channels().size(), 2);
 
+    // A missing playlist says so; trying again in a moment would not help.
     usePlaylist(u"status/404"_s);
     runTask(store->reload());
     EXPECT_EQ(store->error(),
-              u"Your provider returned an error (HTTP 404).\nPlease try again in a moment."_s);
+              u"No playlist was found at that address (HTTP 404).\nCheck the playlist URL in Settings."_s);
 }
 
 TEST_F(ChannelStoreTest, ALaterLoadOfAnotherProviderWinsOverASlowerEarlierOne) {

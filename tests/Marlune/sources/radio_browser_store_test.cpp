@@ -200,7 +200,8 @@ TEST_F(RadioBrowserStoreTest, BadBodiesAndUnreachableDirectoryKeepTheList) {
     configure({{"radioStations", Doc::array({station("ok", "pop"), missingFavicon})}});
     runTask(store->loadTopVotes(50));
     EXPECT_EQ(store->count(), 3);
-    EXPECT_EQ(store->error(), u"Couldn't load channels right now.\nPlease try again in a moment."_s);
+    EXPECT_EQ(store->error(),
+              u"The station directory could not be read right now.\nPlease try again in a moment."_s);
     EXPECT_FALSE(store->isLoading());
     const QStringList lines = errorLogLines();
     ASSERT_EQ(lines.size(), 1);
@@ -212,7 +213,7 @@ TEST_F(RadioBrowserStoreTest, BadBodiesAndUnreachableDirectoryKeepTheList) {
 
     server->stop();
     runTask(store->loadTopVotes(50));
-    EXPECT_EQ(store->error(), u"Can't reach your provider.\nCheck your connection and try again."_s);
+    EXPECT_EQ(store->error(), u"Can't reach the station directory.\nCheck your connection and try again."_s);
     EXPECT_EQ(store->count(), 3);
 }
 

@@ -70,6 +70,7 @@ Item {
         property var order: [0, 1, 4, 5, 2]
         property var tabIcons: order.map(tag => ({tag: tag, shortTitle: titles[tag], systemImage: symbols[tag]}))
         property var tabItems: order.map(tag => ({tag: tag, label: titles[tag]}))
+        property var shortTitles: [0, 1, 2, 3, 4, 5, 6, 7].map(tag => titles[tag])
         function tabShortTitle(tab) { return titles[tab] !== undefined ? titles[tab] : "" }
     }
     property QtObject channelStore: QtObject { property bool isLoading: false; property string error: "" }
@@ -78,7 +79,11 @@ Item {
         property bool hasLoaded: true
         property string error: ""
     }
-    property QtObject customStore: QtObject { property bool isLoading: false; property int channelCount: 0 }
+    property QtObject customStore: QtObject {
+        property bool isLoading: false
+        property int channelCount: 0
+        property var failures: []
+    }
     property QtObject lists: QtObject {
         property ChannelListModel satelliteModel: fixture.satelliteModel
         property ChannelListModel musicChoiceModel: fixture.musicChoiceModel

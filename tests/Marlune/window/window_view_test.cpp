@@ -443,6 +443,72 @@ TEST_F(MainWindowView, CustomTabLoadsWhenOpenedEmptyAndOffersSettings) {
     EXPECT_TRUE(shown(*view, u"customLoading"_s));
 }
 
+// Each custom playlist that gave nothing has its line (name and reason) above the custom tab's
+// channels, or above the empty state, which then does not claim that nothing was added.
+TEST_F(MainWindowView, CustomTabSaysWhichPlaylistsFailedAndWhy) {
+    for (const auto &look : kLooks) {
+        SCOPED_TRACE(look.look);
+        models.custom.setChannels({});
+        auto view = open(QString::fromLatin1(look.look), look.minimum);
+        ASSERT_TRUE(view);
+        QObject *custom = view->root()->property("customStore").value<QObject *>();
+        custom->setProperty("failures", QVariantList{QVariantMap{{u"name"_s, u"Friends' mix"_s},
+                                                                 {u"reason"_s, u"not found (HTTP 404)"_s}},
+                                                     QVariantMap{{u"name"_s, u"Web page"_s},
+                                                                 {u"reason"_s, u"not a playlist"_s}}});
+        state(*view)->setProperty("activeTab", 5);
+        view->grab();
+        QList<QQuickItem *> lines;
+        collect(view->window().contentItem(), u"customFailure"_s, lines);
+        QStringList texts;
+        for (QQuickItem *line : lines)
+            if (line->isVisible()) texts.append(line->property("text").toString());
+        EXPECT_EQ(texts, (QStringList{u"Friends' mix \u2014 not found (HTTP 404)"_s,
+                                      u"Web page \u2014 not a playlist"_s}));
+        QQuickItem *empty = shown(*view, u"customEmpty"_s);
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->findChild<QQuickItem *>(u"emptyLabel"_s)->property("text").toString(),
+                  u"No channels from your playlists"_s);
+        // The lines sit above the empty state, not over it.
+        QQuickItem *failures = shown(*view, u"customFailures"_s);
+        ASSERT_TRUE(failures);
+        EXPECT_LE(sceneRect(failures).bottom(), sceneRect(empty).top() + 0.5);
+        view->screenshot(u"main-window-custom-failures"_s, QString::fromLatin1(look.look));
+
+        models.custom.setChannels(
+            {{u"cst-1"_s, u"Local FM"_s, {}, u"My Stations"_s, u"http://radio.test/s"_s}});
+        custom->setProperty("channelCount", 1);
+        view->grab();
+        QQuickItem *list = shown(*view, u"customList"_s);
+        ASSERT_TRUE(list);
+        EXPECT_LE(sceneRect(failures).bottom(), sceneRect(list).top() + 0.5);
+        EXPECT_TRUE(shown(*view, u"customFailures"_s));
+        models.custom.setChannels({});
+    }
+}
+
+// A renamed section shows in the column header and the search field at once.
+TEST_F(MainWindowView, ARenamedSectionShowsAtOnce) {
+    auto view = open(u"light"_s, {1200, 800});
+    ASSERT_TRUE(view);
+    QObject *tabs = view->root()->property("tabs").value<QObject *>();
+    QStringList titles = tabs->property("shortTitles").toStringList();
+    ASSERT_EQ(titles.size(), 8);
+    titles[0] = u"Orbit"_s;
+    tabs->setProperty("shortTitles", titles);
+    view->grab();
+    QList<QQuickItem *> headers;
+    collect(view->window().contentItem(), u"columnTitle"_s, headers);
+    QStringList seen;
+    for (QQuickItem *h : headers)
+        seen.append(h->property("text").toString());
+    EXPECT_TRUE(seen.contains(u"Orbit"_s)) << seen.join(u',').toStdString();
+    QQuickItem *search = shown(*view, u"windowSearch"_s);
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->property("placeholder").toString().contains(u"Orbit"_s))
+        << search->property("placeholder").toString().toStdString();
+}
+
 TEST_F(MainWindowView, TheSatelliteListKeepsItsScrollAcrossTabs) {
     auto view = open(u"light"_s, {1200, 800});
     ASSERT_TRUE(view);
