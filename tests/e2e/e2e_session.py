@@ -213,10 +213,10 @@ def private_env(work, name=""):
 def start_display(size="1400x900x24"):
     """A private X server on a display no other running test uses; answers its name (":N").
     In a network namespace of its own every display number looks free to Xvfb's own search, yet the
-    socket file and the compiled keyboard map (/var/lib/xkb/server-N.xkm) are shared by the whole
-    machine: two servers on one number overwrite each other's map and one dies ("Failed to activate
-    virtual core keyboard"). So the number is this process's own, and the lock file Xvfb takes for a
-    named display moves us on when another server holds it."""
+    compiled keyboard map (/var/lib/xkb/server-N.xkm) is shared by the whole machine: two servers on
+    one number overwrite each other's map and one dies ("Failed to activate virtual core keyboard").
+    So the number is this process's own, and the lock file Xvfb takes for a named display (in the
+    shared /tmp) moves us on when another server holds it."""
     first = 1000 + os.getpid() % 20000
     for number in range(first, first + 50):
         read_fd, write_fd = os.pipe()
