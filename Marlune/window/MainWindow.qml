@@ -60,7 +60,11 @@ FocusScope {
     readonly property int activeTab: windowState ? windowState.activeTab : Tab.Satellite
     readonly property Item layoutItem: layout.item
 
-    function focusSearch() { if (layout.item && layout.item.searchBar) layout.item.searchBar.focusField() }
+    function focusSearch() {
+        if (!layout.item) return
+        if (layout.item.focusSearch) layout.item.focusSearch()
+        else if (layout.item.searchBar) layout.item.searchBar.focusField()
+    }
 
     Rectangle { anchors.fill: parent; color: Theme.ground }
 

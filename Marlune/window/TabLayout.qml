@@ -29,10 +29,77 @@ Item {
     // The now-playing sheet's presenter (track, artwork, song transport), when the app gives one.
     readonly property QtObject nowPlayingSheet: window.nowPlaying ? window.nowPlaying.sheet : null
 
+    // Ctrl+F: the paper look keeps its search bar closed until asked, so the key opens it first.
+    function focusSearch() {
+        if (Theme.isPaper && offersSearch && windowState && !windowState.paperSearchOpen)
+            windowState.paperSearchOpen = true
+        search.focusField()
+    }
+
     // A tab without search closes the paper search.
     onActiveTabChanged: {
         if (windowState && !WindowRules.tabSupportsSearch(activeTab, hasCustomChannels, window.hasLibraryServer))
             windowState.paperSearchOpen = false
+    }
+
+    // The page's ground and list come before its bar in the keyboard's order: Tab goes from the search
+    // bar to the list, then on to the bar's buttons and the mini player, as in the split layouts.
+
+    // The page's ground: black with the playing channel's tint running down from the top on the tabs
+    // of channel lists in the dark looks; the palette's ground elsewhere (a light palette's dark text
+    // would vanish on black).
+    Rectangle {
+        id: pageGround
+        objectName: "pageBackground"
+        anchors.fill: list
+        readonly property bool tinted: WindowRules.tabPageTinted(page.activeTab, Theme.isPaper, Theme.isLight)
+        property color tint: page.windowState && page.windowState.listTint !== undefined ? page.windowState.listTint
+                                                                                          : Qt.rgba(0, 0.478, 1, 0.7)
+        Behavior on tint { ColorAnimation { duration: 800; easing.type: Easing.InOutQuad } }
+        // Where the rows fade out at the list's edges, the colour they fade into.
+        readonly property color topEdge: tinted ? Qt.rgba(tint.r * tint.a * 0.55, tint.g * tint.a * 0.55,
+                                                          tint.b * tint.a * 0.55, 1) : Theme.ground
+        readonly property color bottomEdge: tinted ? "black" : Theme.ground
+        color: tinted ? "black" : Theme.ground
+        Rectangle {
+            anchors.fill: parent
+            visible: pageGround.tinted
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(pageGround.tint.r, pageGround.tint.g, pageGround.tint.b, pageGround.tint.a * 0.55) }
+                GradientStop { position: 0.35; color: Qt.rgba(pageGround.tint.r, pageGround.tint.g, pageGround.tint.b, pageGround.tint.a * 0.2) }
+                GradientStop { position: 1; color: "black" }
+            }
+        }
+    }
+
+    MainChannelList {
+        id: list
+        objectName: "mainChannelList"
+        clip: true // rows end where the bottom chrome begins
+        anchors.top: chips.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: chrome.top
+        transparentLists: true
+        playingRowTint: pageGround.tint
+        listEdgeTop: pageGround.topEdge
+        listEdgeBottom: pageGround.bottomEdge
+        windowState: page.windowState
+        tabs: page.window.tabs
+        lists: page.window.lists
+        channelStore: page.window.channelStore
+        musicChoiceStore: page.window.musicChoiceStore
+        customStore: page.window.customStore
+        plexPage: page.window.plexPage
+        friendsPage: page.window.friendsPage
+        libraryPage: page.window.libraryPage
+        onPlayChannel: (channelId) => page.window.playChannel(channelId)
+        onToggleFavorite: (channelId) => page.window.toggleFavorite(channelId)
+        onMoveFavorites: (indexes, destination) => page.window.moveFavorites(indexes, destination)
+        onReloadChannels: page.window.reloadChannels()
+        onReloadMusicChoice: page.window.reloadMusicChoice()
+        onLoadCustom: page.window.loadCustom()
+        onOpenSettings: page.windowState.showSettings = true
     }
 
     // The page's bar: its title and the toolbar buttons. The paper look's page header takes its place
@@ -151,63 +218,6 @@ Item {
             selected: page.windowState.paperGenre !== "" ? page.windowState.paperGenre : undefined
             onChosen: (option) => page.windowState.paperGenre = option === undefined ? "" : option
         }
-    }
-
-    // The page's ground: black with the playing channel's tint running down from the top on the tabs
-    // of channel lists in the dark looks; the palette's ground elsewhere (a light palette's dark text
-    // would vanish on black).
-    Rectangle {
-        id: pageGround
-        objectName: "pageBackground"
-        anchors.fill: list
-        readonly property bool tinted: WindowRules.tabPageTinted(page.activeTab, Theme.isPaper, Theme.isLight)
-        property color tint: page.windowState && page.windowState.listTint !== undefined ? page.windowState.listTint
-                                                                                          : Qt.rgba(0, 0.478, 1, 0.7)
-        Behavior on tint { ColorAnimation { duration: 800; easing.type: Easing.InOutQuad } }
-        // Where the rows fade out at the list's edges, the colour they fade into.
-        readonly property color topEdge: tinted ? Qt.rgba(tint.r * tint.a * 0.55, tint.g * tint.a * 0.55,
-                                                          tint.b * tint.a * 0.55, 1) : Theme.ground
-        readonly property color bottomEdge: tinted ? "black" : Theme.ground
-        color: tinted ? "black" : Theme.ground
-        Rectangle {
-            anchors.fill: parent
-            visible: pageGround.tinted
-            gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(pageGround.tint.r, pageGround.tint.g, pageGround.tint.b, pageGround.tint.a * 0.55) }
-                GradientStop { position: 0.35; color: Qt.rgba(pageGround.tint.r, pageGround.tint.g, pageGround.tint.b, pageGround.tint.a * 0.2) }
-                GradientStop { position: 1; color: "black" }
-            }
-        }
-    }
-
-    MainChannelList {
-        id: list
-        objectName: "mainChannelList"
-        clip: true // rows end where the bottom chrome begins
-        anchors.top: chips.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: chrome.top
-        transparentLists: true
-        playingRowTint: pageGround.tint
-        listEdgeTop: pageGround.topEdge
-        listEdgeBottom: pageGround.bottomEdge
-        windowState: page.windowState
-        tabs: page.window.tabs
-        lists: page.window.lists
-        channelStore: page.window.channelStore
-        musicChoiceStore: page.window.musicChoiceStore
-        customStore: page.window.customStore
-        plexPage: page.window.plexPage
-        friendsPage: page.window.friendsPage
-        libraryPage: page.window.libraryPage
-        onPlayChannel: (channelId) => page.window.playChannel(channelId)
-        onToggleFavorite: (channelId) => page.window.toggleFavorite(channelId)
-        onMoveFavorites: (indexes, destination) => page.window.moveFavorites(indexes, destination)
-        onReloadChannels: page.window.reloadChannels()
-        onReloadMusicChoice: page.window.reloadMusicChoice()
-        onLoadCustom: page.window.loadCustom()
-        onOpenSettings: page.windowState.showSettings = true
     }
 
     // Top to bottom: the search bar, the player bar and the tab bar. They are declared in the keyboard's

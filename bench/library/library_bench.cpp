@@ -1,6 +1,7 @@
 // Personal-library figures: strict decoding and mapping of a 20,000-artist reply (and of 20,000
 // songs, which also build two addresses each), how long the main thread is held when such a reply
-// arrives at the store (the work moves to a worker), the same for a 200,000-track Plex reply,
+// arrives at the store (the work moves to a worker), the same for a 200,000-track Plex reply (with
+// the memory its decoding takes at its peak),
 // merging 10 and 100 pages of albums with repeats dropped (linear: the time per page stays flat),
 // and how long a cover takes from a plain-http server that leaves a TLS handshake unanswered.
 #include "Marlune/library/MarluneServerStore.h"
@@ -18,6 +19,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -180,25 +184,35 @@ void BM_MergeAlbumPages(benchmark::State &state) {
 }
 BENCHMARK(BM_MergeAlbumPages)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// A Plex album of 200,000 tracks: the time the main thread spends when the reply arrives, and the
-// whole time until the tracks are there.
+// The process's peak resident memory in KiB since the last resetPeakMemory().
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+long peakMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A Plex album of 200,000 tracks: the time the main thread spends when the reply arrives, the
+// whole time until the tracks are there, and the memory the decoding takes at its peak. The reply
+// is written as text, not through a JSON tree, whose freed memory would hide the decoding's.
 const QByteArray &plexTracksBody() {
     static const QByteArray body = [] {
-        nlohmann::json metadata = nlohmann::json::array();
-        for (int i = 0; i < 200000; ++i)
-            metadata.push_back(
-                {{"ratingKey", std::to_string(i)},
-                 {"title", "Track " + std::to_string(i)},
-                 {"grandparentTitle", "Artist " + std::to_string(i % 500)},
-                 {"parentTitle", "Album " + std::to_string(i % 2000)},
-                 {"index", i % 12},
-                 {"duration", 180000 + i % 1000},
-                 {"thumb", "/library/metadata/" + std::to_string(i) + "/thumb/1700000000"},
-                 {"Media",
-                  nlohmann::json::array(
-                      {{{"Part", nlohmann::json::array({{{"key", "/library/parts/" + std::to_string(i) +
-                                                                     "/file.flac"}}})}}})}});
-        return QByteArray::fromStdString(nlohmann::json{{"MediaContainer", {{"Metadata", metadata}}}}.dump());
+        QByteArray text = R"({"MediaContainer":{"Metadata":[)";
+        for (int i = 0; i < 200000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            if (i) text += ',';
+            text +=
+                R"({"ratingKey":")" + n + R"(","title":"Track )" + n + R"(","grandparentTitle":"Artist )" +
+                QByteArray::number(i % 500) + R"(","parentTitle":"Album )" + QByteArray::number(i % 2000) +
+                R"(","index":)" + QByteArray::number(i % 12) + R"(,"duration":)" +
+                QByteArray::number(180000 + i % 1000) + R"(,"thumb":"/library/metadata/)" + n +
+                R"(/thumb/1700000000","Media":[{"Part":[{"key":"/library/parts/)" + n + R"(/file.flac"}]}]})";
+        }
+        text += "]}}";
+        return text;
     }();
     return body;
 }
@@ -210,7 +224,10 @@ void BM_PlexAlbumTracks_200k_MainThread(benchmark::State &state) {
     double worstMainMs = 0;
     double totalMs = 0;
     int runs = 0;
+    long peakKiB = 0;
     for (auto _ : state) {
+        resetPeakMemory();
+        const long startKiB = peakMemoryKiB();
         auto task = api.albumTracks(u"http://10.0.0.5:32400"_s, u"cid"_s, u"tok"_s, u"9"_s);
         QElapsedTimer clock;
         clock.start();
@@ -223,12 +240,15 @@ void BM_PlexAlbumTracks_200k_MainThread(benchmark::State &state) {
             return;
         }
         worstMainMs = std::max(worstMainMs, mainMs);
+        peakKiB = std::max(peakKiB, peakMemoryKiB() - startKiB);
         state.SetIterationTime(mainMs / 1e3);
         ++runs;
     }
     state.counters["main_thread_worst_ms"] = worstMainMs;
     state.counters["until_tracks_ms"] = runs ? totalMs / runs : 0;
     state.counters["MB"] = double(body.size()) / 1e6;
+    // Run alone (--benchmark_filter=Plex): memory other benchmarks freed would be used again unseen.
+    state.counters["peak_MB_above_start"] = double(peakKiB) / 1024.0;
 }
 BENCHMARK(BM_PlexAlbumTracks_200k_MainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

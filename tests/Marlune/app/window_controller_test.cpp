@@ -1,9 +1,10 @@
 // The window controller with the real stores against the provider fixture: where a chosen channel
 // plays (cast, then speakers, then this computer), auto-play and its guards after the start-up
 // loads, a "Play Channel" request waiting for its channel, the last channel remembered and found
-// again at the next launch, skipping, favourites moved by a drag reaching the widget, and the
-// now-playing column fed by the routing with its buttons reaching the outputs, and the settings
-// window and setup wizard made by the controller reaching the window's reactions.
+// again at the next launch, skipping, favourites moved by a drag reaching the widget, a library
+// song kept in the files without its login, the now-playing column fed by the routing with its
+// buttons reaching the outputs, and the settings window and setup wizard made by the controller
+// reaching the window's reactions.
 #include "AppFixture.h"
 
 #include "Marlune/app/AutoPlay.h"
@@ -12,6 +13,7 @@
 #include "Marlune/app/TabListModels.h"
 #include "Marlune/app/WindowPreferences.h"
 #include "Marlune/app/WindowState.h"
+#include "Marlune/library/MarluneServerStore.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/model/TabRules.h"
 #include "Marlune/nowplaying/NowPlayingColumn.h"
@@ -352,6 +354,73 @@ TEST_F(ControllerTest, AFavouritesDragReordersThemAndTheWidgetFollows) {
     controller->moveFavorites(QList<int>{2}, 0);
     EXPECT_EQ(widgetNames(), (QStringList{u"Octane"_s, u"Hits 1"_s, u"The Pulse"_s}));
     EXPECT_TRUE(appGroup->contains(QLatin1String(WidgetBridge::kFavoritesKey)));
+}
+
+// A library song's addresses carry a login that replays. Saved as a favourite and playing, it is
+// written to the settings, the synchronised store and the widget file without it; the next start
+// signs it for the configured server again, and a new password signs it anew.
+TEST_F(ControllerTest, ALibrarySongIsStoredWithoutItsLoginAndSignedForTheServerWhenRead) {
+    AppSettings settings;
+    settings.marluneServerUrl = u"http://127.0.0.1:9"_s;
+    settings.marluneServerUser = u"ann"_s;
+    settings.marluneServerPass = u"first-pass"_s;
+    SettingsStore(*cloud, *defaults, secrets.get()).save(settings);
+    makeController();
+    controller->windowShown();
+    const MarluneServerStore &server = *stores().marluneStore;
+    ASSERT_TRUE(waitUntil([&] { return server.isConfigured(); }));
+    SubSong sub;
+    sub.id = u"7"_s;
+    sub.title = u"Blue in Green"_s;
+    sub.artist = u"Miles"_s;
+    sub.coverArt = u"al-7"_s;
+    const Channel song = server.songChannel(sub);
+    const QString token = server.access().stableToken();
+    const QString salt = server.access().stableSalt();
+    ASSERT_FALSE(token.isEmpty());
+    ASSERT_TRUE(song.url.contains(token) && song.logo.contains(token));
+
+    stores().favoritesStore->toggle(song);
+    stores().player->play(song);
+    ASSERT_TRUE(waitUntil([&] {
+        return widgets->lastWidgetFavorites().size() == 1 && widgets->lastWidgetNowPlaying().isActive;
+    }));
+    const auto written = [&] {
+        for (auto *file : {defaults.get(), appGroup.get()})
+            file->flush();
+        cloud->flush();
+        QByteArray bytes;
+        for (const char *name : {"settings.json", "cloud.json", "group.json"}) {
+            QFile file(dirs.configHome() + u"/marlune/"_s + QLatin1String(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+            bytes += file.readAll();
+        }
+        return bytes;
+    };
+    const QByteArray bytes = written();
+    EXPECT_GE(bytes.count("getCoverArt.view?"), 3) << "a favourite in two stores and the widget's logo";
+    for (const QString &login : {token, salt, u"u=ann"_s})
+        EXPECT_FALSE(bytes.contains(login.toUtf8())) << login.toStdString();
+
+    // The next start: the favourite plays from the configured server with its login.
+    stores().player->stop();
+    makeController();
+    controller->windowShown();
+    ASSERT_TRUE(waitUntil([&] { return stores().marluneStore->isConfigured(); }));
+    ASSERT_EQ(stores().favoritesStore->radioSnapshots().size(), 1);
+    EXPECT_EQ(stores().favoritesStore->radioSnapshots()[0], song)
+        << stores().favoritesStore->radioSnapshots()[0].url.toStdString();
+
+    settings = stores().settingsStore->settings();
+    settings.marluneServerPass = u"second-pass"_s;
+    stores().settingsStore->save(settings);
+    const QString newToken = stores().marluneStore->access().stableToken();
+    ASSERT_NE(newToken, token);
+    const Channel resigned = stores().favoritesStore->radioSnapshots().value(0);
+    EXPECT_TRUE(resigned.url.contains(newToken) && resigned.logo.contains(newToken))
+        << resigned.url.toStdString();
+    EXPECT_FALSE(resigned.url.contains(token));
+    EXPECT_FALSE(written().contains(newToken.toUtf8()));
 }
 
 TEST_F(ControllerTest, AFriendsChannelPlaysByNameOrTheNoticeSaysItIsMissing) {

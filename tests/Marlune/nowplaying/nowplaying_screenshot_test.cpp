@@ -258,6 +258,70 @@ TEST_F(NowPlayingScreenshots, DetailPanelKeepsItsControlsOnScreenAtEverySize) {
     }
 }
 
+// The sheet of a playing channel keeps its transport and its output line on screen where the window is
+// smallest: as the pane of the detail column of the smallest split window, and as the tab layout's sheet
+// over the smallest window (the classic look's below the window's 38-point close strip). The artwork
+// gives way to a long title and artist, never the controls.
+TEST_F(NowPlayingScreenshots, SheetKeepsItsControlsOnScreenAtTheSmallestWindow) {
+    struct Case {
+        const char *look;
+        const char *size;
+        QSize area;
+        bool inPane;
+    } const cases[] = {
+        {"light", "pane-minimum", {438, 528}, true},  {"dark", "pane-minimum", {438, 528}, true},
+        {"paper", "pane-minimum", {579, 528}, true},  {"classic", "pane-minimum", {579, 528}, true},
+        {"light", "tabs-minimum", {420, 580}, false}, {"dark", "tabs-minimum", {420, 580}, false},
+        {"paper", "tabs-minimum", {420, 580}, false}, {"classic", "tabs-minimum", {420, 542}, false},
+    };
+    const app::RuntimeConfig config = metadata_->config();
+    app::HttpClient http;
+    app::TrackDurationLookup durations(http, config);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.look) + " " + c.size);
+        test::PlayerRig rig(xdg_->configHome());
+        app::LyricsStore lyrics(http, config);
+        NowPlayingSheetPresenter presenter(
+            NowPlayingSheetPresenter::Dependencies{&lyrics, &durations, &rig.clock, SearchHosts{}});
+        presenter.setPlayer(&rig.engine);
+        presenter.setChannel(hits());
+        presenter.setStationLogoURL(logo());
+        presenter.setSkipActions(true, true);
+        presenter.setInPane(c.inPane);
+        presenter.setTrack(u"A very long song title that runs on past any column of the window"_s,
+                           u"An artist whose name is also much longer than the column is wide"_s,
+                           QUrl(art()));
+        ViewHarness view(c.area);
+        view.setTheme(QLatin1String(c.look));
+        ASSERT_TRUE(view.load(u"qrc:/Marlune/Nowplaying/NowPlayingSheet.qml"_s,
+                              {{u"presenter"_s, QVariant::fromValue(&presenter)}}));
+        settleImages(view);
+        view.screenshot(u"sheet-long-"_s + QLatin1String(c.size), QLatin1String(c.look));
+        const QRectF window(QPointF(0, 0), QSizeF(c.area));
+        QStringList controls{u"stopButton"_s, u"title"_s, u"artist"_s, u"moreButton"_s};
+        if (QLatin1String(c.look) == u"classic")
+            controls << u"classicTransport"_s << u"outputCard"_s;
+        else if (QLatin1String(c.look) != u"paper")
+            controls << u"stationTransport"_s;
+        // Shown in some states only: on screen whenever they show.
+        const QStringList optional{u"outputPill"_s,   u"outputButton"_s,  u"outputLine"_s,
+                                   u"favoriteStar"_s, u"favoriteHeart"_s, u"closeButton"_s};
+        for (const QString &name : controls + optional) {
+            QQuickItem *item = view.find(name);
+            if (optional.contains(name) && !(item && item->isVisible())) continue;
+            ASSERT_TRUE(item) << name.toStdString();
+            ASSERT_TRUE(item->isVisible()) << name.toStdString();
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_TRUE(window.contains(box.adjusted(0.5, 0.5, -0.5, -0.5)))
+                << name.toStdString() << " reaches out of the window: " << box.x() << "," << box.y() << " "
+                << box.width() << "x" << box.height();
+        }
+        QQuickItem *square = view.find(u"artworkSquare"_s);
+        ASSERT_TRUE(square);
+        EXPECT_GT(square->height(), 40) << "the artwork shrinks but stays";
+    }
+}
+
 TEST_F(NowPlayingScreenshots, SheetInEveryLook) {
     enum State { NoTitle, ChannelWithArtwork, WithLyrics, LibrarySong, Reconnecting };
     const std::pair<State, const char *> states[] = {{NoTitle, "no-title"},

@@ -149,7 +149,36 @@ void collectUnnamed(QQuickItem *item, QStringList &out) {
         collectUnnamed(child, out);
 }
 
+// `visible`: the part of the window the clipping ancestors leave to `item`'s subtree.
+void collectOffScreen(QQuickItem *item, const QRectF &area, QRectF visible, QStringList &out) {
+    if (!item->isVisible() || !item->isEnabled() || qFuzzyIsNull(item->opacity())) return;
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (item->activeFocusOnTab() && box.intersects(visible) &&
+        !area.contains(box.adjusted(0.5, 0.5, -0.5, -0.5))) {
+        const QString who = item->objectName().isEmpty()
+                                ? QString::fromLatin1(item->metaObject()->className())
+                                : item->objectName();
+        out << QStringLiteral("%1 at %2,%3 %4x%5")
+                   .arg(who)
+                   .arg(box.x())
+                   .arg(box.y())
+                   .arg(box.width())
+                   .arg(box.height());
+    }
+    if (item->clip()) visible = visible.intersected(box);
+    for (QQuickItem *child : item->childItems())
+        collectOffScreen(child, area, visible, out);
+}
+
 } // namespace
+
+QStringList focusableControlsOffScreen(QQuickItem *root) {
+    QStringList out;
+    if (!root || !root->window()) return out;
+    const QRectF area(QPointF(0, 0), QSizeF(root->window()->size()));
+    collectOffScreen(root, area, area, out);
+    return out;
+}
 
 QStringList unnamedFocusableControls(QQuickItem *root) {
     QAccessible::setActive(true);

@@ -71,6 +71,11 @@ private:
 // on the desktop's accessibility bus does, and asks QAccessible what it would hear.
 QStringList unnamedFocusableControls(QQuickItem *root);
 
+// The controls of `root`'s window that the keyboard reaches (as above) and that reach past the edges of
+// the window's content: each as "<objectName or type> at x,y wxh". A control scrolled wholly out of a
+// clipping list or strip is left out (scrolling brings it back); one cut by the window's edge is not.
+QStringList focusableControlsOffScreen(QQuickItem *root);
+
 // Collects warnings from QML and Marlune's views while it lives (a missing symbol, a binding
 // error); failures() lists them. Catchers nest: the innermost one takes a warning (a test that
 // expects a warning catches it in its own catcher).

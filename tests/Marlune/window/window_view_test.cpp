@@ -592,6 +592,54 @@ const QVariantMap kPlaying{{u"id"_s, u"ch-1"_s}, {u"name"_s, u"Channel 1"_s}};
 
 } // namespace
 
+// The window a reviewer looks at in every look and layout, playing, with a notice, at 1100 x 700, at
+// 800 x 600 (the split layouts stop at their minimum width) and at the minimum size: every control the
+// keyboard reaches is inside the window, and the list ends at the window's bottom.
+class MainWindowSizes : public MainWindowView {
+protected:
+    void checkEverySize(const LookCase &c) {
+        for (const bool tabs : {false, true}) {
+            const QSize minimum = tabs ? QSize(420, 580) : c.minimum;
+            const std::pair<QSize, const char *> sizes[] = {{{1100, 700}, "1100x700"},
+                                                            {QSize(800, 600).expandedTo(minimum), "800x600"},
+                                                            {minimum, "minimum"}};
+            for (const auto &[size, tag] : sizes) {
+                SCOPED_TRACE(std::string(c.look) + (tabs ? " tabs " : " split ") + tag);
+                auto view = open(QLatin1String(c.look), size,
+                                 {{u"tabLayout"_s, tabs},
+                                  {u"withSongInfo"_s, true},
+                                  {u"activeChannel"_s, kPlaying},
+                                  {u"playerError"_s, u"The stream could not be played."_s}});
+                ASSERT_TRUE(view);
+                QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
+                EXPECT_EQ(window->property("minimumSize").toSizeF(), QSizeF(minimum));
+                view->settle(300);
+                view->screenshot(
+                    u"main-window-%1-%2"_s.arg(tabs ? u"tabs"_s : u"split"_s, QLatin1String(tag)),
+                    QLatin1String(c.look));
+                const QStringList outside = test::focusableControlsOffScreen(view->window().contentItem());
+                EXPECT_TRUE(outside.isEmpty()) << outside.join(u", "_s).toStdString();
+                QQuickItem *list = shown(*view, u"satelliteList"_s);
+                ASSERT_TRUE(list);
+                EXPECT_LE(sceneRect(list).bottom(), size.height() + 0.5);
+            }
+        }
+    }
+};
+
+TEST_F(MainWindowSizes, Light) {
+    checkEverySize(kLooks[0]);
+}
+TEST_F(MainWindowSizes, Dark) {
+    checkEverySize(kLooks[1]);
+}
+TEST_F(MainWindowSizes, Paper) {
+    checkEverySize(kLooks[2]);
+}
+TEST_F(MainWindowSizes, Classic) {
+    checkEverySize(kLooks[3]);
+}
+
 // The tab layout at its smallest size in every look: the mini player, the paper page header, and the
 // sort, More and now-playing sheets, each opened by its button and closed by Escape or a choice.
 TEST_F(MainWindowView, TabLayoutChromeAndSheetsInEveryLook) {
@@ -1056,7 +1104,8 @@ TEST_F(MainWindowView, EmptyListsSayWhatIsEmpty) {
     state(*view)->setProperty("activeTab", 4);
     view->grab();
     ASSERT_TRUE(shown(*view, u"windowSearch"_s));
-    EXPECT_EQ(shown(*view, u"windowSearch"_s)->property("placeholder").toString(), u"Search 51,234 stations"_s);
+    EXPECT_EQ(shown(*view, u"windowSearch"_s)->property("placeholder").toString(),
+              u"Search 51,234 stations"_s);
 
     QObject *tabs = view->root()->property("tabs").value<QObject *>();
     QVariantMap titles = tabs->property("titles").toMap();

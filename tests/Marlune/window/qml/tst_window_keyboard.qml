@@ -74,8 +74,10 @@ Item {
                   stops: ["topTabBar", "searchField", "channelList", "secondaryServerButton", "sortButton",
                           "settingsButton", "stopButton"] },
                 { tag: "tabs", look: "dark", tabLayout: true, first: "bottomTabBar",
-                  stops: ["bottomTabBar", "searchField", "tabSecondaryServerButton", "tabSortButton",
-                          "tabSettingsButton", "channelList", "miniCentre"] },
+                  stops: ["bottomTabBar", "searchField", "channelList", "tabSecondaryServerButton",
+                          "tabSortButton", "tabSettingsButton", "miniCentre"],
+                  // The search field in use hides the tab bar and the mini player: Shift+Tab skips them.
+                  back: ["searchField", "tabSettingsButton"] },
             ]
         }
         function test_tabGoesRoundTheWindowInOrder(data) {
@@ -84,10 +86,11 @@ Item {
             // Shift+Tab walks the same stops backwards.
             reach("channelList")
             const at = data.stops.indexOf("channelList")
+            const back = data.back || [data.stops[at - 1], data.stops[at - 2]]
             keyClick(Qt.Key_Backtab)
-            compare(focusName(), data.stops[at - 1])
+            compare(focusName(), back[0])
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
-            compare(focusName(), data.stops[at - 2])
+            compare(focusName(), back[1])
         }
 
         function test_sidebarArrowsChooseTheTab() {
@@ -169,6 +172,26 @@ Item {
             // Leaving the list hides the mark; coming back shows no stale one.
             keyClick(Qt.Key_Tab)
             compare(marked(), [])
+        }
+
+        // From the window to a playing row by keys alone in every look and layout: Ctrl+F (which opens
+        // the paper look's closed search bar first), Tab to the list, Down, Return.
+        function test_findThenTabPlaysARow_data() {
+            const rows = []
+            for (const look of ["light", "dark", "paper", "default"])
+                for (const tabLayout of [false, true])
+                    rows.push({ tag: look + (tabLayout ? " tabs" : ""), look: look, tabLayout: tabLayout })
+            return rows
+        }
+        function test_findThenTabPlaysARow(data) {
+            const fixture = make(data.look, { tabLayout: data.tabLayout })
+            keyClick(Qt.Key_F, Qt.ControlModifier)
+            tryVerify(() => focusName() === "searchField", 5000, "Ctrl+F reaches the search field")
+            keyClick(Qt.Key_Tab)
+            compare(focusName(), "channelList")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            verify(fixture.intents.indexOf("play:ch-0") >= 0, fixture.intents.join(" "))
         }
 
         function test_menuKeyOpensTheRowMenu_data() {
