@@ -12,3 +12,11 @@ if(MARLUNE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# A fuzz build carries coverage and the sanitizers on everything it compiles, so the code under test
+# guides the fuzzer and any fault in it stops the run. Coroutine frames fail clang 14's function check.
+if(MARLUNE_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -82,6 +82,22 @@ std::optional<std::uint16_t> parse_port(std::string_view s) {
     return static_cast<std::uint16_t>(value);
 }
 
+// A host the control addresses can be built from as text: a name or IPv4 address, or an IPv6 address
+// in brackets. Anything else (user info, a query, spaces) would move those requests to another host.
+bool is_plain_host(std::string_view host) {
+    if (host.empty()) return false;
+    const auto is_alnum = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return false;
+        return std::all_of(host.begin() + 1, host.end() - 1,
+                           [&](char c) { return is_alnum(c) || c == ':' || c == '.'; });
+    }
+    return std::all_of(host.begin(), host.end(),
+                       [&](char c) { return is_alnum(c) || c == '.' || c == '-' || c == '_'; });
+}
+
 struct Member {
     SonosRoom room;
     std::size_t group;
@@ -101,7 +117,7 @@ std::optional<Member> read_member(std::string_view attributes, std::size_t group
         rest.remove_prefix(8);
     else
         return std::nullopt;
-    const std::string_view authority = rest.substr(0, rest.find('/'));
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     if (authority.empty()) return std::nullopt;
     Member m{{}, group};
     const std::size_t colon = authority.rfind(':');
@@ -114,6 +130,7 @@ std::optional<Member> read_member(std::string_view attributes, std::size_t group
         m.room.host = authority.substr(0, colon);
         m.room.port = *port;
     }
+    if (!is_plain_host(m.room.host)) return std::nullopt;
     m.room.name = attribute(attributes, "ZoneName").value_or(m.room.host);
     m.room.uuid = std::move(*uuid);
     m.room.coordinator = coordinator;

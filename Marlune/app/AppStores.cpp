@@ -30,7 +30,9 @@ AppStores::AppStores(const AppEnvironment &env) {
     xmStore = std::make_unique<XMPlaylistStore>(env.http, env.clock, env.config, env.realtime, env.random);
     sxmLookaroundStore =
         std::make_unique<SXMLookaroundStore>(env.http, env.clock, env.config, env.lookaroundChannelIds);
-    radioStore = std::make_unique<RadioBrowserStore>(env.http, env.clock, env.radioBaseURL);
+    radioStore = std::make_unique<RadioBrowserStore>(
+        env.http, env.clock,
+        env.radioBaseURL.isEmpty() ? RadioBrowserStore::baseURL(env.config) : env.radioBaseURL);
     plexAPI = std::make_unique<PlexAPI>(env.http, PlexAPI::Config::fromRuntime(env.config));
     PlexStore::Dependencies plex{*plexAPI,
                                  env.defaults,

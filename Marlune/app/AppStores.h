@@ -59,7 +59,8 @@ struct AppEnvironment {
     bool publishOnSessionBus = true;            // MPRIS
     XMRealtime &realtime;
     RandomSource random;
-    QString radioBaseURL = QLatin1String(RadioBrowserStore::kDefaultBaseURL);
+    // The radio directory server; empty: RadioBrowserStore::baseURL(config).
+    QString radioBaseURL = {};
     // The look-around slug map; none: the app's process-wide map.
     std::optional<QHash<QString, QString>> lookaroundChannelIds = std::nullopt;
     // The personal media server's fallback login (a build setting).

@@ -68,7 +68,12 @@ bool AutoPlay::autoPlay(const QString &reason) {
 void AutoPlay::handlePendingWidgetPlay() {
     const std::optional<Channel> channel = sources_.pickup.pickUpWhenHeld(sources_.allChannels);
     if (!channel) return;
-    sources_.state.setActiveTab(tabs::kFavorites);
+    sources_.state.setActiveTab(sources_.requestedChannelTab(*channel));
+    sources_.state.setResumeScrollId(channel->id);
+    // Asking for what plays already leaves it playing: the router, like a row, would stop it.
+    if (const std::optional<Channel> active = sources_.router.activeChannel();
+        active && active->id == channel->id)
+        return;
     sources_.router.playChannel(*channel);
 }
 

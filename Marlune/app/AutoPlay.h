@@ -1,8 +1,9 @@
 #pragma once
 // Starting a channel the user did not pick in a list. Auto-play starts the settings' auto-play
 // channel at launch when nothing plays anywhere, at most once per 1800 s. A "Play Channel" request
-// (the widget, `--play-channel`, the desktop action) is played as soon as its channel is listed.
-// Both go through the router and show a fitting tab. Main thread only.
+// (the widget, `--play-channel`, the desktop action) is played as soon as its channel is listed; a
+// request for the channel that already plays leaves it playing. Both go through the router and show
+// the tab that holds the channel, scrolled to it. Main thread only.
 
 #include "Marlune/model/Records.h"
 
@@ -53,6 +54,8 @@ public:
         PlaybackRouter &router;
         PlayChannelPickup &pickup;
         std::function<QList<Channel>()> allChannels;
+        // The tab to show for a requested channel.
+        std::function<int(const Channel &)> requestedChannelTab;
     };
     explicit AutoPlay(Sources sources) : sources_(std::move(sources)) {}
 
@@ -60,7 +63,7 @@ public:
     std::optional<Channel> autoPlayChannel() const;
     // Plays the auto-play channel when every guard lets it; answers whether it did.
     bool autoPlay(const QString &reason);
-    // Takes a pending request and plays its channel once it is listed (the favourites tab shows).
+    // Takes a pending request and plays its channel once it is listed (its tab shows).
     void handlePendingWidgetPlay();
 
     // The distant past until auto-play first fires.

@@ -50,6 +50,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace marlune::app {
 
 namespace {
@@ -91,7 +93,8 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
         environment.clock, [this] { return router_->activeChannel(); }});
     autoPlay_ = std::make_unique<AutoPlay>(
         AutoPlay::Sources{*s.settingsStore, *s.player, *s.castManager, *s.speakers, environment.clock,
-                          *state_, *router_, *pickup_, [this] { return allChannels(); }});
+                          *state_, *router_, *pickup_, [this] { return allChannels(); },
+                          [this](const Channel &channel) { return requestedChannelTab(channel); }});
     settingsReactions_ = std::make_unique<SettingsReactions>(SettingsReactions::Stores{
         *s.settingsStore, *s.channelStore, *s.customStore, *s.marluneStore, *state_, environment.clock});
     lists_ = std::make_unique<TabListModels>(
@@ -171,7 +174,10 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
             [this] { libraryLink_->activeChannelChanged(activeChannel()); });
 }
 
-MainWindowController::~MainWindowController() = default;
+MainWindowController::~MainWindowController() {
+    // The app quits: its widgets must not go on showing a channel as playing.
+    widgets_.clearWidgetNowPlaying();
+}
 
 QCoro::Task<ErrorLogUploadResult> MainWindowController::uploadErrorLog() {
     // The install id is made at the first upload, not at every start.
@@ -212,6 +218,21 @@ QList<Channel> MainWindowController::allChannels() const {
     return all;
 }
 
+int MainWindowController::requestedChannelTab(const Channel &channel) const {
+    const AppStores &s = *stores_;
+    int source = tabs::kSatellite;
+    if (channel.id.startsWith(u"rb-")) {
+        source = tabs::kRadio;
+    } else if (std::any_of(s.customStore->channels().cbegin(), s.customStore->channels().cend(),
+                           [&](const Channel &custom) { return custom.id == channel.id; })) {
+        source = tabs::kCustom;
+    } else if (LogoCache::isMusicChoice(channel.name)) {
+        source = tabs::kMusic;
+    }
+    return tabs::requestedChannelTab(s.favoritesStore->isFavorite(channelFavoriteKey(channel)), source,
+                                     tabs_->visibleTabs(), state_->activeTab());
+}
+
 std::optional<Channel> MainWindowController::lastChannel() const {
     const QString id = preferences_->lastChannelId();
     if (id.isEmpty()) return std::nullopt;
@@ -227,13 +248,16 @@ void MainWindowController::connectChangeHandlers() {
     AppStores &s = *stores_;
     connect(s.plexStore.get(), &PlexStore::enabledChanged, this, [this] {
         const bool enabled = stores_->plexStore->enabled();
-        tabs_->setPlexEnabled(enabled);
         if (!enabled && state_->activeTab() == tabs::kPlex) state_->setActiveTab(tabs::kSatellite);
+        tabs_->setPlexEnabled(enabled);
     });
+    connect(tabs_.get(), &TabModel::visibleTabsChanged, this, &MainWindowController::visibleTabsChanged);
     connect(state_.get(), &WindowState::searchTextChanged, this, [this] {
         if (state_->activeTab() == tabs::kRadio) stores_->radioStore->search(state_->searchText());
     });
     connect(state_.get(), &WindowState::activeTabChanged, this, [this] {
+        // Another tab was picked since the launch: the default tab no longer takes over.
+        if (state_->activeTab() != launchTab_) defaultTabPending_ = false;
         if (state_->activeTab() == tabs::kRadio) {
             stores_->radioStore->loadStats();
             return;
@@ -366,11 +390,26 @@ QCoro::Task<> MainWindowController::startupTask() {
     autoPlay_->autoPlay(QStringLiteral("cold-launch"));
 }
 
+void MainWindowController::visibleTabsChanged() {
+    if (!didApplyDefaultTab_) return; // the launch tab is chosen when the layout appears
+    const QList<int> &visible = tabs_->visibleTabs();
+    const qint64 stored = preferences_->defaultTab();
+    if (defaultTabPending_ && stored >= 0 && stored <= 7 && visible.contains(int(stored))) {
+        defaultTabPending_ = false;
+        state_->setActiveTab(int(stored));
+    }
+    state_->setActiveTab(tabs::keepActiveTabVisible(state_->activeTab(), visible));
+}
+
 void MainWindowController::handleLayoutAppear() {
     AppStores &s = *stores_;
     if (!didApplyDefaultTab_) {
         didApplyDefaultTab_ = true;
-        state_->setActiveTab(tabs_->initialTab());
+        launchTab_ = tabs_->initialTab();
+        state_->setActiveTab(launchTab_);
+        // The music tab, for one, shows only once Music Choice starts loading.
+        const qint64 stored = preferences_->defaultTab();
+        defaultTabPending_ = stored >= 0 && stored <= 7 && stored != launchTab_;
     }
     if (!s.settingsStore->hasPrimarySource()) state_->setShowOnboarding(true);
     installPlayerHooks();

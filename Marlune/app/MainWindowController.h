@@ -137,6 +137,8 @@ public:
     // Every known channel: provider, Music Choice, radio directory, favourite snapshots, custom, in
     // that order, repeats kept.
     QList<Channel> allChannels() const;
+    // The tab shown for a channel a play request started (see tabs::requestedChannelTab).
+    int requestedChannelTab(const Channel &channel) const;
     // The channel whose id is the stored "lastChannelId", if a source lists it.
     std::optional<Channel> lastChannel() const;
     std::optional<Channel> activeChannel() const { return router_->activeChannel(); }
@@ -219,6 +221,9 @@ private:
     void connectSheets();
     QCoro::Task<ErrorLogUploadResult> uploadErrorLog();
     void favoritesKeyMayHaveChanged();
+    // The visible tabs changed: the stored default tab shows once it appears (unless a tab was picked
+    // since the launch), and a tab that went away is left for a visible one.
+    void visibleTabsChanged();
 
     Options options_;
     WidgetBridge &widgets_;
@@ -252,6 +257,9 @@ private:
 
     bool shown_ = false;
     bool didApplyDefaultTab_ = false;
+    // The stored default tab was not visible yet when the launch tab was chosen.
+    bool defaultTabPending_ = false;
+    int launchTab_ = 0;
     bool hasScrolledOnLaunch_ = false;
     QString favoritesKey_;
 };

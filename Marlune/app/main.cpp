@@ -1,6 +1,7 @@
-// The `marlune` program: hands a --play-channel request to a running instance (and ends), runs the
-// one-time desktop import before any store reads settings, makes the window's stores and its
-// controller, owns the app's name on the session bus, and shows the main window.
+// The `marlune` program: hands its start to a running instance (a --play-channel request, or else the
+// request to show its window) and ends, so one instance runs; otherwise runs the one-time desktop
+// import before any store reads settings, makes the window's stores and its controller, owns the
+// app's name on the session bus, and shows the main window.
 //
 //   marlune [--tab-layout] [--play-channel ID]
 #include "Marlune/app/AppStores.h"
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -63,6 +65,20 @@ Q_IMPORT_QML_PLUGIN(Marlune_LibraryPlugin)
 using namespace marlune::app;
 
 namespace {
+
+// Hands this start to the instance that runs, if one does: its --play-channel request, or else the
+// request to show its window. Answers the exit status when this process is done.
+std::optional<int> handOverToRunningInstance(const std::optional<QString> &channelId, WidgetBridge &widgets) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const auto result = channelId ? PlayChannelCommand::run(*channelId, bus, widgets)
+                                  : PlayChannelCommand::activateRunning(bus);
+    if (result.outcome == PlayChannelCommand::Outcome::Forwarded) return 0;
+    if (result.outcome == PlayChannelCommand::Outcome::Failed) {
+        std::fprintf(stderr, "marlune: %s\n", qPrintable(result.message));
+        return 2;
+    }
+    return std::nullopt;
+}
 
 // SIGTERM and SIGINT (logout, Ctrl+C) end the event loop, so the stores and the player close as on
 // a normal quit. The signals are blocked before any thread starts and read from a descriptor.
@@ -106,15 +122,9 @@ int main(int argc, char **argv) {
     parser.process(app);
 
     WidgetBridge widgets(UserDefaults::appGroup());
-    if (parser.isSet(playChannel)) {
-        const auto result =
-            PlayChannelCommand::run(parser.value(playChannel), QDBusConnection::sessionBus(), widgets);
-        if (result.outcome == PlayChannelCommand::Outcome::Forwarded) return 0;
-        if (result.outcome == PlayChannelCommand::Outcome::Failed) {
-            std::fprintf(stderr, "marlune: %s\n", qPrintable(result.message));
-            return 2;
-        }
-    }
+    const std::optional<QString> requestedChannel =
+        parser.isSet(playChannel) ? std::optional(parser.value(playChannel)) : std::nullopt;
+    if (const auto status = handOverToRunningInstance(requestedChannel, widgets)) return *status;
 
     // A save killed before its rename leaves a whole copy of the file, logins included, under a
     // temporary name.
@@ -131,7 +141,12 @@ int main(int argc, char **argv) {
 
     QString busError;
     const auto service = ApplicationService::registerOn(QDBusConnection::sessionBus(), widgets, &busError);
-    if (!service) std::fprintf(stderr, "marlune: not on the session bus: %s\n", qPrintable(busError));
+    if (!service) {
+        // Another start took the name since the check above: that one shows the window.
+        if (PlayChannelCommand::instanceRuns(QDBusConnection::sessionBus()))
+            if (const auto status = handOverToRunningInstance(requestedChannel, widgets)) return *status;
+        std::fprintf(stderr, "marlune: not on the session bus: %s\n", qPrintable(busError));
+    }
 
     // Tests hear what plays: libVLC writes the decoded audio to this file instead of a sound card.
     const QString testAudioFile = qEnvironmentVariable("MARLUNE_TEST_AUDIO_FILE");
@@ -210,5 +225,8 @@ int main(int argc, char **argv) {
                              raise(activationToken);
                          });
     }
+    // A media applet's "show the player".
+    QObject::connect(controller.stores().player.get(), &PlayerManager::raiseRequested, &app,
+                     [&raise] { raise({}); });
     return app.exec();
 }

@@ -133,7 +133,7 @@ QString footerDiagnostic(double contentBottomInset) {
     if (contentBottomInset > 0)
         return QStringLiteral("[FavList] chrome-reserve footer height=") +
                shortestDecimal(contentBottomInset);
-    return QStringLiteral("[FavList] WARNING: contentBottomInset=0 - chrome measurement broken");
+    return {};
 }
 
 std::optional<int> keyboardRow(int key, int current, int count, int pageRows) {
@@ -229,7 +229,9 @@ QStringList ListRules::availableGenres(const QStringList &order, const QVariantM
 }
 
 void ListRules::printFooterDiagnostic(double contentBottomInset) const {
-    std::printf("%s\n", qPrintable(footerDiagnostic(contentBottomInset)));
+    const QString line = footerDiagnostic(contentBottomInset);
+    if (line.isEmpty()) return;
+    std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
 }
 

@@ -92,7 +92,9 @@ ScrubberGeometry scrubberGeometry(double fraction, double width);
 // the tile, other channel logos are wordmarks.
 bool resumeTileIsWordmark(const QString &channelId);
 
-// The diagnostic line printed when the reorderable list's footer comes on screen.
+// The diagnostic line printed when the reorderable list's footer comes on screen; none without an
+// inset: the window's layouts put their bottom chrome below the lists, not over them, so no inset is
+// the right measure there.
 QString footerDiagnostic(double contentBottomInset);
 
 // The row a key moves a list's current row to: Up and Down one row, Page Up and Page Down `pageRows`
@@ -128,7 +130,7 @@ public:
     Q_INVOKABLE QStringList availableGenres(const QStringList &order, const QVariantMap &genresById) const;
     // The row, or undefined when the key does not move the current row.
     Q_INVOKABLE QVariant keyboardRow(int key, int current, int count, int pageRows) const;
-    // Prints the footer's diagnostic line to standard output.
+    // Prints the footer's diagnostic line, if any, to standard output.
     Q_INVOKABLE void printFooterDiagnostic(double contentBottomInset) const;
     // Puts a stream address on the clipboard as plain text, marked secret so clipboard managers do not
     // keep it (it may hold a password).

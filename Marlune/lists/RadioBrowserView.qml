@@ -18,7 +18,9 @@ FocusScope {
     property color playingRowTint
     signal select(string channelId)
     signal toggleFavorite(string channelId)
-    signal appeared() // the list came on screen (the binding requests the popular list when empty)
+    // The list came on screen (the binding requests the popular list when empty). The host sends it
+    // when the list first shows: the list may be made long before (a tab not shown yet).
+    signal appeared()
 
     readonly property bool isEmpty: !model || model.count === 0
     readonly property real rowHeight: Theme.isDaylightLook ? 64 : Theme.isPaper ? 74 : 76
@@ -41,8 +43,6 @@ FocusScope {
         list.currentIndex = row
         root.keys.takeFromPointer()
     }
-
-    Component.onCompleted: appeared()
 
     Rectangle { anchors.fill: parent; color: Theme.ground; visible: !root.transparentBackground }
 

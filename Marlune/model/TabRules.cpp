@@ -143,6 +143,11 @@ int keepActiveTabVisible(int activeTab, const QList<int> &visible) {
     return visible.isEmpty() ? 0 : visible.first();
 }
 
+int requestedChannelTab(bool isFavorite, int sourceTab, const QList<int> &visible, int activeTab) {
+    if (isFavorite && visible.contains(kFavorites)) return kFavorites;
+    return visible.contains(sourceTab) ? sourceTab : activeTab;
+}
+
 bool isSortable(int tab) {
     return tab == kSatellite || tab == kMusic || tab == kFavorites || tab == kCustom;
 }

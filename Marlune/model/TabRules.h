@@ -57,6 +57,9 @@ QString tabSystemImage(qint64 tab);
 int initialTab(qint64 defaultTab, const QList<int> &visible);
 // The tab the tab layout keeps showing after the visible tabs changed.
 int keepActiveTabVisible(int activeTab, const QList<int> &visible);
+// The tab shown for a channel a play request started: the favourites when it is one, else the tab of
+// the source that lists it; the first of those that is visible, else the active tab stays.
+int requestedChannelTab(bool isFavorite, int sourceTab, const QList<int> &visible, int activeTab);
 
 // Tabs whose lists follow the sort order (and show the sort controls).
 bool isSortable(int tab);

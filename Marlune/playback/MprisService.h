@@ -33,6 +33,10 @@ public:
     qlonglong position() const;
     bool canSeek() const;
 
+Q_SIGNALS:
+    // A media applet asked to bring the app's window forward (Raise).
+    void raiseRequested();
+
 private:
     explicit MprisService(PlayerManager *engine);
     void publishChanges();
@@ -58,9 +62,9 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
 public:
-    explicit MprisRootAdaptor(MprisService *service) : QDBusAbstractAdaptor(service) {}
+    explicit MprisRootAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), service_(service) {}
     bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
+    bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Marlune"); }
     // The base name of the app's desktop file, so the desktop shows its name and icon.
@@ -68,8 +72,11 @@ public:
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 public Q_SLOTS:
-    void Raise() {}
+    void Raise() { Q_EMIT service_->raiseRequested(); }
     void Quit() {}
+
+private:
+    MprisService *service_;
 };
 
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {

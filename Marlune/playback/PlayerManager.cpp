@@ -405,6 +405,7 @@ QCoro::Task<> PlayerManager::artworkTask(QUrl url, ArtworkSource source, quint64
 void PlayerManager::setupRemoteCommands() {
     if (mpris_ || !deps_.publishOnSessionBus) return;
     mpris_ = MprisService::registerOnSessionBus(this);
+    if (mpris_) connect(mpris_, &MprisService::raiseRequested, this, &PlayerManager::raiseRequested);
 }
 
 void PlayerManager::handleRemoteCommand(RemoteCommand command, double position) {

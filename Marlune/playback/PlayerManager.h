@@ -189,6 +189,8 @@ Q_SIGNALS:
     void nowPlayingChanged();
     // The song queue jumped to `seconds` (a seek, not the time running on).
     void queueSeeked(double seconds);
+    // The desktop's media controls asked to bring the app's window forward.
+    void raiseRequested();
 
 private:
     void teardownPlayers();

@@ -137,11 +137,13 @@ QCoro::Task<> MusicChoiceStore::fetchAndPublish(quint64 generation) {
         channels_ = std::move(result);
         Q_EMIT channelsChanged();
     }
-    setLoading(false);
+    // Loaded before no longer loading: nobody sees a started store as neither (the music tab would
+    // go away for that moment).
     if (!hasLoaded_) {
         hasLoaded_ = true;
         Q_EMIT hasLoadedChanged();
     }
+    setLoading(false);
 }
 
 void MusicChoiceStore::setLoading(bool loading) {

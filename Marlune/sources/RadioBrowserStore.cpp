@@ -2,6 +2,7 @@
 
 #include "Marlune/model/ErrorLog.h"
 #include "Marlune/platform/Clock.h"
+#include "Marlune/platform/RuntimeConfig.h"
 #include "Marlune/sources/SourcesLog.h"
 
 #include <QHash>
@@ -108,6 +109,13 @@ Channel RBStation::toChannel() const {
 
 RadioBrowserStore::RadioBrowserStore(HttpClient &http, Clock &clock, QString baseURL, QObject *parent)
     : QObject(parent), http_(http), clock_(clock), baseURL_(std::move(baseURL)) {}
+
+QString RadioBrowserStore::baseURL(const RuntimeConfig &config) {
+    QString configured = config.value(QLatin1String(kBaseURLKey));
+    while (configured.endsWith(u'/'))
+        configured.chop(1);
+    return configured.isEmpty() ? QLatin1String(kDefaultBaseURL) : configured;
+}
 
 QString RadioBrowserStore::shortCountry(const QString &country) {
     return countryTable().value(country.toLower(), country);

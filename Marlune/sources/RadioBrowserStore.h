@@ -20,6 +20,7 @@
 namespace marlune::app {
 
 class Clock;
+class RuntimeConfig;
 
 // One station as the directory sends it.
 struct RBStation {
@@ -45,6 +46,8 @@ class RadioBrowserStore : public QObject {
     Q_PROPERTY(int count READ count NOTIFY stationsChanged FINAL)
 public:
     static constexpr auto kDefaultBaseURL = "https://de1.api.radio-browser.info";
+    // The runtime setting that points the store at another directory server.
+    static constexpr auto kBaseURLKey = "radioBrowserBaseURL";
     static constexpr auto kUserAgent = "Marlune/iOS";
     static constexpr std::chrono::milliseconds kTimeout{60000};
     static constexpr std::chrono::milliseconds kSearchDebounce{300};
@@ -68,6 +71,8 @@ public:
     QCoro::Task<> loadStats();
     QCoro::Task<> loadTopVotes(int limit);
 
+    // The configured directory server without a trailing "/", or kDefaultBaseURL.
+    static QString baseURL(const RuntimeConfig &config);
     static QString shortCountry(const QString &country);
     // Out of November and December, stations tagged "christmas" go; then the first `limit` stay.
     static QList<RBStation> filterSeasonal(QList<RBStation> stations, int limit, int month);

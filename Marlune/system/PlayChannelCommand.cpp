@@ -9,7 +9,41 @@
 #include <QDBusMessage>
 #include <QStringList>
 
+#include <optional>
+
 namespace marlune::app {
+
+namespace {
+
+// Calls a method of the running instance's application object. nullopt: no instance answered
+// (none runs, or it quit between the check and the call).
+std::optional<PlayChannelCommand::Result> callRunning(QDBusConnection bus, const QString &method,
+                                                      const QVariantList &arguments,
+                                                      std::chrono::milliseconds timeout) {
+    using Result = PlayChannelCommand::Result;
+    using Outcome = PlayChannelCommand::Outcome;
+    if (!PlayChannelCommand::instanceRuns(bus)) return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(identity::kApplicationId), QLatin1String(identity::kObjectPath),
+        QLatin1String(ApplicationService::kApplicationInterface), method);
+    // Only the running instance may answer: this process is the one to start when it is gone.
+    call.setAutoStartService(false);
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, int(timeout.count()));
+    if (reply.type() == QDBusMessage::ReplyMessage) return Result{Outcome::Forwarded, {}};
+    const QDBusError error(reply);
+    if (error.type() == QDBusError::ServiceUnknown ||
+        error.name() == u"org.freedesktop.DBus.Error.NameHasNoOwner")
+        return std::nullopt;
+    return Result{Outcome::Failed, u"The running Marlune did not take the request: " + error.message()};
+}
+
+} // namespace
+
+bool PlayChannelCommand::instanceRuns(QDBusConnection bus) {
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QLatin1String(identity::kApplicationId)).value();
+}
 
 QCommandLineOption PlayChannelCommand::option() {
     return QCommandLineOption(
@@ -31,29 +65,18 @@ PlayChannelCommand::Result PlayChannelCommand::run(const QString &channelId, QDB
                                                    WidgetBridge &bridge, const QVariantMap &platformData,
                                                    std::chrono::milliseconds timeout) {
     if (channelId.isEmpty()) return {Outcome::Failed, QStringLiteral("--play-channel needs a channel id")};
-    const QString name = QLatin1String(identity::kApplicationId);
-    const auto startWithIdPending = [&] {
-        bridge.setPendingPlay(channelId);
-        return Result{Outcome::StartApp, {}};
-    };
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(name).value())
-        return startWithIdPending();
+    const QVariantList arguments{QLatin1String(ApplicationService::kPlayChannelAction),
+                                 QVariant(QVariantList{QVariant(channelId)}), platformData};
+    if (auto handed = callRunning(bus, QStringLiteral("ActivateAction"), arguments, timeout)) return *handed;
+    bridge.setPendingPlay(channelId);
+    return {Outcome::StartApp, {}};
+}
 
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        name, QLatin1String(identity::kObjectPath), QLatin1String(ApplicationService::kApplicationInterface),
-        QStringLiteral("ActivateAction"));
-    // Only the running instance may answer: this process is the one to start when it is gone.
-    call.setAutoStartService(false);
-    call << QLatin1String(ApplicationService::kPlayChannelAction) << QVariantList{QVariant(channelId)}
-         << platformData;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, int(timeout.count()));
-    if (reply.type() == QDBusMessage::ReplyMessage) return {Outcome::Forwarded, {}};
-    const QDBusError error(reply);
-    // It quit between the check and the call.
-    if (error.type() == QDBusError::ServiceUnknown ||
-        error.name() == u"org.freedesktop.DBus.Error.NameHasNoOwner")
-        return startWithIdPending();
-    return {Outcome::Failed, u"The running Marlune did not take the request: " + error.message()};
+PlayChannelCommand::Result PlayChannelCommand::activateRunning(QDBusConnection bus,
+                                                               const QVariantMap &platformData,
+                                                               std::chrono::milliseconds timeout) {
+    if (auto handed = callRunning(bus, QStringLiteral("Activate"), {platformData}, timeout)) return *handed;
+    return {Outcome::StartApp, {}};
 }
 
 } // namespace marlune::app

@@ -3,6 +3,8 @@
 // id is handed to it (org.freedesktop.Application.ActivateAction("play-channel", [<id>], {})) and
 // this process is done. When none runs (or there is no session bus), the id is left pending in the
 // app group and this process goes on to start the app, whose main window picks it up.
+// A start without a channel while an instance runs asks that one to show its window instead
+// (org.freedesktop.Application.Activate): one instance, one window.
 
 #include <QCommandLineOption>
 #include <QDBusConnection>
@@ -34,6 +36,13 @@ public:
     static Result run(const QString &channelId, QDBusConnection bus, WidgetBridge &bridge,
                       const QVariantMap &platformData = platformDataFromEnvironment(),
                       std::chrono::milliseconds timeout = std::chrono::seconds(25));
+    // A start without a channel: Forwarded when a running instance took the Activate, StartApp when
+    // none runs, Failed when it refused.
+    static Result activateRunning(QDBusConnection bus,
+                                  const QVariantMap &platformData = platformDataFromEnvironment(),
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(25));
+    // Whether another process owns the app's name on `bus`.
+    static bool instanceRuns(QDBusConnection bus);
     static QVariantMap platformDataFromEnvironment();
 };
 

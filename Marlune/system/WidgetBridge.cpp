@@ -1,14 +1,20 @@
 #include "Marlune/system/WidgetBridge.h"
 
 #include "Marlune/model/LogoCache.h"
+#include "Marlune/platform/Clock.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/platform/LoginQuery.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace marlune::app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWidgets, "marlune.system.widgets")
 
 // 2001-01-01 00:00:00 UTC in seconds since 1970, the origin of updatedAt.
 constexpr double kReferenceEpoch = 978307200;
@@ -96,7 +102,11 @@ makeWidgetFavorites(const QList<Channel> &favoriteChannels,
     return out;
 }
 
-WidgetBridge::WidgetBridge(KeyValueFile &appGroup, QObject *parent) : QObject(parent), appGroup_(appGroup) {}
+WidgetBridge::WidgetBridge(KeyValueFile &appGroup, Clock &clock, QObject *parent)
+    : QObject(parent), appGroup_(appGroup), clock_(clock) {}
+
+WidgetBridge::WidgetBridge(KeyValueFile &appGroup, QObject *parent)
+    : WidgetBridge(appGroup, Clock::system(), parent) {}
 
 void WidgetBridge::writeWidgetNowPlaying(const WidgetNowPlaying &record) {
     appGroup_.setData(QLatin1String(kNowPlayingKey), encode(record));
@@ -115,10 +125,30 @@ std::optional<QString> WidgetBridge::takePendingPlay() {
         return value.is_string() && !value.get_ref<const std::string &>().empty();
     });
     if (!taken) return std::nullopt;
-    return taken->get<QString>();
+    const QString channelId = taken->get<QString>();
+    // Its time goes with it; a time another request wrote meanwhile stays for that one.
+    const auto time = appGroup_.takeValue(QLatin1String(kPendingPlayTimeKey), [&](const Json &value) {
+        return value.is_object() && value.value("channelId", Json()) == Json(channelId);
+    });
+    const Json requestedAt = time ? time->value("requestedAt", Json()) : Json();
+    const double age = requestedAt.is_number()
+                           ? WidgetNowPlaying::referenceSeconds(clock_.now()) - requestedAt.get<double>()
+                           : NAN;
+    if (!(std::abs(age) <= double(kPendingPlayLifetime.count()))) {
+        qCInfo(lcWidgets).noquote() << "a play request"
+                                    << (std::isnan(age) ? QStringLiteral("without a time")
+                                                        : QStringLiteral("made %1 s ago").arg(qRound64(age)))
+                                    << "is dropped";
+        return std::nullopt;
+    }
+    return channelId;
 }
 
 void WidgetBridge::setPendingPlay(const QString &channelId) {
+    // The time first: a taker that finds the id finds its time.
+    appGroup_.setValue(
+        QLatin1String(kPendingPlayTimeKey),
+        Json{{"channelId", channelId}, {"requestedAt", WidgetNowPlaying::referenceSeconds(clock_.now())}});
     appGroup_.setValue(QLatin1String(kPendingPlayKey), channelId);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // What the app hands to its widgets and what a "Play Channel" request leaves for it, all in the
 // app-group store (group.json): the now-playing record, the favourites (at most eight) and the id
-// of a channel to play. After each write or removal of a widget record the bridge asks for a
-// timeline reload of that widget kind (timelinesReloadRequested; on the session bus it is the
-// application object's TimelinesChanged signal). The last written records are kept so a record
-// that did not change is not written again. Main thread only; the store is safe to share with
-// other processes.
+// of a channel to play. A request carries its time beside the id (its own key, so the id keeps its
+// plain text form); one older than a minute, or without a time of its own, is dropped when taken:
+// a start that never opened a window must not make a later start play hours afterwards. After each write or
+// removal of a widget record the bridge asks for a timeline reload of that widget kind
+// (timelinesReloadRequested; on the session bus it is the application object's TimelinesChanged signal). The
+// last written records are kept so a record that did not change is not written again. Main thread only; the
+// store is safe to share with other processes.
 
 #include "Marlune/model/Records.h"
 
@@ -14,11 +16,13 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 namespace marlune::app {
 
+class Clock;
 class KeyValueFile;
 
 // What plays now, for the now-playing widget. All eight keys are written and required on reading.
@@ -49,9 +53,9 @@ WidgetNowPlaying makeWidgetNowPlaying(const Channel &channel, const std::optiona
                                       const QDateTime &now);
 // The first eight favourite channels, in the given order, as the widget shows them. `lookaround`
 // (may be empty) gives a satellite channel's look-around entry, whose show picks the logo.
-QList<WidgetFavorite> makeWidgetFavorites(
-    const QList<Channel> &favoriteChannels,
-    const std::function<std::optional<SXMNowPlayingEntry>(const Channel &)> &lookaround = {});
+QList<WidgetFavorite>
+makeWidgetFavorites(const QList<Channel> &favoriteChannels,
+                    const std::function<std::optional<SXMNowPlayingEntry>(const Channel &)> &lookaround = {});
 
 class WidgetBridge : public QObject {
     Q_OBJECT
@@ -59,19 +63,25 @@ public:
     static constexpr auto kNowPlayingKey = "widget.nowPlaying.v1";
     static constexpr auto kFavoritesKey = "widget.favorites.v1";
     static constexpr auto kPendingPlayKey = "widget.pendingPlay.v1";
+    // {"channelId": the request's id, "requestedAt": seconds since 2001-01-01 UTC}
+    static constexpr auto kPendingPlayTimeKey = "widget.pendingPlayTime.v1";
+    static constexpr std::chrono::seconds kPendingPlayLifetime{60};
     static constexpr auto kNowPlayingKind = "MarluneNowPlaying";
     static constexpr auto kFavoritesKind = "MarluneFavorites";
     static constexpr int kMaxFavorites = 8;
 
-    // `appGroup` is the store shared with the widgets (UserDefaults::appGroup() in the app).
+    // `appGroup` is the store shared with the widgets (UserDefaults::appGroup() in the app); `clock`
+    // dates the play requests.
+    explicit WidgetBridge(KeyValueFile &appGroup, Clock &clock, QObject *parent = nullptr);
     explicit WidgetBridge(KeyValueFile &appGroup, QObject *parent = nullptr);
 
     // Stores the record / the list; no reload.
     void writeWidgetNowPlaying(const WidgetNowPlaying &record);
     void writeWidgetFavorites(const QList<WidgetFavorite> &favorites);
-    // The pending channel id when one is stored and not empty, removed in the same step.
+    // The pending channel id when one is stored and not empty, removed in the same step (with its
+    // time); none when it is older than kPendingPlayLifetime or has no time of its own.
     std::optional<QString> takePendingPlay();
-    // Stores the id as it is (an empty text too), replacing one not yet taken.
+    // Stores the id as it is (an empty text too) with the present time, replacing one not yet taken.
     void setPendingPlay(const QString &channelId);
     // Withdraws the now-playing record, once: only after something was published in this run.
     void clearWidgetNowPlaying();
@@ -95,6 +105,7 @@ Q_SIGNALS:
 
 private:
     KeyValueFile &appGroup_;
+    Clock &clock_;
     WidgetNowPlaying lastNowPlaying_ = WidgetNowPlaying::empty();
     QList<WidgetFavorite> lastFavorites_;
 };

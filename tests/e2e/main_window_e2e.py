@@ -6,7 +6,8 @@ for the window and its channel rows, then only presses keys: Ctrl+F to the searc
 channel list, Down to mark a row and Return to play it. It checks that libVLC writes audio bytes (file
 output through MARLUNE_TEST_AUDIO_FILE), that `playerctl -p marlune` reports Playing with the channel's
 name, that the playing row is highlighted on screen, that typing in the search field filters the list,
-and that Space stops playback. It ends every process it started.
+that Space stops playback, and that the radio directory (the fixture too) was never asked, its tab
+never shown. It ends every process it started.
 
     python3 main_window_e2e.py --marlune build/.../marlune \
         --seed build/.../e2e_seed_settings --source . --shots build/screenshots
@@ -16,7 +17,9 @@ import os
 import shutil
 import subprocess
 import sys
+import json
 import tempfile
+import urllib.request
 
 from e2e_session import (seal, LINEUP, grab, playerctl, print_app_log, print_request_logs, private_env, run,
                          show_window, start, start_display, start_provider, stop_all, wait_for)
@@ -40,7 +43,9 @@ def main():
 
         audio_file = os.path.join(work, "audio.wav")
         # QSG_INFO: the scene graph says which backend it loaded (the software one: Xvfb's OpenGL is llvmpipe).
-        app_env = dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file, QSG_INFO="1")
+        # The provider fixture is the radio directory too: the window never shows the radio tab, so it
+        # must never be asked.
+        app_env = dict(env, MARLUNE_TEST_AUDIO_FILE=audio_file, QSG_INFO="1", MARLUNE_RADIO_BROWSER_BASE_URL=base)
         log_path = os.path.join(work, "marlune.log")
         log = open(log_path, "w")
         app = start([opts.marlune], env=app_env, stdout=log, stderr=subprocess.STDOUT)
@@ -110,6 +115,9 @@ def main():
         run(["xdotool", "key", "Escape"], env)
         run(["xdotool", "key", "space"], env)
         wait_for("Stopped", lambda: playerctl(env, "status") in ("Stopped", ""), timeout=30)
+        seen = json.loads(urllib.request.urlopen(base + "/__requests", timeout=30).read())
+        directory = [r["target"] for r in seen if r.get("target", "").startswith("/json/")]
+        assert not directory, f"the radio directory was asked with its tab never shown: {directory}"
         print("e2e: played", title, "and stopped")
         return 0
     except Exception:

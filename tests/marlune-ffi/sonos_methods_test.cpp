@@ -70,6 +70,17 @@ TEST(SonosMethods, MembersNeedAWebLocationWithAUsablePort) {
         rooms(one("http://10.0.0.5:-1/x"), {}),
         rooms(one("http:///x"), {}),
         rooms(one("HTTP://10.0.0.5/x"), {}),
+        // The host ends where a URL's authority ends, and only a plain host is taken: control
+        // addresses are built from it as text, so anything else would send them to another host.
+        rooms(one("http://10.0.0.5?x:1400/x"), {room_json("U", "R", "U", "[]", "10.0.0.5")}),
+        rooms(one("http://10.0.0.5#x/x"), {room_json("U", "R", "U", "[]", "10.0.0.5")}),
+        rooms(one("http://192.1?8.1.11:1400/x"), {room_json("U", "R", "U", "[]", "192.1")}),
+        rooms(one("http://me@10.0.0.5:1400/x"), {}),
+        rooms(one("http://evil.test#@10.0.0.5:1400/x"), {room_json("U", "R", "U", "[]", "evil.test")}),
+        rooms(one("http://10.0.0.5%2F:1400/x"), {}),
+        rooms(one("http://10.0 .0.5:1400/x"), {}),
+        rooms(one("http://[fe80::1]x:1400/x"), {}),
+        rooms(one("http://[]:1400/x"), {}),
         rooms(group("U", R"(<ZoneGroupMember UUID="U" ZoneName="R"/>)"), {}),
         rooms(group("U", R"(<ZoneGroupMember Location="http://h/" ZoneName="R"/>)"), {}),
         rooms(group("U", member("U", "http://h/", R"( Invisible="true")")), {room_json("U", "h", "U")}),

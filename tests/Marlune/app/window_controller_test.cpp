@@ -81,7 +81,7 @@ class ControllerTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        widgets = std::make_unique<WidgetBridge>(*appGroup);
+        widgets = std::make_unique<WidgetBridge>(*appGroup, clock);
     }
     void TearDown() override {
         controller.reset();
@@ -234,13 +234,108 @@ TEST_F(ControllerTest, APlayRequestWaitsUntilItsChannelIsListed) {
     controller->windowShown(); // the lists are still loading: the id is held
     EXPECT_EQ(localId(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return localId() == u"103"_s; }));
-    EXPECT_EQ(controller->state()->activeTab(), tabs::kFavorites);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kSatellite) << "the tab that lists it";
     EXPECT_FALSE(widgets->takePendingPlay()) << "the request is used up";
 
     // A request arriving while the window runs plays at once.
     widgets->setPendingPlay(u"101"_s);
     controller->playChannelRequested();
     EXPECT_EQ(localId(), u"101"_s);
+}
+
+TEST_F(ControllerTest, APlayRequestShowsTheTabThatHoldsItsChannelAndNeverStopsIt) {
+    saveProvider();
+    makeController();
+    controller->windowShown();
+    runTask(controller->startupTask());
+    controller->toggleFavorite(u"102"_s);
+    const auto request = [&](const QString &id) {
+        widgets->setPendingPlay(id);
+        controller->playChannelRequested();
+    };
+    const struct {
+        const char *id;
+        int tab;
+    } cases[] = {{"101", tabs::kSatellite}, {"102", tabs::kFavorites}, {"201", tabs::kMusic}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        controller->state()->setActiveTab(tabs::kRadio);
+        request(QLatin1String(c.id));
+        EXPECT_EQ(localId(), QLatin1String(c.id));
+        EXPECT_EQ(controller->state()->activeTab(), c.tab);
+        EXPECT_EQ(controller->state()->resumeScrollId(), QLatin1String(c.id));
+    }
+
+    // Asked again for what plays: it goes on playing, here and on a speaker.
+    request(u"201"_s);
+    EXPECT_EQ(localId(), u"201"_s);
+    stores().player->stop();
+    speakers->on = speakers->active = true;
+    request(u"103"_s);
+    request(u"103"_s);
+    EXPECT_EQ(speakers->played, QStringList{u"103"_s});
+    EXPECT_EQ(speakers->stops, 0);
+    EXPECT_EQ(controller->activeChannel()->id, u"103"_s);
+}
+
+TEST_F(ControllerTest, ARequestLeftByAStartThatOpenedNoWindowIsNotPlayedLater) {
+    saveProvider();
+    widgets->setPendingPlay(u"101"_s); // `marlune --play-channel 101` that never showed a window
+    clock.advance(WidgetBridge::kPendingPlayLifetime + std::chrono::seconds(1));
+    makeController();
+    controller->windowShown();
+    runTask(controller->startupTask());
+    EXPECT_EQ(localId(), std::nullopt);
+    EXPECT_FALSE(widgets->takePendingPlay());
+}
+
+TEST_F(ControllerTest, QuittingWithdrawsTheWidgetsNowPlayingRecord) {
+    saveProvider();
+    makeController();
+    controller->windowShown();
+    runTask(controller->startupTask());
+    controller->playChannelId(u"101"_s);
+    const auto stored = [&] {
+        return UserDefaults(appGroup->filePath()).data(QLatin1String(WidgetBridge::kNowPlayingKey));
+    };
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(decode<WidgetNowPlaying>(*stored())->isActive, true);
+    controller.reset();
+    EXPECT_FALSE(stored()) << "no record says the channel still plays";
+}
+
+TEST_F(ControllerTest, TheShownTabFollowsTheStoredDefaultAndTheHiddenTabs) {
+    saveProvider();
+    defaults->setValue(QLatin1String(tabs::kDefaultTabKey), 1); // open on Music
+    makeController();
+    controller->handleLayoutAppear();
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kSatellite) << "no music tab before Music Choice loads";
+    runTask(controller->startupTask());
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kMusic) << "the default tab once it shows";
+
+    // Hiding the shown tab shows the first visible one.
+    controller->preferences()->setHiddenTabs(u"1"_s);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kSatellite);
+    controller->state()->setActiveTab(tabs::kRadio);
+    controller->preferences()->setHiddenTabs(u"0,4"_s);
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kMusic);
+
+    // A tab picked before the default tab shows is kept.
+    controller->preferences()->setHiddenTabs({});
+    makeController();
+    controller->handleLayoutAppear();
+    controller->state()->setActiveTab(tabs::kRadio);
+    runTask(controller->startupTask());
+    EXPECT_EQ(controller->state()->activeTab(), tabs::kRadio);
+}
+
+TEST_F(ControllerTest, TheRadioDirectoryServerComesFromTheRuntimeSettings) {
+    config = meta.config({{QLatin1String(RadioBrowserStore::kBaseURLKey), sourcesBase(u"/"_s)}});
+    AppEnvironment env = environment();
+    env.radioBaseURL.clear();
+    AppStores stores(env);
+    runTask(stores.radioStore->loadStats());
+    EXPECT_TRUE(sourcesTargets().contains(u"/json/stats"_s)) << sourcesTargets().join(u' ').toStdString();
 }
 
 TEST_F(ControllerTest, TheLastLiveChannelIsRememberedAndShownAtTheNextLaunch) {

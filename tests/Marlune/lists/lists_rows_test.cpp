@@ -480,7 +480,7 @@ TEST(ListRules, BarsSearchBarAndPlayerMath) {
     EXPECT_FALSE(resumeTileIsWordmark(u"rb-12"_s));
     EXPECT_TRUE(resumeTileIsWordmark(u"m3u-12"_s));
     EXPECT_EQ(footerDiagnostic(84), u"[FavList] chrome-reserve footer height=84.0"_s);
-    EXPECT_EQ(footerDiagnostic(0), u"[FavList] WARNING: contentBottomInset=0 - chrome measurement broken"_s);
+    EXPECT_EQ(footerDiagnostic(0), QString()) << "no inset is right where the chrome sits below the list";
 }
 
 TEST(ListRules, AvailableGenres) {

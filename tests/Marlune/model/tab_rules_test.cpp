@@ -98,6 +98,23 @@ TEST(TabRules, InitialTabAndKeepingTheActiveTabVisible) {
     EXPECT_EQ(keepActiveTabVisible(3, {}), 0);
 }
 
+TEST(TabRules, ARequestedChannelShowsItsFavouritesOrSourceTabWhenVisible) {
+    const struct {
+        bool favorite;
+        int source;
+        QList<int> visible;
+        int expected;
+    } cases[] = {
+        {true, kSatellite, {0, 1, 2}, kFavorites},
+        {false, kMusic, {0, 1, 2}, kMusic},
+        {true, kRadio, {0, 4}, kRadio},   // favourites hidden: the source's tab
+        {false, kMusic, {0, 2}, kCustom}, // nothing that holds it shows: the active tab stays
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(requestedChannelTab(c.favorite, c.source, c.visible, kCustom), c.expected)
+            << c.favorite << " " << c.source;
+}
+
 TEST(TabRules, SearchBarFollowsTheTabAndTheLook) {
     const struct {
         SearchBarInputs in;

@@ -11,6 +11,7 @@
 
 #include <QDBusConnection>
 #include <QProcess>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,22 @@ TEST_F(MprisTest, StatusAndMetadataFollowTheChannel) {
     EXPECT_EQ(playerctl({u"status"_s}), u"Stopped"_s);
     playerctl({u"play"_s});
     EXPECT_TRUE(engine->isPlaying()) << "play starts the last channel again";
+}
+
+// A media applet's "show the player": CanRaise is true and Raise reaches the engine's raiseRequested,
+// which the program connects to its window.
+TEST_F(MprisTest, RaiseIsOfferedAndReachesTheApp) {
+    const auto gdbus = [](QStringList args) {
+        return onBus(u"gdbus"_s, QStringList{u"call"_s, u"--session"_s, u"--dest"_s,
+                                             QLatin1String(MprisService::kServiceName), u"--object-path"_s,
+                                             QLatin1String(MprisService::kObjectPath), u"--method"_s} +
+                                     args);
+    };
+    EXPECT_EQ(gdbus({u"org.freedesktop.DBus.Properties.Get"_s, u"org.mpris.MediaPlayer2"_s, u"CanRaise"_s}),
+              u"(<true>,)"_s);
+    QSignalSpy raised(engine.get(), &PlayerManager::raiseRequested);
+    EXPECT_EQ(gdbus({u"org.mpris.MediaPlayer2.Raise"_s}), u"()"_s);
+    EXPECT_EQ(raised.count(), 1);
 }
 
 TEST_F(MprisTest, PlayPausePausesTheSongQueueAndPositionSeeks) {

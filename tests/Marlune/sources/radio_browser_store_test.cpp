@@ -1,6 +1,7 @@
 // RadioBrowserStore against the fixture directory: paths, the debounced search, seasonal filter,
 // station mapping, failures and the station count.
 #include "Marlune/platform/FakeHttpClient.h"
+#include "Marlune/platform/RuntimeConfig.h"
 #include "Marlune/sources/RadioBrowserStore.h"
 
 #include "SourcesFixture.h"
@@ -53,6 +54,26 @@ protected:
     }
     std::unique_ptr<RadioBrowserStore> store;
 };
+
+TEST(RadioBrowserStoreConfig, TheDirectoryServerIsARuntimeSetting) {
+    const struct {
+        const char *configured; // nullptr: not set
+        QString base;
+    } cases[] = {
+        {nullptr, QLatin1String(RadioBrowserStore::kDefaultBaseURL)},
+        {"", QLatin1String(RadioBrowserStore::kDefaultBaseURL)},
+        {"http://127.0.0.1:9", u"http://127.0.0.1:9"_s},
+        {" https://radio.example// ", u"https://radio.example"_s},
+    };
+    for (const auto &c : cases) {
+        QProcessEnvironment env;
+        if (c.configured)
+            env.insert(RuntimeConfig::environmentName(QLatin1String(RadioBrowserStore::kBaseURLKey)),
+                       QLatin1String(c.configured));
+        EXPECT_EQ(RadioBrowserStore::baseURL(RuntimeConfig(u"/nonexistent/marlune.conf"_s, env)), c.base)
+            << (c.configured ? c.configured : "(not set)");
+    }
+}
 
 TEST_F(RadioBrowserStoreTest, QuickTypingSendsOneEncodedSearch) {
     for (const QString &text : {u"r"_s, u"ro"_s, u"roc"_s, u"R&B "_s}) {

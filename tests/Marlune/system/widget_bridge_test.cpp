@@ -2,6 +2,7 @@
 // id of a "Play Channel" request as the main window picks it up.
 #include "TestEnvironment.h"
 
+#include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/system/PlayChannelPickup.h"
 #include "Marlune/system/WidgetBridge.h"
@@ -46,8 +47,9 @@ protected:
     }
 
     TempXdgDirs xdg;
+    FakeClock clock;
     KeyValueFile group{groupPath()};
-    WidgetBridge bridge{group};
+    WidgetBridge bridge{group, clock};
     QSignalSpy spy{&bridge, &WidgetBridge::timelinesReloadRequested};
 };
 
@@ -226,11 +228,42 @@ TEST_F(WidgetBridgeTest, PendingIdIsAnsweredOnceAndAnEmptyOneNever) {
 }
 
 TEST_F(WidgetBridgeTest, PendingIdStoredByAnotherProcessIsTakenFromTheNewestFile) {
-    group.setValue(u"other"_s, 1); // our copy of the file is now older than what comes next
-    KeyValueFile(groupPath()).setValue(kPending, "42"); // the command-line process
+    group.setValue(u"other"_s, 1);              // our copy of the file is now older than what comes next
+    KeyValueFile commandLineGroup(groupPath()); // the command-line process
+    WidgetBridge(commandLineGroup, clock).setPendingPlay(u"42"_s);
     EXPECT_EQ(bridge.takePendingPlay(), u"42"_s);
     EXPECT_FALSE(widgetView().contains(kPending));
+    EXPECT_FALSE(widgetView().contains(QLatin1String(WidgetBridge::kPendingPlayTimeKey)));
     EXPECT_EQ(widgetView().value(u"other"_s), Json(1));
+}
+
+TEST_F(WidgetBridgeTest, APendingRequestLastsAMinuteAndOneWithoutItsOwnTimeIsDropped) {
+    using std::chrono::seconds;
+    const QString kTime = QLatin1String(WidgetBridge::kPendingPlayTimeKey);
+    const struct {
+        seconds age;
+        bool taken;
+    } ages[] = {{seconds(0), true}, {seconds(60), true}, {seconds(61), false}, {seconds(3 * 3600), false}};
+    for (const auto &c : ages) {
+        SCOPED_TRACE(c.age.count());
+        bridge.setPendingPlay(u"42"_s);
+        clock.advance(c.age);
+        EXPECT_EQ(bridge.takePendingPlay(), c.taken ? std::optional(u"42"_s) : std::nullopt);
+        EXPECT_FALSE(widgetView().contains(kPending)) << "a stale request is gone too";
+        EXPECT_FALSE(widgetView().contains(kTime));
+    }
+    // A clock set back by more than the minute since the request.
+    bridge.setPendingPlay(u"42"_s);
+    clock.setNow(clock.now().addSecs(-61));
+    EXPECT_FALSE(bridge.takePendingPlay());
+
+    // An id without a time, or whose time belongs to another request, cannot be dated.
+    group.setValue(kPending, "7");
+    EXPECT_FALSE(bridge.takePendingPlay());
+    bridge.setPendingPlay(u"8"_s);
+    group.setValue(kPending, "7");
+    EXPECT_FALSE(bridge.takePendingPlay());
+    EXPECT_TRUE(widgetView().contains(kTime)) << "the time of request 8 is not taken by request 7";
 }
 
 TEST_F(WidgetBridgeTest, PickupHoldsAnIdUntilItsChannelIsKnownOrANewerRequestComes) {

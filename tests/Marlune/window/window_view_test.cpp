@@ -304,9 +304,13 @@ TEST_F(MainWindowView, TabLayoutInEveryLook) {
         EXPECT_NEAR(sceneRect(bar).bottom(), 700, 1);
         // Five tabs fit: no More.
         EXPECT_FALSE(shown(*view, u"bottomTabMore"_s));
+        // The radio directory is asked for the first time its tab shows, not before.
+        EXPECT_FALSE(intents(*view).contains(u"radioAppeared"_s));
         click(*view, shown(*view, u"bottomTab4"_s));
         EXPECT_EQ(state(*view)->property("activeTab").toInt(), 4);
-        EXPECT_TRUE(intents(*view).contains(u"radioAppeared"_s));
+        click(*view, shown(*view, u"bottomTab0"_s));
+        click(*view, shown(*view, u"bottomTab4"_s));
+        EXPECT_EQ(intents(*view).count(u"radioAppeared"_s), 1);
     }
 }
 

@@ -117,6 +117,9 @@ TEST_F(SonosScreenshots, PickerSearchingWithAnErrorInEveryLook) {
         view.settle(50);
         const QImage shot = view.screenshot(u"sonos-picker-searching"_s, QString::fromLatin1(look));
         EXPECT_TRUE(view.find(u"searching"_s)->isVisible());
+        // "Looking for speakers…" turns a spinner that is drawn: its arc shows in the dim colour.
+        EXPECT_GT(
+            pixelsNear(shot, sceneRect(view.find(u"searchingSpinner"_s)), app::currentPalette().dim, 24), 10);
         EXPECT_FALSE(view.find(u"rooms"_s)->isVisible());
         QQuickItem *error = view.find(u"error"_s);
         ASSERT_TRUE(error->isVisible());
