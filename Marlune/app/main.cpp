@@ -22,6 +22,7 @@
 #include "Marlune/playback/DisconnectLog.h"
 #include "Marlune/playback/VlcEngine.h"
 #include "Marlune/sonos/AvahiBrowser.h"
+#include "Marlune/sources/ChannelCacheFile.h"
 #include "Marlune/system/ApplicationService.h"
 #include "Marlune/system/DesktopImport.h"
 #include "Marlune/system/MacUpdateCheck.h"
@@ -136,6 +137,16 @@ int main(int argc, char **argv) {
     // The scene graph's probe (when the driver's answer is not remembered) runs beside the start-up.
     marlune::ui::SceneGraphChoice sceneGraph(glProbeProgram(), marlune::app::paths::cacheDir() +
                                                                    QStringLiteral("/scene-graph"));
+
+    // A save killed before its rename leaves a whole copy of the file, logins included, under a
+    // temporary name.
+    for (const QString &file :
+         {UserDefaults::standard().filePath(), UserDefaults::appGroup().filePath(),
+          CloudKeyValueStore::defaultStore().filePath(), SecretStore::shared().filePath(),
+          QFileInfo(UserDefaults::standard().filePath())
+              .dir()
+              .filePath(QLatin1String(channelcache::kFileName))})
+        paths::sweepLeftoverCopies(file);
 
     // Before any store exists: the stores read what the import writes.
     DesktopImport::runAtStartup();
