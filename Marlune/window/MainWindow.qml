@@ -75,9 +75,15 @@ FocusScope {
         objectName: "layoutLoader"
         anchors.fill: parent
         property string identity: Theme.themeIdentity + "|" + root.layoutKind
-        onIdentityChanged: build()
+        property string builtIdentity: ""
+        // A change of look moves the identity more than once (the theme's name, then the layout kind
+        // that follows it), and the window's properties can move it while it is made: one build after
+        // them all, each a whole tree of lists and chrome.
+        onIdentityChanged: Qt.callLater(build)
         Component.onCompleted: build()
         function build() {
+            if (identity === builtIdentity) return
+            builtIdentity = identity
             active = false
             source = ""
             if (root.layoutKind === "threeColumn" || root.layoutKind === "twoColumn")

@@ -604,20 +604,29 @@ TEST_F(MainWindowView, TopTabBarChoosesTheTabAndUnderlinesIt) {
     EXPECT_FALSE(shown(*view, u"underline"_s));
 }
 
-TEST_F(MainWindowView, ChangingTheLookRebuildsTheLayout) {
-    auto view = open(u"light"_s, {1200, 800});
-    ASSERT_TRUE(view);
-    QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
-    QPointer<QQuickItem> before = window->property("layoutItem").value<QQuickItem *>();
-    view->setTheme(u"dark"_s);
-    view->grab();
-    QQuickItem *dark = window->property("layoutItem").value<QQuickItem *>();
-    EXPECT_EQ(dark->objectName(), u"threeColumnLayout"_s);
-    EXPECT_NE(dark, before.data());
-    view->setTheme(u"paper"_s);
-    view->grab();
-    EXPECT_EQ(window->property("layoutItem").value<QQuickItem *>()->objectName(), u"twoColumnLayout"_s);
-    EXPECT_EQ(window->property("minimumSize").toSizeF(), QSizeF(900, 580));
+// Each layout is built once: on opening, and again for each change of look.
+TEST_F(MainWindowView, ChangingTheLookRebuildsTheLayoutOnce) {
+    for (const bool tabs : {false, true}) {
+        SCOPED_TRACE(tabs ? "tabs" : "split");
+        auto view = open(u"light"_s, {1200, 800}, {{u"tabLayout"_s, tabs}});
+        ASSERT_TRUE(view);
+        const auto built = [&] { return view->root()->property("layoutsBuilt").toInt(); };
+        EXPECT_EQ(built(), 1);
+        QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
+        QPointer<QQuickItem> before = window->property("layoutItem").value<QQuickItem *>();
+        view->setTheme(u"dark"_s);
+        view->grab();
+        EXPECT_EQ(built(), 2);
+        QQuickItem *dark = window->property("layoutItem").value<QQuickItem *>();
+        EXPECT_EQ(dark->objectName(), tabs ? u"tabLayout"_s : u"threeColumnLayout"_s);
+        EXPECT_NE(dark, before.data());
+        view->setTheme(u"paper"_s);
+        view->grab();
+        EXPECT_EQ(built(), 3);
+        EXPECT_EQ(window->property("layoutItem").value<QQuickItem *>()->objectName(),
+                  tabs ? u"tabLayout"_s : u"twoColumnLayout"_s);
+        EXPECT_EQ(window->property("minimumSize").toSizeF(), tabs ? QSizeF(420, 580) : QSizeF(900, 580));
+    }
 }
 
 namespace {
