@@ -211,12 +211,24 @@ def private_env(work, name=""):
 
 
 def start_display(size="1400x900x24"):
-    """A private X server on a free display; answers its name (":N")."""
-    read_fd, write_fd = os.pipe()
-    start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
-          pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    return ":" + os.read(read_fd, 16).decode().strip()
+    """A private X server on a display no other running test uses; answers its name (":N").
+    In a network namespace of its own every display number looks free to Xvfb's own search, yet the
+    compiled keyboard map (/var/lib/xkb/server-N.xkm) is shared by the whole machine: two servers on
+    one number overwrite each other's map and one dies ("Failed to activate virtual core keyboard").
+    So the number is this process's own, and the lock file Xvfb takes for a named display (in the
+    shared /tmp) moves us on when another server holds it."""
+    first = 1000 + os.getpid() % 20000
+    for number in range(first, first + 50):
+        read_fd, write_fd = os.pipe()
+        start(["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+              pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        answer = os.read(read_fd, 16).decode().strip()  # nothing when the server ended
+        if answer:
+            # Stays open: the server writes its number again at each reset and ends when it cannot.
+            return ":" + answer
+        os.close(read_fd)
+    raise AssertionError(f"no X display from :{first} to :{first + 49} could be started")
 
 
 def start_provider(source, work, seconds=30):
