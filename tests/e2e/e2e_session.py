@@ -15,12 +15,14 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 
 LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
 SKIP = 77  # ctest's SKIP_RETURN_CODE of every end-to-end test
 started = []
+displays = []  # (Xvfb, its error output) of each start_display
 
 SEALED = "MARLUNE_E2E_SEALED"
 # Nothing listens on the discard port in a namespace of our own: a request there is refused at once.
@@ -65,10 +67,12 @@ def seal(what, command=None, mount=False):
     own with only loopback up, on a session bus started inside it (a bus's abstract socket belongs to
     the namespace it was made in), with OFFLINE_ENDPOINTS in its environment; ends this process with
     the command's status. In the sealed run it returns at once. Where the machine refuses namespaces
-    it says so and ends with SKIP. Its mount namespace gives it an X socket folder of its own: an X
-    server in a network namespace takes display :0 and no lock, and the socket file of its display
-    lies in the shared /tmp, where another sealed test's server would replace or remove it. `mount`
-    is kept for the callers that also mount a private /run."""
+    it says so and ends with SKIP. Its mount namespace gives it an X socket folder and a compiled
+    keymap folder of its own: an X server in a network namespace takes display :0 and no lock, and
+    both the socket file of its display (/tmp/.X11-unix/X0) and the keymap it compiles at start
+    (/var/lib/xkb/server-0.xkm) are named after the display, where another sealed test's server
+    would replace or remove them (the server then ends with "Failed to activate virtual core
+    keyboard"). `mount` is kept for the callers that also mount a private /run."""
     if os.environ.get(SEALED) == "1" and command is None:
         if not sealed():
             raise AssertionError("the sealed run still sees a network other than loopback")
@@ -96,6 +100,11 @@ def start(args, **kw):
 
 
 def stop_all():
+    for proc, errors in displays:
+        if proc.poll() is not None:  # a display that went away says why
+            errors.seek(0)
+            sys.stderr.write(f"the X server ended by itself (status {proc.returncode}):\n"
+                             + errors.read().decode(errors="replace")[-4000:] + "\n")
     for proc in reversed(started):
         if proc.poll() is None:
             proc.send_signal(signal.SIGTERM)
@@ -211,12 +220,22 @@ def private_env(work, name=""):
 
 
 def start_display(size="1400x900x24"):
-    """A private X server on a free display; answers its name (":N")."""
+    """A private X server on a free display, ready for clients; answers its name (":N"). It does not
+    reset when its last client goes (-noreset): a reset drops the connections made meanwhile and
+    compiles the keymap again. Its error output is kept for stop_all."""
+    errors = tempfile.TemporaryFile()
     read_fd, write_fd = os.pipe()
-    start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
-          pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    proc = start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
+                 pass_fds=(write_fd,), stderr=errors)
+    displays.append((proc, errors))
     os.close(write_fd)
-    return ":" + os.read(read_fd, 16).decode().strip()
+    with os.fdopen(read_fd, "rb") as announced:  # written once the server accepts clients
+        number = announced.readline().decode().strip()
+    if not number:
+        proc.wait(timeout=60)
+        errors.seek(0)
+        raise AssertionError("the X server did not start:\n" + errors.read().decode(errors="replace")[-4000:])
+    return ":" + number
 
 
 def start_provider(source, work, seconds=30):
@@ -262,6 +281,7 @@ if __name__ == "__main__":
         _bring_up_loopback()
         os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=755", "tmpfs", "/var/lib/xkb"], check=True)
         os.execvp(args[2], args[2:])
     if len(args) < 3 or args[1] != "--":
         sys.exit('usage: e2e_session.py "WHAT IS TESTED" -- COMMAND [ARGS...]')
