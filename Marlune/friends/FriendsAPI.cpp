@@ -201,6 +201,8 @@ QString Failure::description() const {
 namespace detail {
 
 Result<Json> parseReply(const QByteArray &body) {
+    // withCamelCaseKeys recurses once per level.
+    if (json::nestsDeeperThan(body)) return Failure::undecodable(QStringLiteral("nested too deeply"));
     std::optional<Json> parsed = json::parse(body);
     if (!parsed) return Failure::undecodable(QStringLiteral("not JSON"));
     return withCamelCaseKeys(*parsed);

@@ -8,7 +8,6 @@
 #include "Marlune/model/APIError.h"
 #include "Marlune/model/CoreBridge.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -111,16 +110,15 @@ QCoro::Task<> FriendsStore::eventStreamLoop(QString deviceId) {
 
 QCoro::Task<bool> FriendsStore::runEventStream(QString deviceId) {
     const CancelToken stop = stop_;
-    const std::optional<HttpRequest> signedRequest = client_.eventStreamRequest(deviceId);
-    if (!signedRequest) co_return false;
-    QNetworkRequest request(signedRequest->url);
-    for (const auto &[name, value] : signedRequest->headers)
-        request.setRawHeader(name, value);
-    request.setTransferTimeout(int(streamIdleTimeout_.count()));
+    std::optional<HttpRequest> request = client_.eventStreamRequest(deviceId);
+    if (!request) co_return false;
+    request->timeout = streamIdleTimeout_;
 
     qCInfo(lcFriends, "SSE connecting to %s",
-           qUtf8Printable(redactURL(signedRequest->url.toString(QUrl::FullyEncoded))));
-    QNetworkReply *reply = http_.networkAccessManager()->get(request);
+           qUtf8Printable(redactURL(request->url.toString(QUrl::FullyEncoded))));
+    // Through the client's redirect rule: the service key never follows a redirect elsewhere.
+    QNetworkReply *reply = http_.openStream(*request);
+    if (!reply) co_return false;
 
     // One run's state, shared with the reply's handlers.
     struct Run {
@@ -131,11 +129,11 @@ QCoro::Task<bool> FriendsStore::runEventStream(QString deviceId) {
     const auto run = std::make_shared<Run>();
     const auto checkStatus = [run, reply] {
         if (run->answered) return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) return;
+        const std::optional<int> status = HttpClient::answerStatus(reply);
+        if (!status) return;
         run->answered = true;
-        if (status.toInt() != 200) {
-            qCCritical(lcFriends, "SSE non-200 status: %ld", long(status.toInt()));
+        if (*status != 200) {
+            qCCritical(lcFriends, "SSE non-200 status: %ld", long(*status));
             // Queued: the body is not read, and aborting inside the reply's own signal is unsafe.
             QMetaObject::invokeMethod(
                 reply, [reply] { abortUnfinished(reply); }, Qt::QueuedConnection);
@@ -148,9 +146,16 @@ QCoro::Task<bool> FriendsStore::runEventStream(QString deviceId) {
     connect(reply, &QNetworkReply::readyRead, this, [this, run, reply, checkStatus] {
         checkStatus();
         const QByteArray bytes = reply->readAll();
-        if (!run->connected) return;
+        if (!run->connected || run->reader.tooLong()) return;
         // Each event is applied before the next line is read.
-        run->reader.feed(bytes, [this](SseEvent event) { handleFriendsEvent(event.name, event.data); });
+        const bool fits =
+            run->reader.feed(bytes, [this](SseEvent event) { handleFriendsEvent(event.name, event.data); });
+        if (!fits) {
+            qCCritical(lcFriends, "SSE line longer than %ld bytes - dropping the stream",
+                       long(kMaxSseLineBytes));
+            QMetaObject::invokeMethod(
+                reply, [reply] { abortUnfinished(reply); }, Qt::QueuedConnection);
+        }
     });
     const int subscription =
         stop.subscribe([reply = QPointer<QNetworkReply>(reply)] { abortUnfinished(reply); });
@@ -159,9 +164,14 @@ QCoro::Task<bool> FriendsStore::runEventStream(QString deviceId) {
     stop.unsubscribe(subscription);
     reply->deleteLater();
     if (stop.isCancelled()) co_return false;
+    if (HttpClient::refusedRedirect(reply)) {
+        qCCritical(lcFriends, "SSE redirect refused: the key goes to the service's own server only");
+        co_return false;
+    }
     checkStatus();
-    // A stream that broke or ended after its 200 still counts as connected.
-    co_return run->connected;
+    // A stream that broke or ended after its 200 still counts as connected, unless it sent more
+    // than a line may hold.
+    co_return run->connected && !run->reader.tooLong();
 }
 
 void FriendsStore::handleFriendsEvent(const QString &type, const QString &data) {

@@ -48,9 +48,10 @@ QCoro::Task<MrlResult<MrlRows>> rowsOffMain(QByteArray body, MrlReplyPart part, 
     co_return result;
 }
 
-HttpRequest signedRequest(const QUrl &url, std::chrono::milliseconds timeout) {
+HttpRequest signedRequest(const QUrl &url, std::chrono::milliseconds timeout, HttpRequest::BodyLimit limit) {
     HttpRequest request{url};
     request.timeout = timeout;
+    request.bodyLimit = limit;
     request.acceptAnyStatus = true; // the status is judged here, with the body kept
     request.setHeader("User-Agent", MarluneServerStore::kUserAgent);
     return request;
@@ -69,14 +70,14 @@ struct SignedReply {
 // whatever the login, so a second refusal teaches nothing.
 QCoro::Task<SignedReply> sendSigned(HttpClient &http, MrlServerAccess access, QString path,
                                     QString extraQuery, std::chrono::milliseconds timeout,
-                                    CancelToken cancel) {
+                                    HttpRequest::BodyLimit limit, CancelToken cancel) {
     SignedReply sent{std::nullopt, std::move(access)};
     for (bool retried = false;; retried = true) {
         QString text = sent.access.baseURL + path + u'?' + sent.access.requestQuery();
         if (!extraQuery.isEmpty()) text += u'&' + extraQuery;
         const std::optional<QUrl> url = parseServerURL(text);
         if (!url) co_return sent;
-        sent.reply = co_await http.send(signedRequest(*url, timeout), cancel);
+        sent.reply = co_await http.send(signedRequest(*url, timeout, limit), cancel);
         const HttpResult &reply = *sent.reply;
         if (!reply || reply->status < 200 || reply->status > 299) co_return sent;
         if (!retried && sent.access.hasTypedLogin() && sent.access.form() == MrlLoginForm::token &&
@@ -168,8 +169,10 @@ QCoro::Task<MrlResult<MrlFetched>> MarluneServerStore::fetch(QString method, QSt
                                                              CancelToken cancel) {
     if (!access_.isConfigured()) co_return MrlError::request(u"No server configured"_s);
     const QPointer<MarluneServerStore> self(this);
-    SignedReply sent = co_await sendSigned(http_, access_, u"/rest/"_s + method + u".view"_s,
-                                           std::move(extraQuery), requestTimeout_, cancel);
+    // Artists, albums, playlists and searches of a large library can run to tens of megabytes.
+    SignedReply sent =
+        co_await sendSigned(http_, access_, u"/rest/"_s + method + u".view"_s, std::move(extraQuery),
+                            requestTimeout_, HttpRequest::BodyLimit::List, cancel);
     if (!sent.reply) co_return MrlError::request(u"Bad request"_s);
     const HttpResult &reply = *sent.reply;
     if (!reply) co_return MrlError::fromHttp(reply.error());
@@ -341,7 +344,8 @@ QCoro::Task<MrlLoginResult> MarluneServerStore::testLogin(HttpClient &http, QStr
     const QString base = normalizeServerURL(address);
     if (base.isEmpty()) co_return MrlLoginResult{u"Enter a server address"_s, true};
     const MrlServerAccess access(base, trimSpaces(user), pass, fallback, MrlLoginForms::formFor(base));
-    const SignedReply sent = co_await sendSigned(http, access, u"/rest/ping.view"_s, {}, timeout, {});
+    const SignedReply sent = co_await sendSigned(http, access, u"/rest/ping.view"_s, {}, timeout,
+                                                 HttpRequest::BodyLimit::Standard, {});
     if (!sent.reply) co_return MrlLoginResult{u"That address isn't valid"_s, true};
     const HttpResult &reply = *sent.reply;
     if (!reply) co_return MrlLoginResult{serverErrorMessage(reply.error()), true};

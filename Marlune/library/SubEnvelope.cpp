@@ -1,6 +1,6 @@
 #include "Marlune/library/SubEnvelope.h"
 
-#include <nlohmann/json.hpp>
+#include "Marlune/model/JsonCoding.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,8 +8,6 @@
 namespace marlune::app {
 
 namespace {
-
-using Json = nlohmann::json;
 
 // Thrown on the first type mismatch; caught once at the top so no partial record escapes.
 struct Mismatch {};
@@ -226,8 +224,8 @@ void decode(const Json &j, SubResponse &r) {
 }
 
 std::optional<Json> parseObject(const QByteArray &body) {
-    Json j = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    std::optional<Json> j = json::parse(body);
+    if (!j || !j->is_object()) return std::nullopt;
     return j;
 }
 

@@ -77,6 +77,15 @@ QStringList geniusLyricsBlocks(const QString &html) {
     static const QString kMarker = u"<div data-lyrics-container=\"true\""_s;
     static const QString kOpen = u"<div"_s;
     static const QString kClose = u"</div>"_s;
+    // The next "<div" and "</div>" at or after the cursor, each searched for again only once the
+    // cursor passed it: searching afresh after every tag made a page of unclosed "<div" quadratic.
+    // -1: none left; -2: not searched yet.
+    qsizetype nextOpen = -2;
+    qsizetype nextClose = -2;
+    const auto next = [&html](qsizetype &found, const QString &tag, qsizetype cursor) {
+        if (found != -1 && found < cursor) found = html.indexOf(tag, cursor);
+        return found;
+    };
     QStringList blocks;
     qsizetype from = 0;
     while (true) {
@@ -89,13 +98,9 @@ QStringList geniusLyricsBlocks(const QString &html) {
         int depth = 1;
         while (true) {
             if (cursor >= html.size()) return blocks;
-            const qsizetype open = html.indexOf(kOpen, cursor);
-            const qsizetype close = html.indexOf(kClose, cursor);
-            if (open < 0 && close < 0) return blocks;
-            if (close < 0) {
-                cursor = open + kOpen.size();
-                continue;
-            }
+            const qsizetype open = next(nextOpen, kOpen, cursor);
+            const qsizetype close = next(nextClose, kClose, cursor);
+            if (close < 0) return blocks; // the block never closes
             if (open >= 0 && open < close) {
                 ++depth;
                 cursor = open + kOpen.size();

@@ -3,8 +3,12 @@
 #include "Marlune/metadata/GeniusLyrics.h"
 #include "Marlune/model/ServiceAuth.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -19,6 +23,17 @@ constexpr int kMaxGeniusHits = 5;
 constexpr auto kPageUserAgent =
     "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/17.0 Mobile/15E148 Safari/604.1";
+
+// Song pages from this size on are read on a worker thread, so the window never waits for them.
+constexpr qsizetype kOffThreadPageBytes = 64 * 1024;
+
+// The lyrics of a song page's bytes; nothing when they are not UTF-8 or hold no lyrics.
+std::optional<QString> lyricsOfPage(QByteArray body) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString html = decoder(body);
+    if (decoder.hasError()) return std::nullopt;
+    return geniusPageText(html);
+}
 
 QString textMember(const Json &object, const char *key) {
     const auto it = object.find(key);
@@ -192,10 +207,12 @@ QCoro::Task<std::optional<QString>> LyricsStore::fetchGeniusPage(QUrl pageURL) {
     request.setHeader("User-Agent", kPageUserAgent);
     const HttpResult result = co_await http_.send(request, cancel_);
     if (!result) co_return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString html = decoder(result->body);
-    if (decoder.hasError()) co_return std::nullopt;
-    co_return geniusPageText(html);
+    const QByteArray body = result->body;
+    if (body.size() < kOffThreadPageBytes) co_return lyricsOfPage(body);
+    // A plain function and a copied argument: GCC 12 mishandles lambdas kept in coroutine frames.
+    QFuture<std::optional<QString>> future = QtConcurrent::run(lyricsOfPage, body);
+    std::optional<QString> text = co_await future;
+    co_return text;
 }
 
 QCoro::Task<std::optional<QString>> LyricsStore::fetchFromLyricsOvh(QString title, QString artist) {

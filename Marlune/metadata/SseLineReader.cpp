@@ -21,21 +21,31 @@ std::optional<SseEvent> SseEventReader::line(QByteArrayView line) {
         // Data without an event name is dropped with the blank line.
         name_.reset();
         data_.clear();
+        dataBytes_ = 0;
         return event;
     }
     if (line.startsWith("event:")) {
         name_ = QString::fromUtf8(trimSpacesAndTabs(line.sliced(6)));
     } else if (line.startsWith("data:")) {
+        const QByteArrayView value = trimSpacesAndTabs(line.sliced(5));
+        // Many data lines without the empty line that ends the event add up like one long line.
+        dataBytes_ += value.size() + 1;
+        if (dataBytes_ > maxData_) {
+            tooLong_ = true;
+            return std::nullopt;
+        }
         if (!data_.isEmpty()) data_.append(u'\n');
-        data_.append(QString::fromUtf8(trimSpacesAndTabs(line.sliced(5))));
+        data_.append(QString::fromUtf8(value));
     }
     return std::nullopt;
 }
 
 void SseEventReader::reset() {
     splitter_.reset();
+    tooLong_ = false;
     name_.reset();
     data_.clear();
+    dataBytes_ = 0;
 }
 
 } // namespace marlune::app

@@ -5,7 +5,6 @@
 #include "Marlune/model/ServiceAuth.h"
 
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -85,33 +84,32 @@ QCoro::Task<bool> XMRealtime::connectOnce() {
     const QUrl url(base + u"/v1/events?mc=0&sxm=1"_s);
     if (base.isEmpty() || !url.isValid()) co_return true;
 
-    HttpRequest signedRequest{url};
-    signedRequest.setHeader("Accept", "text/event-stream");
-    authorizeAPIRequest(signedRequest, config_);
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : signedRequest.headers)
-        request.setRawHeader(name, value);
-    request.setTransferTimeout(int(idleTimeout_.count()));
+    HttpRequest request{url};
+    request.timeout = idleTimeout_;
+    request.setHeader("Accept", "text/event-stream");
+    authorizeAPIRequest(request, config_);
 
     qCInfo(lcRealtime, "SSE connecting to %s", qUtf8Printable(redactURL(url.toString())));
-    QNetworkReply *reply = http_.networkAccessManager()->get(request);
+    // Through the client's redirect rule: the service key never follows a redirect elsewhere.
+    QNetworkReply *reply = http_.openStream(request);
+    if (!reply) co_return true;
 
     // Shared with the reply's handlers, which may outlive this frame by a queued event.
     struct State {
         bool statusChecked = false;
         bool badStatus = false;
         bool byeSeen = false;
-        SseEventReader reader;
+        SseEventReader reader; // holds at most one line and one event's data
     };
     const auto state = std::make_shared<State>();
     const auto checkStatus = [state, reply] {
         if (state->statusChecked) return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) return;
+        const std::optional<int> status = HttpClient::answerStatus(reply);
+        if (!status) return;
         state->statusChecked = true;
-        if (status.toInt() != 200) {
+        if (*status != 200) {
             state->badStatus = true;
-            qCCritical(lcRealtime, "SSE non-200 status: %ld", long(status.toInt()));
+            qCCritical(lcRealtime, "SSE non-200 status: %ld", long(*status));
             // Queued: aborting here would finish the reply inside its own signal.
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
             return;
@@ -121,21 +119,30 @@ QCoro::Task<bool> XMRealtime::connectOnce() {
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this, checkStatus);
     QObject::connect(reply, &QNetworkReply::readyRead, this, [this, state, reply, checkStatus] {
         checkStatus();
-        if (state->badStatus) {
+        if (state->badStatus || state->reader.tooLong()) {
             reply->readAll();
             return;
         }
-        state->reader.feed(reply->readAll(), [&](SseEvent event) {
+        const bool fits = state->reader.feed(reply->readAll(), [&](SseEvent event) {
             if (event.name == u"bye"_s) state->byeSeen = true;
             handleEvent(event.name, event.data);
         });
+        if (!fits) {
+            qCCritical(lcRealtime, "SSE line longer than %ld bytes - dropping the stream",
+                       long(kMaxSseLineBytes));
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
     });
 
     co_await qCoro(reply, &QNetworkReply::finished);
     reply->deleteLater();
     if (!self) co_return true;
+    if (HttpClient::refusedRedirect(reply)) {
+        qCCritical(lcRealtime, "SSE redirect refused: the key goes to the service's own server only");
+        co_return true;
+    }
     checkStatus();
-    if (!state->statusChecked || state->badStatus) co_return true;
+    if (!state->statusChecked || state->badStatus || state->reader.tooLong()) co_return true;
     if (reply->error() == QNetworkReply::NoError) co_return false;
     // A read error right after "bye" is the service hanging up as announced.
     co_return !state->byeSeen;

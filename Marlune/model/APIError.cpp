@@ -15,6 +15,9 @@ const QString kUnreachable =
 // Following would send the login over plain http, so the request stops instead.
 const QString kInsecureRedirect = QStringLiteral("The server redirected to an insecure (http) address.\nYour "
                                                  "login was not sent; check the server address.");
+const QString kOtherServerRedirect = QStringLiteral(
+    "The server redirected to another server.\nYour login was not sent; check the server address.");
+const QString kTooLarge = QStringLiteral("The server's answer is too large to load.\nCheck the server address.");
 
 // Sent back to the settings from the main window; said without it inside them.
 const QString kCheckInSettings = QStringLiteral("\nCheck it in Settings.");
@@ -109,6 +112,8 @@ QString APIError::userMessage(const HttpError &error, Place place) {
     if (error.kind == HttpError::Kind::HttpStatus)
         return APIError::httpError(error.status, QString::fromUtf8(error.body)).userMessage(place);
     if (error.insecureRedirect) return kInsecureRedirect;
+    if (error.otherServerRedirect) return kOtherServerRedirect;
+    if (error.tooLarge) return kTooLarge;
     return kUnreachable;
 }
 

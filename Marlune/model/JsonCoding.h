@@ -7,6 +7,7 @@
 // - decode<T>(bytes) / encode(value) use the record's from_json / to_json (found by ADL).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QUrl>
 
@@ -68,8 +69,18 @@ std::optional<QString> lenientString(const Json &object, const char *key);
 // floating-point number truncated toward zero; nullopt otherwise (never throws).
 std::optional<std::int64_t> lenientInt(const Json &object, const char *key);
 
-// Parses without exceptions; nullopt when `bytes` is not JSON.
+// The deepest nesting of arrays and objects read from outside. Copying or walking a value
+// recurses once per level, so a reply nested many thousands deep would overflow the stack.
+inline constexpr int kMaxNesting = 64;
+// Whether JSON text nests arrays and objects deeper than `limit`; brackets inside strings do not
+// count. One pass, no recursion; exact for any text a JSON parser accepts.
+bool nestsDeeperThan(QByteArrayView text, int limit = kMaxNesting);
+
+// Parses without exceptions; nullopt when `bytes` is not JSON or nests deeper than kMaxNesting.
 std::optional<Json> parse(const QByteArray &bytes);
+// Parses, throwing DecodingError past kMaxNesting and nlohmann's parse_error when `bytes` is not
+// JSON; for readers that report the parser's own message.
+Json parseOrThrow(const QByteArray &bytes);
 QByteArray dump(const Json &value);
 
 } // namespace json

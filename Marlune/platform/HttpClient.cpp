@@ -44,10 +44,11 @@ QByteArray findHeader(const HttpHeaders &headers, const QByteArray &name) {
     return {};
 }
 
-// A header that signs the request in (a bearer key, a session cookie, a Plex token).
+// A header that signs the request in (a bearer key, a session cookie, an API key, a Plex token).
 bool isLoginHeader(const QByteArray &name) {
-    return sameName(name, "Authorization") || sameName(name, "Proxy-Authorization") ||
-           sameName(name, "Cookie") || name.toLower().contains("token");
+    const QByteArray lower = name.toLower();
+    return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie" ||
+           lower.contains("key") || lower.contains("token");
 }
 
 // The same server, or its https address: a login may follow a redirect there.
@@ -70,6 +71,16 @@ RefusedRedirect judgeRedirect(const QUrl &from, const QUrl &to, HttpRequest::Red
         return RefusedRedirect::Insecure;
     if (loginHeaders && !sameServer(from, to)) return RefusedRedirect::OtherServer;
     return RefusedRedirect::None;
+}
+
+// Reply properties: why the client itself ended a reply.
+constexpr const char *kCancelled = "marluneCancelled";
+constexpr const char *kRefusedRedirect = "marluneRefusedRedirect"; // a RefusedRedirect
+constexpr const char *kTooLarge = "marluneTooLarge";
+constexpr const char *kDeadline = "marluneDeadline";
+
+RefusedRedirect refusalOf(const QNetworkReply *reply) {
+    return RefusedRedirect(reply->property(kRefusedRedirect).toInt());
 }
 
 // Errors that still come with a complete HTTP answer (status line, headers, body) when the reply
@@ -195,19 +206,15 @@ void HttpClient::abortAll() {
     const auto replies = std::exchange(inFlight_, {});
     for (const auto &reply : replies)
         if (reply) {
-            reply->setProperty("marluneCancelled", true);
+            reply->setProperty(kCancelled, true);
             reply->abort();
         }
 }
 
-QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel) {
-    if (cancel.isCancelled()) co_return HttpError::cancelled();
+QNetworkReply *HttpClient::start(const HttpRequest &request) {
     const QString scheme = request.url.scheme().toLower();
-    if (!request.url.isValid() || (scheme != u"http" && scheme != u"https") || request.url.host().isEmpty()) {
-        HttpError error;
-        error.networkError = QNetworkReply::ProtocolUnknownError;
-        co_return error;
-    }
+    if (!request.url.isValid() || (scheme != u"http" && scheme != u"https") || request.url.host().isEmpty())
+        return nullptr;
 
     QNetworkRequest nr(request.url);
     for (const auto &[name, value] : request.headers)
@@ -233,48 +240,82 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
     else
         reply = nam_->sendCustomRequest(nr, method, request.body);
 
-    inFlight_.emplace_back(reply);
     const bool loginHeaders = std::any_of(request.headers.cbegin(), request.headers.cend(),
                                           [](const auto &header) { return isLoginHeader(header.first); });
-    auto refused = std::make_shared<RefusedRedirect>(RefusedRedirect::None);
     QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, refused, from = std::make_shared<QUrl>(request.url), allowed = request.redirects,
+                     [reply, from = std::make_shared<QUrl>(request.url), allowed = request.redirects,
                       loginHeaders](const QUrl &to) {
-                         *refused = judgeRedirect(*from, to, allowed, loginHeaders);
-                         if (*refused != RefusedRedirect::None) {
+                         const RefusedRedirect refused = judgeRedirect(*from, to, allowed, loginHeaders);
+                         if (refused != RefusedRedirect::None) {
+                             reply->setProperty(kRefusedRedirect, int(refused));
                              reply->abort();
                              return;
                          }
                          *from = to;
                          Q_EMIT reply->redirectAllowed();
                      });
-    bool tooLarge = false;
-    if (request.maxBodyBytes > 0) {
-        const qint64 limit = request.maxBodyBytes;
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [reply, limit, &tooLarge](qint64 got, qint64) {
-                             if (got > limit && !tooLarge) {
-                                 tooLarge = true;
-                                 reply->abort();
-                             }
-                         });
+    return reply;
+}
+
+QNetworkReply *HttpClient::openStream(const HttpRequest &request) {
+    return start(request);
+}
+
+bool HttpClient::refusedRedirect(const QNetworkReply *reply) {
+    return refusalOf(reply) != RefusedRedirect::None;
+}
+
+std::optional<int> HttpClient::answerStatus(const QNetworkReply *reply) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) return std::nullopt;
+    // The statuses Qt follows; the redirect is judged (and followed or refused) after this.
+    static constexpr int kFollowed[] = {301, 302, 303, 305, 307, 308};
+    const int code = status.toInt();
+    if (std::find(std::begin(kFollowed), std::end(kFollowed), code) != std::end(kFollowed) &&
+        reply->hasRawHeader("Location"))
+        return std::nullopt;
+    return code;
+}
+
+QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel) {
+    if (cancel.isCancelled()) co_return HttpError::cancelled();
+    QNetworkReply *reply = start(request);
+    if (!reply) {
+        HttpError error;
+        error.networkError = QNetworkReply::ProtocolUnknownError;
+        co_return error;
     }
-    bool connectTimedOut = false;
+    inFlight_.emplace_back(reply);
+
+    const qint64 limit = request.bodyLimitBytes();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 got, qint64) {
+        if (got > limit && !reply->property(kTooLarge).toBool()) {
+            reply->setProperty(kTooLarge, true);
+            reply->abort();
+        }
+    });
+    // The inactivity timeout alone lets a server that sends a byte now and then hold a request open
+    // for ever.
+    const auto deadline = request.deadline.count() > 0 ? request.deadline : request.timeout;
+    QTimer::singleShot(deadline, reply, [reply] {
+        if (reply->isFinished()) return;
+        reply->setProperty(kDeadline, true);
+        reply->abort();
+    });
     if (request.connectTimeout.count() > 0) {
-        auto *deadline = new QTimer(reply);
-        deadline->setSingleShot(true);
-        QObject::connect(deadline, &QTimer::timeout, reply, [reply, &connectTimedOut] {
-            connectTimedOut = true;
+        auto *connecting = new QTimer(reply);
+        connecting->setSingleShot(true);
+        QObject::connect(connecting, &QTimer::timeout, reply, [reply] {
+            reply->setProperty(kDeadline, true);
             reply->abort();
         });
-        QObject::connect(reply, &QNetworkReply::requestSent, deadline, &QTimer::stop);
-        // Also once finished: `connectTimedOut` lives only until this coroutine returns.
-        QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
-        deadline->start(request.connectTimeout);
+        QObject::connect(reply, &QNetworkReply::requestSent, connecting, &QTimer::stop);
+        QObject::connect(reply, &QNetworkReply::finished, connecting, &QTimer::stop);
+        connecting->start(request.connectTimeout);
     }
     const int subscription = cancel.subscribe([reply = QPointer<QNetworkReply>(reply)] {
         if (!reply) return;
-        reply->setProperty("marluneCancelled", true);
+        reply->setProperty(kCancelled, true);
         reply->abort();
     });
 
@@ -287,11 +328,11 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
     const auto error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     HttpError failure;
-    if (reply->property("marluneCancelled").toBool()) {
+    if (reply->property(kCancelled).toBool()) {
         failure.kind = HttpError::Kind::Cancelled;
         co_return failure;
     }
-    switch (*refused) {
+    switch (refusalOf(reply)) {
     case RefusedRedirect::None:
         break;
     case RefusedRedirect::Scheme:
@@ -306,21 +347,21 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request, CancelToken cancel
         failure.otherServerRedirect = true;
         co_return failure;
     }
-    if (connectTimedOut) {
-        failure.networkError = QNetworkReply::TimeoutError;
-        failure.timedOut = true;
-        co_return failure;
-    }
-    if (tooLarge) {
+    if (reply->property(kTooLarge).toBool()) {
         failure.tooLarge = true;
         failure.networkError = QNetworkReply::UnknownContentError;
+        co_return failure;
+    }
+    if (reply->property(kDeadline).toBool()) {
+        failure.timedOut = true;
+        failure.networkError = QNetworkReply::TimeoutError;
         co_return failure;
     }
     if (error == QNetworkReply::NoError || (status > 0 && isHttpLevelError(error))) {
         HttpResponse response;
         response.status = status;
         response.body = reply->readAll();
-        if (request.maxBodyBytes > 0 && response.body.size() > request.maxBodyBytes) {
+        if (response.body.size() > limit) {
             failure.tooLarge = true;
             failure.networkError = QNetworkReply::UnknownContentError;
             co_return failure;

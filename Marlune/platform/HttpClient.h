@@ -1,10 +1,10 @@
 #pragma once
 // Awaitable HTTP for every store. A request either answers (HttpResponse: status, headers, body)
 // or fails with an HttpError that says which of three things went wrong:
-//   Transport  - no HTTP answer: refused, DNS, TLS, timeout (timedOut), too large (tooLarge),
-//                a redirect to plain http (insecureRedirect) or, with a login header, to
-//                another server (otherServerRedirect), broken connection, or a URL that is
-//                not http/https;
+//   Transport  - no HTTP answer: refused, DNS, TLS, timeout or deadline (timedOut), a body
+//                over the request's limit (tooLarge), a redirect to plain http
+//                (insecureRedirect) or, with a login header, to another server
+//                (otherServerRedirect), broken connection, or a URL that is not http/https;
 //   Cancelled  - the caller's CancelToken (or abortAll()) stopped it;
 //   HttpStatus - the server answered with a status outside 200..299 (status and body kept),
 //                unless the request sets acceptAnyStatus.
@@ -64,19 +64,36 @@ struct HttpRequest {
     QByteArray body;
     // Inactivity timeout: the request fails when no data moves for this long.
     std::chrono::milliseconds timeout{60000};
+    // Total time the request may take however steadily data trickles in; 0: `timeout` again.
+    // Past it the request fails as Transport with timedOut.
+    std::chrono::milliseconds deadline{0};
     // Connection deadline (0 = none): the request fails as timed out unless it has been sent
     // within this long, that is, once the connection (with its TLS handshake for https) is up.
     std::chrono::milliseconds connectTimeout{0};
     // Answer every HTTP status as a response instead of an HttpStatus error.
     bool acceptAnyStatus = false;
-    // Bodies larger than this fail as Transport with tooLarge (0 = no limit).
+
+    // How large the answer's body may grow: past the limit the request stops and fails as
+    // Transport with tooLarge, so a hostile or broken server cannot fill the memory.
+    //   Standard - 4 MiB: every answer that is not a list of many items;
+    //   List     - 64 MiB: channel lists and playlists, the personal library's and Plex's lists.
+    enum class BodyLimit { Standard, List };
+    BodyLimit bodyLimit = BodyLimit::Standard;
+    static constexpr qint64 kStandardBodyBytes = qint64(4) << 20;
+    static constexpr qint64 kListBodyBytes = qint64(64) << 20;
+    // An exact limit for this request instead of bodyLimit's (0: bodyLimit's).
     qint64 maxBodyBytes = 0;
+    qint64 bodyLimitBytes() const {
+        if (maxBodyBytes > 0) return maxBodyBytes;
+        return bodyLimit == BodyLimit::List ? kListBodyBytes : kStandardBodyBytes;
+    }
+
     // Which redirects are followed. NoDowngrade: any but one from https to plain http, which fails
     // with insecureRedirect, as a login in the address or a key in a header would then travel in
     // the clear. Any: also to http, for public data (images, the radio directory, feeds). Either
     // way only http and https addresses are followed, and a request with a login header
-    // (Authorization, Cookie, a "...Token" header) follows no redirect to another server: it
-    // fails with otherServerRedirect instead of handing the login over.
+    // (Authorization, Cookie, any header whose name holds "key" or "token") follows no redirect to
+    // another server: it fails with otherServerRedirect instead of handing the login over.
     enum class Redirects { NoDowngrade, Any };
     Redirects redirects = Redirects::NoDowngrade;
 
@@ -165,11 +182,26 @@ public:
     // Cancels every request in flight (each ends with Kind::Cancelled).
     virtual void abortAll();
 
+    // Opens a long-lived request whose body the caller reads as it arrives (an event stream),
+    // under the same redirect rule as send(); `timeout` is its inactivity limit and there is no
+    // deadline or body limit (the caller bounds what it keeps). A refused redirect aborts the reply
+    // and marks it (refusedRedirect()). nullptr for an address that is not http/https. The caller
+    // owns the reply (deleteLater once finished).
+    QNetworkReply *openStream(const HttpRequest &request);
+    // Whether the stream's reply was aborted because it was redirected where it may not go.
+    static bool refusedRedirect(const QNetworkReply *reply);
+    // The HTTP status of the stream's answer: nullopt before it arrived, and while the reply is a
+    // redirect on its way (its own 3xx status is no answer).
+    static std::optional<int> answerStatus(const QNetworkReply *reply);
+
     QNetworkAccessManager *networkAccessManager() const { return nam_; }
     // Called with the QNetworkRequest just before it is sent (e.g. to set a cache policy).
     void setRequestHook(std::function<void(QNetworkRequest &)> hook) { hook_ = std::move(hook); }
 
 private:
+    // Sends the request under the redirect rule; null for an address that is not http/https.
+    QNetworkReply *start(const HttpRequest &request);
+
     QNetworkAccessManager *nam_;
     std::unique_ptr<QNetworkAccessManager> ownedNam_;
     std::function<void(QNetworkRequest &)> hook_;

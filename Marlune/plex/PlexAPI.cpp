@@ -239,11 +239,12 @@ HttpClient &PlexAPI::sessionFor(const QString &urlText) {
 QCoro::Task<PlexResult<QByteArray>> PlexAPI::fetchBody(QString urlText, QString clientID,
                                                        std::optional<QString> token,
                                                        std::chrono::milliseconds timeout,
-                                                       CancelToken cancel) {
+                                                       HttpRequest::BodyLimit limit, CancelToken cancel) {
     const auto url = parseURL(urlText);
     if (!url) co_return PlexError::make(Code::BadURL);
-    const HttpResult reply =
-        co_await sessionFor(urlText).send(request(*url, clientID, token, timeout), cancel);
+    HttpRequest get = request(*url, clientID, token, timeout);
+    get.bodyLimit = limit;
+    const HttpResult reply = co_await sessionFor(urlText).send(get, cancel);
     if (!reply) {
         if (reply.error().kind == HttpError::Kind::Cancelled) co_return PlexError::make(Code::Cancelled);
         PlexError error = PlexError::make(Code::Transport);
@@ -262,7 +263,7 @@ QCoro::Task<PlexResult<QByteArray>> PlexAPI::fetchBody(QString urlText, QString 
 QCoro::Task<PlexResult<Json>> PlexAPI::fetch(QString urlText, QString clientID, std::optional<QString> token,
                                              std::chrono::milliseconds timeout, CancelToken cancel) {
     const auto body = co_await fetchBody(std::move(urlText), std::move(clientID), std::move(token), timeout,
-                                         std::move(cancel));
+                                         HttpRequest::BodyLimit::Standard, std::move(cancel));
     if (!body) co_return body.error();
     auto parsed = json::parse(*body);
     if (!parsed) co_return decodingError(DecodingError("the body is not JSON"));
@@ -355,7 +356,7 @@ QCoro::Task<PlexResult<QList<PlexAlbum>>> PlexAPI::albums(QString base, QString 
     const QPointer<PlexAPI> self(this);
     auto body =
         co_await fetchBody(base + u"/library/sections/"_s + percentEncoded(sectionKey) + u"/all?type=9"_s,
-                           clientID, token, config_.requestTimeout, cancel);
+                           clientID, token, config_.requestTimeout, HttpRequest::BodyLimit::List, cancel);
     if (!self) co_return PlexError::make(Code::Cancelled);
     if (!body) co_return body.error();
     co_return co_await albumsOffMain(&albumsFromBody, *body, base, token);
@@ -365,7 +366,7 @@ QCoro::Task<PlexResult<QList<PlexAlbum>>> PlexAPI::playlists(QString base, QStri
                                                              CancelToken cancel) {
     const QPointer<PlexAPI> self(this);
     auto body = co_await fetchBody(base + u"/playlists?playlistType=audio"_s, clientID, token,
-                                   config_.requestTimeout, cancel);
+                                   config_.requestTimeout, HttpRequest::BodyLimit::List, cancel);
     if (!self) co_return PlexError::make(Code::Cancelled);
     if (!body) co_return body.error();
     co_return co_await albumsOffMain(&playlistsFromBody, *body, base, token);
@@ -374,7 +375,8 @@ QCoro::Task<PlexResult<QList<PlexAlbum>>> PlexAPI::playlists(QString base, QStri
 QCoro::Task<PlexResult<QList<PlexTrack>>> PlexAPI::fetchTracks(QString urlText, QString clientID,
                                                                QString token, CancelToken cancel) {
     const QPointer<PlexAPI> self(this);
-    auto body = co_await fetchBody(urlText, clientID, token, config_.requestTimeout, cancel);
+    auto body = co_await fetchBody(urlText, clientID, token, config_.requestTimeout,
+                                   HttpRequest::BodyLimit::List, cancel);
     if (!self) co_return PlexError::make(Code::Cancelled);
     if (!body) co_return body.error();
     co_return co_await tracksOffMain(*body);

@@ -200,10 +200,12 @@ public:
     static constexpr qsizetype kOffThreadBytes = 64 * 1024;
 
 private:
-    // fetch() without the JSON parse: the body of a reply with a status below 400.
+    // fetch() without the JSON parse: the body of a reply with a status below 400. `limit` is how
+    // large that body may grow (List for albums, playlists and tracks).
     QCoro::Task<PlexResult<QByteArray>> fetchBody(QString urlText, QString clientID,
                                                   std::optional<QString> token,
-                                                  std::chrono::milliseconds timeout, CancelToken cancel);
+                                                  std::chrono::milliseconds timeout,
+                                                  HttpRequest::BodyLimit limit, CancelToken cancel);
     QCoro::Task<PlexResult<QList<PlexTrack>>> fetchTracks(QString urlText, QString clientID, QString token,
                                                           CancelToken cancel);
 

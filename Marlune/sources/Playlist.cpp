@@ -192,7 +192,9 @@ QList<Channel> parseM3U(QStringView text) {
         qsizetype urlLine = i + 1;
         while (urlLine < n && (lines[urlLine].isEmpty() || lines[urlLine].startsWith(u'#')))
             ++urlLine;
-        if (urlLine >= n) continue; // no URL before the end: the entry is dropped
+        // No URL before the end: this entry is dropped, and so is every later one, whose search
+        // would cover the same lines (going on made a list of bare #EXTINF lines quadratic).
+        if (urlLine >= n) break;
         ExtinfFields fields = parseExtinf(lines[i]);
         const QStringView url = lines[urlLine];
         const QString hash = localIds ? localStableHash(url) : stableHash(url);
@@ -238,6 +240,7 @@ QCoro::Task<SourceResult<QString>> fetchPlaylistText(HttpClient &http, QString u
 
     HttpRequest request{parsed};
     request.timeout = playlist::kTimeout;
+    request.bodyLimit = HttpRequest::BodyLimit::List;
     // A playlist address with the provider's login in it never follows a redirect to plain http.
     if (!carriesLogin(parsed)) request.redirects = HttpRequest::Redirects::Any;
     request.acceptAnyStatus = true;

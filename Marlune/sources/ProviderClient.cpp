@@ -53,6 +53,7 @@ QCoro::Task<SourceResult<QByteArray>> playerApiBody(HttpClient &http, QString ac
 
     HttpRequest request{url};
     request.timeout = provider::kTimeout;
+    request.bodyLimit = HttpRequest::BodyLimit::List; // tens of thousands of channels or guide entries
     request.acceptAnyStatus = true;
     request.setHeader("User-Agent", provider::kUserAgent);
     const HttpResult reply = co_await http.send(request);

@@ -57,7 +57,7 @@ QString providerSnippet(const QByteArray &body);
 template <class T> SourceResult<T> decodeProviderReply(const QByteArray &body) {
     QString decoderMessage;
     try {
-        return Json::parse(body.constBegin(), body.constEnd()).template get<T>();
+        return json::parseOrThrow(body).template get<T>();
     } catch (const std::exception &e) {
         decoderMessage = QString::fromUtf8(e.what());
     }

@@ -210,7 +210,7 @@ QCoro::Task<> RadioBrowserStore::fetchStations(QString path, PostFilter postFilt
             reply.error().kind == HttpError::Kind::HttpStatus ? kDirectoryError : kDirectoryUnreachable;
     } else {
         try {
-            const Json doc = Json::parse(reply->body.constBegin(), reply->body.constEnd());
+            const Json doc = json::parseOrThrow(reply->body);
             if (!doc.is_array()) throw DecodingError("expected an array of stations");
             QList<RBStation> decoded;
             for (const Json &item : doc)

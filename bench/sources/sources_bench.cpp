@@ -106,6 +106,39 @@ void BM_DecodeAndParseM3U_100k(benchmark::State &state) {
 }
 BENCHMARK(BM_DecodeAndParseM3U_100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A playlist as providers send it beside one of bare "#EXTINF" lines without an address after
+// them, at two sizes each: the time per line shows whether parsing stays linear.
+void BM_ParseM3U_Shapes(benchmark::State &state, bool bare) {
+    const int lines = int(state.range(0));
+    QString text;
+    if (bare) {
+        text = u"#EXTM3U\n"_s;
+        for (int i = 0; i < lines; ++i)
+            text += u"#EXTINF:-1 tvg-logo=\"http://logos.example.com/x.png\",Channel "_s +
+                    QString::number(i) + u'\n';
+    } else {
+        text = decodePlaylistText(generatedPlaylist(lines / 2));
+    }
+    qsizetype count = 0;
+    for (auto _ : state) {
+        QList<Channel> channels = parseM3U(text);
+        count = channels.size();
+        benchmark::DoNotOptimize(channels);
+    }
+    state.counters["channels"] = double(count);
+    state.SetComplexityN(lines);
+}
+BENCHMARK_CAPTURE(BM_ParseM3U_Shapes, Normal, false)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseM3U_Shapes, BareExtinf, true)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
 // The Node.js parser on the same bytes, timed inside Node (best of 10 runs, parse only).
 void BM_IptvPlaylistParser_100k(benchmark::State &state) {
     const QString dir = qEnvironmentVariable("MARLUNE_IPTV_PLAYLIST_DIR");

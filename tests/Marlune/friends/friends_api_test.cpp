@@ -106,6 +106,25 @@ TEST(FriendsAPI, FollowingRepliesDecodeOrFailAsAWhole) {
     EXPECT_EQ(noPresence->reportRef(), u"D2"_s);
 }
 
+TEST(FriendsAPI, RepliesNestedDeeperThanSixtyFourLevelsFailBeforeAnyWalk) {
+    // `extra` is an unknown member, nested `levels` deep in all (the reply object counts).
+    const auto reply = [](int levels) {
+        return R"({"following":[],"extra":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') +
+               "}";
+    };
+    const struct {
+        int levels;
+        bool decodes;
+    } cases[] = {{64, true}, {65, false}, {100000, false}};
+    for (const auto &c : cases) {
+        const auto decoded = decodeText<FollowingReply>(reply(c.levels));
+        EXPECT_EQ(bool(decoded), c.decodes) << c.levels;
+        if (!decoded) {
+            EXPECT_EQ(decoded.failure().description(), u"unreadable reply: nested too deeply"_s) << c.levels;
+        }
+    }
+}
+
 TEST(FriendsAPI, RepliesKeepTheirRequiredAndOptionalKeys) {
     EXPECT_TRUE(
         decodeText<RegisterReply>(R"({"share_code":"A","display_name":"B","presence_opt_in":false})"));

@@ -3,6 +3,8 @@
 #include "Marlune/metadata/SseLineReader.h"
 #include "Marlune/model/CoreBridge.h"
 
+#include <QTemporaryDir>
+
 #include <random>
 
 using namespace marlune::app;
@@ -295,4 +297,60 @@ TEST_F(FriendsLiveUpdatesTest, ReleasingTheStoreEndsItsLoopsAndItsStream) {
     clock.advance(600s);
     settle();
     EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(FriendsLiveUpdatesTest, TheServiceKeyFollowsAStreamRedirectOnlyOnItsOwnServer) {
+    // Another port of this machine stands for another host.
+    QTemporaryDir dir;
+    FixtureServer elsewhere(
+        FixtureServer::recordedServerScript(),
+        FixtureServer::recordedServerArgs(dir.path(), R"({"/friends/events": {"echo": true}})"));
+    ASSERT_TRUE(elsewhere.start());
+    const auto redirect = [](const QString &location) {
+        return Json::array({{{"status", 307}, {"headers", {{"Location", location.toStdString()}}}}});
+    };
+    const QString events = QLatin1String(FriendsServer::kPrefix) + u"/friends/events?device_id="_s + kMe;
+    server.sse(Json::array({
+        redirect(elsewhere.url(u"/friends/events"_s).toString()),
+        redirect(events + u"&moved=1"_s),
+        Json::array({{{"send", "event: snapshot\ndata: {\"following\":[],\"follower_count\":3}\n\n"}},
+                     {{"hold", 600}}}),
+    }));
+    server.seed(Json::array({{{"device_id", kMe}}}));
+    // The poll fails, so only the stream can bring the count.
+    server.route(u"GET"_s, u"/friends/following"_s, 503, "busy");
+    save(FriendsStore::kDeviceIdKey, kMe);
+    FriendsStore &s = makeStore();
+    runTask(s.start());
+    ASSERT_TRUE(eventually([&] {
+        return loopsAsleep() &&
+               log.contains(u"SSE redirect refused: the key goes to the service's own server only"_s);
+    })) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the key went to another server";
+
+    clock.advance(5s); // a failed connection: the next one 5 s later
+    ASSERT_TRUE(eventually([&] { return s.followerCount() == 3; })) << log.lines().join(u'\n').toStdString();
+    const auto seen = server.requests(u"/friends/events"_s);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[2].path, events + u"&moved=1"_s);
+    EXPECT_EQ(seen[2].headers.value(u"x-api-key"_s), u"k3y"_s);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST_F(FriendsLiveUpdatesTest, ALineOverTheLimitDropsTheStreamAsAFailure) {
+    // An event whose data line never ends, sent in 64 KiB pieces past 1 MiB.
+    Json script = Json::array({{{"send", "event: snapshot\ndata: "}}});
+    for (int i = 0; i < 20; ++i)
+        script.push_back({{"send", std::string(64 * 1024, 'x')}});
+    script.push_back({{"hold", 600}});
+    server.sse(Json::array({script, script, Json::array({{{"hold", 600}}})}));
+    server.seed(Json::array({{{"device_id", kMe}}}));
+    save(FriendsStore::kDeviceIdKey, kMe);
+    runTask(makeStore().start());
+    ASSERT_TRUE(eventually([&] {
+        return log.contains(u"SSE line longer than 1048576 bytes - dropping the stream"_s);
+    })) << log.lines().join(u'\n').toStdString();
+    // Failures, not connections that ended: the second wait doubles.
+    expectNextConnectionAfter(5s);
+    expectNextConnectionAfter(10s);
 }

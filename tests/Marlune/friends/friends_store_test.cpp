@@ -308,6 +308,19 @@ TEST_F(FriendsStoreTest, RefreshKeepsTheListsWhenTheReplyFails) {
     EXPECT_FALSE(log.lines().join(u'\n').contains(kMe));
 }
 
+TEST_F(FriendsStoreTest, AReplyNestedAHundredThousandDeepFailsTheRefreshAndNothingElse) {
+    seedFriend();
+    server.seed(Json::array(), Json::array({Json::array({kMe, kFriend})}));
+    FriendsStore &s = startJoined();
+    ASSERT_EQ(s.following().size(), 1);
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    server.route(u"GET"_s, u"/friends/following"_s, 200, deep, 1);
+    runTask(s.refreshFollowing());
+    EXPECT_EQ(s.following().size(), 1);
+    EXPECT_TRUE(log.contains(u"poll FAILED: unreadable reply: nested too deeply"_s))
+        << log.lines().join(u'\n').toStdString();
+}
+
 TEST_F(FriendsStoreTest, UnfollowSendsADeleteWithABodyAndRefreshesAfterAnyAnswer) {
     seedFriend();
     server.seed(Json::array(), Json::array({Json::array({kMe, kFriend})}));

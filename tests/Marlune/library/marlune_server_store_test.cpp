@@ -171,6 +171,23 @@ TEST_F(StoreWithServer, MixesAndStrictRepliesFromTheServer) {
     EXPECT_EQ(serverErrorText(artists.error()), u"The server sent an answer this app can't read"_s);
 }
 
+// A large library's index runs to megabytes: list pages may pass the limit of other replies, the
+// connection test may not.
+TEST_F(StoreWithServer, ListPagesMayRunPastTheLimitOfOtherReplies) {
+    const QByteArray filler = '"' + QByteArray(HttpRequest::kStandardBodyBytes, 'x') + '"';
+    const QByteArray index = R"({"index": [{"name": "A", "artist": [{"id": "a1", "name": "Abba"}]}]})";
+    const QByteArray listReply = R"({"status": "ok", "artists": )" + index + R"(, "filler": )" + filler + '}';
+    const QByteArray pingReply = R"({"status": "ok", "filler": )" + filler + '}';
+    auto server =
+        startServer(R"({"/rest/getArtists.view": {"json": {"subsonic-response": )" + listReply +
+                    R"(}}, "/rest/ping.view": {"json": {"subsonic-response": )" + pingReply + "}}}");
+    store.configure(base(*server), kUser, kPass);
+    const auto artists = runTask(store.load(MrlDest::list(MrlDest::Kind::artists)));
+    ASSERT_TRUE(artists) << serverErrorText(artists.error()).toStdString();
+    EXPECT_EQ(runTask(MarluneServerStore::testLogin(http, base(*server), kUser, kPass, {})),
+              (MrlLoginResult{u"Response too large"_s, true}));
+}
+
 TEST(MarluneServerStore, PagesAskTheirMethodsAndParameters) {
     FakeHttpClient http;
     MarluneServerStore store(http, MrlFallbackLogin{});

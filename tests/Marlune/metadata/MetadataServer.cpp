@@ -61,6 +61,12 @@ void MetadataServer::routeFile(const QString &path, const QString &fixtureFile, 
         app::Json{{"path", path.toStdString()}, {"status", status}, {"bodyFile", fixtureFile.toStdString()}});
 }
 
+void MetadataServer::redirect(const QString &path, const QString &location, int status) {
+    post(u"/__route"_s, app::Json{{"path", path.toStdString()},
+                                  {"status", status},
+                                  {"headers", {{"Location", location.toStdString()}}}});
+}
+
 void MetadataServer::routePrefix(const QString &prefix, int status, const QByteArray &body) {
     post(u"/__route"_s, app::Json{{"path", prefix.toStdString()},
                                   {"status", status},

@@ -34,6 +34,8 @@ public:
     void route(const QString &path, int status, const QByteArray &body, double delay = 0, int times = 0,
                const QString &waitFor = {});
     void routeFile(const QString &path, const QString &fixtureFile, int status = 200);
+    // A redirect of `path` to `location` with that status.
+    void redirect(const QString &path, const QString &location, int status = 307);
     // A route answering every path under `prefix`.
     void routePrefix(const QString &prefix, int status, const QByteArray &body);
     // One script per coming event-stream connection (see the server's description).

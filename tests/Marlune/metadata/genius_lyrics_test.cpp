@@ -80,6 +80,26 @@ TEST(GeniusLyrics, UnclosedBlockGivesNothing) {
     EXPECT_FALSE(geniusPageText(u"<p>no lyrics here</p>"_s).has_value());
 }
 
+TEST(GeniusLyrics, BlocksOfAnyShapeAreFoundInOnePass) {
+    const QString m = u"<div data-lyrics-container=\"true\">"_s;
+    const QString manyOpen = QString(u"<div"_s).repeated(40000);
+    const struct {
+        QString page;
+        QStringList blocks;
+    } cases[] = {
+        {m + u"a</div></div></div>"_s + m + u"b</div>"_s, {u"a"_s, u"b"_s}},
+        {m + u"a<div>b</div><div>c<div>d</div></div>e</div>x"_s,
+         {u"a<div>b</div><div>c<div>d</div></div>e"_s}},
+        {m + u"a</div>"_s + m + u"b<div>c</div>"_s, {u"a"_s}},
+        {m + u"a<div><div></div>"_s, {}},
+        {m + manyOpen, {}},
+        {m + u"a</div>"_s + m + manyOpen + u"</div>"_s, {u"a"_s}},
+        {QString(m).repeated(3) + u"a</div></div></div>"_s, {m + m + u"a</div></div>"_s}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(geniusLyricsBlocks(c.page), c.blocks) << c.page.left(200).toStdString();
+}
+
 TEST(GeniusLyrics, HtmlToTextBreaksLinesAndDecodesEntities) {
     EXPECT_EQ(htmlToText(u"a<br>b<br/>c<br />d</p>e<i>f</i>"_s), u"a\nb\nc\nd\n\nef"_s);
     EXPECT_EQ(htmlToText(u"&amp;&quot;&apos;&#x27;&#39;&nbsp;&lt;&gt;&amp;lt;&copy;"_s),

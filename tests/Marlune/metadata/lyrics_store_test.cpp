@@ -115,6 +115,22 @@ TEST_F(LyricsStoreTest, FailingServiceFallsBackToGeniusFirstFiveHits) {
     EXPECT_EQ(count(u"/ovh"_s), 0);
 }
 
+TEST_F(LyricsStoreTest, ALargePageIsReadLikeASmallOne) {
+    server.route(u"/lyrics"_s, 500, R"({"error":"boom"})");
+    serveGenius();
+    // Half a megabyte of markup before the lyrics: the page is read on a worker thread.
+    QByteArray page = fixture(u"genius_song.html"_s);
+    const QByteArray markup = QByteArray("<div class=\"nav\"><a href=\"/x\">Link</a></div>\n").repeated(12000);
+    page.replace(QByteArray("<body>"), QByteArray(QByteArray("<body>") + markup));
+    ASSERT_GT(page.size(), 512 * 1024);
+    server.route(u"/genius/songs/night-song"_s, 200, page);
+    store->fetch(u"Night Song"_s, u"Beta"_s);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(store->source(), std::optional(LyricsStore::Source::genius));
+    ASSERT_TRUE(store->lyrics());
+    EXPECT_TRUE(store->lyrics()->startsWith(u"[Verse 1]\nLights go down & the city hums"_s));
+}
+
 TEST_F(LyricsStoreTest, SixthHitIsNeverUsed) {
     Json hits = Json::array();
     for (int i = 0; i < 5; ++i)

@@ -106,3 +106,45 @@ TEST(SseEventReader, BuildsEventsFromFields) {
         EXPECT_EQ(got, c.events) << c.name;
     }
 }
+
+TEST(SseEventReader, StopsForGoodAtALineOrAnEventPastTheLimit) {
+    struct Case {
+        const char *name;
+        QByteArray stream;
+        QList<int> chunks;
+        QStringList events; // names of the events read before the reader stopped
+        bool fits;
+    };
+    // A limit of 16 bytes: "data: " and 10 bytes of value fill one line exactly.
+    const QList<Case> cases = {
+        {"a line at the limit", "event: a\ndata: 0123456789\n\n", {}, {u"a"_s}, true},
+        {"a line one byte over", "event: a\n\nevent: b\ndata: 0123456789X\n\n", {}, {u"a"_s}, false},
+        {"an unended line over the limit", "event: a\n\ndata: 0123456789X", {}, {u"a"_s}, false},
+        {"a long line split across reads", "event: a\n\ndata: 0123456789X\n\n", {3}, {u"a"_s}, false},
+        {"an event whose data lines add up past the limit",
+         "event: a\n\nevent: b\ndata: 012345\ndata: 012345\ndata: 012\n\n",
+         {},
+         {u"a"_s},
+         false},
+        {"nothing is read after the stop", "data: 0123456789XYZ\n\nevent: c\n\n", {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SseEventReader reader(16);
+        QStringList names;
+        bool fits = true;
+        for (qsizetype at = 0; at < c.stream.size();) {
+            const qsizetype size = c.chunks.isEmpty() ? c.stream.size() : c.chunks[0];
+            fits = reader.feed(QByteArrayView(c.stream).sliced(at, std::min(size, c.stream.size() - at)),
+                               [&](SseEvent event) { names.append(event.name); }) &&
+                   fits;
+            at += size;
+        }
+        EXPECT_EQ(names, c.events) << c.name;
+        EXPECT_EQ(fits, c.fits) << c.name;
+        EXPECT_EQ(reader.tooLong(), !c.fits) << c.name;
+        EXPECT_EQ(reader.feed("event: z\n\n", [&](SseEvent event) { names.append(event.name); }), c.fits)
+            << c.name;
+        reader.reset();
+        EXPECT_TRUE(reader.feed("event: after\n\n", [](SseEvent) {})) << c.name << ": reset starts afresh";
+    }
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -123,6 +124,25 @@ TEST_F(XMPlaylistStoreTest, ChannelFailuresChangeNothing) {
     for (const QString &id : {u"a"_s, u"b"_s, u"c"_s})
         runTask(store->fetchChannelFeed(id));
     EXPECT_EQ(store->nowPlaying(), (XMPlaylistStore::EntryMap{{u"a"_s, entry(u"a"_s, u"Kept"_s)}}));
+}
+
+TEST_F(XMPlaylistStoreTest, TheServiceKeyFollowsARedirectOnlyOnItsOwnServer) {
+    // Another port of this machine stands for another host.
+    QTemporaryDir dir;
+    FixtureServer elsewhere(
+        FixtureServer::recordedServerScript(),
+        FixtureServer::recordedServerArgs(dir.path(), R"({"/sxm/now-playing/a": {"echo": true}})"));
+    ASSERT_TRUE(elsewhere.start());
+    server.redirect(u"/sxm/now-playing/a"_s, elsewhere.url(u"/sxm/now-playing/a"_s).toString());
+    server.redirect(u"/sxm/now-playing/b"_s, u"/moved/b"_s);
+    server.route(u"/moved/b"_s, 200, R"({"channelId":"b","track":{"title":"B","artists":["X"]}})");
+    runTask(store->fetchChannelFeed(u"a"_s));
+    runTask(store->fetchChannelFeed(u"b"_s));
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the key went to another server";
+    EXPECT_EQ(store->nowPlaying().keys(), QList<QString>{u"b"_s});
+    const auto moved = server.requestsTo(u"/moved/b"_s);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved[0].headers.value(u"x-api-key"_s), u"k3y"_s);
 }
 
 TEST_F(XMPlaylistStoreTest, ChannelIdIsOnePathSegment) {

@@ -9,6 +9,7 @@
 
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -227,7 +228,8 @@ TEST_F(XMRealtimeTest, FailedConnectionsBackOffAndACleanEndResets) {
 
 TEST_F(XMRealtimeTest, ReadErrorAfterByeIsACleanEnd) {
     server.sse(Json::array({
-        Json::array({send("event: hello\n\n"), send("event: bye\n\n"), sleepFor(0.2), Json{{"abort", true}}}),
+        // Time to read "bye" before the reset, which drops whatever is still unread on a busy machine.
+        Json::array({send("event: hello\n\n"), send("event: bye\n\n"), sleepFor(2), Json{{"abort", true}}}),
         Json::array({send("event: hello\n\n"), sleepFor(0.2), Json{{"abort", true}}}),
         Json::array({Json{{"hold", true}}}),
     }));
@@ -247,4 +249,51 @@ TEST_F(XMRealtimeTest, SilentStreamTimesOutAsAFailure) {
     ASSERT_TRUE(waitUntil([&] { return realtime->connected(); }));
     ASSERT_TRUE(waitUntil([&] { return !realtime->connected(); }));
     expectNextConnectionAfter(2000ms);
+}
+
+TEST_F(XMRealtimeTest, TheServiceKeyFollowsAStreamRedirectOnlyOnItsOwnServer) {
+    // Another port of this machine stands for another host.
+    QTemporaryDir dir;
+    FixtureServer elsewhere(
+        FixtureServer::recordedServerScript(),
+        FixtureServer::recordedServerArgs(dir.path(), R"({"/v1/events": {"echo": true}})"));
+    ASSERT_TRUE(elsewhere.start());
+    const auto redirect = [](const QString &location) {
+        return Json::array({Json{{"status", 307}, {"headers", {{"Location", location.toStdString()}}}}});
+    };
+    server.sse(Json::array({
+        redirect(elsewhere.url(u"/v1/events"_s).toString()),
+        redirect(u"/v1/events?moved=1"_s),
+        Json::array({send("event: hello\n\n"), send("event: sxm_update\ndata: " + kFeedA + "\n\n"),
+                     Json{{"hold", true}}}),
+    }));
+    EXPECT_TRUE(runTask(realtime->connectOnce())) << "a refused redirect is a failed connection";
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the key went to another server";
+    EXPECT_TRUE(log().contains(u"SSE redirect refused: the key goes to the service's own server only"_s))
+        << log().join(u'\n').toStdString();
+
+    auto store = makeStore();
+    realtime->registerStore(store.get());
+    ASSERT_TRUE(waitUntil([&] { return store->nowPlaying().contains(u"a"_s); }));
+    EXPECT_TRUE(realtime->connected());
+    const auto moved = server.requestsTo(u"/v1/events?moved=1"_s);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved[0].headers.value(u"x-api-key"_s), u"k3y"_s);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST_F(XMRealtimeTest, ALineOverTheLimitDropsTheStreamAsAFailure) {
+    auto store = makeStore();
+    // An event whose data line never ends, sent in 64 KiB pieces past 1 MiB.
+    Json script = Json::array({send("event: hello\n\nevent: sxm_update\ndata: ")});
+    const std::string piece(64 * 1024, 'x');
+    for (int i = 0; i < 20; ++i)
+        script.push_back(send(piece));
+    script.push_back(Json{{"hold", true}});
+    server.sse(Json::array({script, Json::array({Json{{"hold", true}}})}));
+    realtime->registerStore(store.get());
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().contains(u"SSE line longer than 1048576 bytes - dropping the stream"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return !realtime->connected(); }));
+    expectNextConnectionAfter(2000ms); // a failure: [1, 3) s with the jitter at its middle
 }

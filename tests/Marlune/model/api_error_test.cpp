@@ -57,6 +57,14 @@ TEST(APIError, UserTextOfOtherFailures) {
     transport.networkError = QNetworkReply::HostNotFoundError;
     EXPECT_EQ(APIError::userMessage(transport), unreachable);
     EXPECT_EQ(APIError::userMessage(HttpError::cancelled()), unreachable); // a cancelled URL request
+    HttpError elsewhere;
+    elsewhere.otherServerRedirect = true;
+    EXPECT_EQ(APIError::userMessage(elsewhere),
+              s("The server redirected to another server.\nYour login was not sent; check the server address."));
+    HttpError tooLarge;
+    tooLarge.tooLarge = true;
+    EXPECT_EQ(APIError::userMessage(tooLarge),
+              s("The server's answer is too large to load.\nCheck the server address."));
     HttpError status;
     status.kind = HttpError::Kind::HttpStatus;
     status.status = 403;

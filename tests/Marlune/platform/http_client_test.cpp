@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,7 +30,8 @@ const QByteArray kRoutes = R"({
   "/proxy": {"status": 407, "body": "proxy says no"},
   "/slow": {"status": 200, "body": "late", "delay": 30},
   "/echo": {"echo": true},
-  "/big": {"status": 200, "body": "0123456789012345678901234567890123456789"}
+  "/big": {"status": 200, "body": "0123456789012345678901234567890123456789"},
+  "/drip": {"status": 200, "body": "0123456789012345678901234567890123456789012345678901234567890123456789", "drip": 0.2}
 })";
 
 class HttpClientTest : public ::testing::Test {
@@ -156,6 +158,64 @@ TEST_F(HttpClientTest, BodyOverTheLimitFails) {
     EXPECT_TRUE(r.error().tooLarge);
 }
 
+TEST_F(HttpClientTest, BodiesPastTheirKindsLimitFailAsTooLarge) {
+    const auto write = [&](const QString &name, qint64 size) {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+    };
+    write(QStringLiteral("standard_full"), HttpRequest::kStandardBodyBytes);
+    write(QStringLiteral("standard_over"), HttpRequest::kStandardBodyBytes + 1);
+    write(QStringLiteral("list_over"), HttpRequest::kListBodyBytes + 1);
+    const struct {
+        const char *path;
+        HttpRequest::BodyLimit limit;
+        qint64 maxBodyBytes;
+        qint64 answered; // -1: too large
+    } cases[] = {
+        {"/standard_full", HttpRequest::BodyLimit::Standard, 0, HttpRequest::kStandardBodyBytes},
+        {"/standard_over", HttpRequest::BodyLimit::Standard, 0, -1},
+        {"/standard_over", HttpRequest::BodyLimit::List, 0, HttpRequest::kStandardBodyBytes + 1},
+        {"/list_over", HttpRequest::BodyLimit::List, 0, -1},
+        {"/big", HttpRequest::BodyLimit::List, 10, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpRequest request(server_->url(QLatin1String(c.path)));
+        request.bodyLimit = c.limit;
+        request.maxBodyBytes = c.maxBodyBytes;
+        const HttpResult r = runTask(http_.send(request));
+        if (c.answered >= 0) {
+            ASSERT_TRUE(r) << r.error().message().toStdString();
+            EXPECT_EQ(r->body.size(), c.answered);
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind, HttpError::Kind::Transport);
+        EXPECT_TRUE(r.error().tooLarge);
+        EXPECT_EQ(r.error().message(), QStringLiteral("response too large"));
+    }
+}
+
+TEST_F(HttpClientTest, ABodyTricklingInEndsAtTheDeadline) {
+    // A byte every 0.2 s never trips the inactivity timeout; only a total deadline ends it.
+    const struct {
+        std::chrono::milliseconds timeout;
+        std::chrono::milliseconds deadline;
+    } cases[] = {{2s, 0ms}, {120s, 1s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.deadline.count());
+        HttpRequest request(server_->url(QStringLiteral("/drip")));
+        request.timeout = c.timeout;
+        request.deadline = c.deadline;
+        const HttpResult r = runTask(http_.send(request));
+        ASSERT_FALSE(r) << "the whole body arrived: " << r->body.toStdString();
+        EXPECT_EQ(r.error().kind, HttpError::Kind::Transport);
+        EXPECT_TRUE(r.error().timedOut);
+        EXPECT_EQ(r.error().message(), QStringLiteral("timed out"));
+    }
+}
+
 namespace {
 
 // An https server (whose certificate this process trusts) that redirects to the plain http one.
@@ -231,9 +291,11 @@ TEST_F(RedirectTest, ALoginHeaderFollowsNoRedirectToAnotherServer) {
         QByteArray header; // empty: none
         bool followed;
     } cases[] = {
-        {"/away", "X-Plex-Token", false}, {"/away", "Authorization", false},
-        {"/away", "Cookie", false},       {"/away", "", true},
-        {"/home", "X-Plex-Token", true},  {"/home", "Authorization", true},
+        {"/away", "X-Plex-Token", false},    {"/away", "Authorization", false},
+        {"/away", "Cookie", false},          {"/away", "", true},
+        {"/away", "X-API-Key", false},       {"/away", "X-Api-Key", false},
+        {"/away", "x-session-TOKEN", false}, {"/home", "X-Plex-Token", true},
+        {"/home", "Authorization", true},    {"/home", "X-API-Key", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.header.toStdString());

@@ -1,13 +1,14 @@
 // Sending the error log to a fixture feedback endpoint: headers, body and every outcome.
 #include "StreamFixture.h"
 
+#include "Marlune/model/ErrorLog.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/RuntimeConfig.h"
-#include "Marlune/model/ErrorLog.h"
 #include "Marlune/playback/ErrorLogUpload.h"
 #include "TestEnvironment.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <nlohmann/json.hpp>
@@ -109,6 +110,43 @@ TEST(ErrorLogEndpoint, TheKeyGoesInTheClearOnlyToThisMachine) {
                                         u"1"_s);
         EXPECT_EQ(uploader.endpoint().has_value(), c.accepted) << c.base.toStdString();
     }
+}
+
+TEST_F(ErrorLogUploadTest, TheKeyAndTheLogFollowARedirectOnlyOnTheirOwnServer) {
+    // Another port of this machine stands for another host.
+    QTemporaryDir dir;
+    FixtureServer elsewhere(
+        FixtureServer::recordedServerScript(),
+        FixtureServer::recordedServerArgs(dir.path(), R"({"/api/error-logs": {"echo": true}})"));
+    ASSERT_TRUE(elsewhere.start());
+    const QByteArray routes = QStringLiteral(R"({
+      "/away/api/error-logs": {"status": 307, "headers": {"Location": "%1"}},
+      "/home/api/error-logs": {"status": 307, "headers": {"Location": "/moved"}},
+      "/moved": {"echo": true}
+    })")
+                                  .arg(elsewhere.url(u"/api/error-logs"_s).toString())
+                                  .toUtf8();
+    QTemporaryDir originDir;
+    FixtureServer origin(FixtureServer::recordedServerScript(),
+                         FixtureServer::recordedServerArgs(originDir.path(), routes));
+    ASSERT_TRUE(origin.start());
+    ErrorLog::shared().setEntries({entry(u"private detail"_s, QDateTime::currentDateTimeUtc())});
+
+    const auto away = upload(configWith(origin.url(u"/away"_s).toString(), kKey));
+    ASSERT_FALSE(away.ok());
+    EXPECT_EQ(away.error->domain, u"Network"_s);
+    EXPECT_EQ(away.error->description, u"redirected to another server"_s);
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the key and the log went to another server";
+
+    // A client of its own: Qt may hand the connection the refusal cut to the next request, which
+    // then goes out twice.
+    HttpClient fresh;
+    ErrorLogUploader uploader(ErrorLog::shared(), fresh, configWith(origin.url(u"/home"_s).toString(), kKey),
+                              u"install-1"_s, u"1"_s);
+    const auto home = runTask(uploader.upload());
+    ASSERT_TRUE(home.ok()) << home.error->description.toStdString();
+    EXPECT_EQ(origin.requests(), (QStringList{u"POST /away/api/error-logs"_s, u"POST /home/api/error-logs"_s,
+                                              u"POST /moved"_s}));
 }
 
 TEST_F(ErrorLogUploadTest, FailuresSayWhatWentWrong) {

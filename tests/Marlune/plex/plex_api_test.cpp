@@ -357,6 +357,33 @@ TEST_F(PlexAPIHttpTest, ALargeTrackListDecodesAsASmallOneDoes) {
     EXPECT_EQ(broken.error().code, Code::Decoding);
 }
 
+// Albums, playlists and track lists of a large library may pass the limit of other replies.
+TEST_F(PlexAPIHttpTest, ListsMayRunPastTheLimitOfOtherReplies) {
+    const Json filler(std::string(HttpRequest::kStandardBodyBytes, 'x'));
+    const Json track{{"ratingKey", "1"},
+                     {"title", "Track"},
+                     {"Media", Json::array({Json{{"Part", Json::array({Json{{"key", "/p/1"}}})}}})}};
+    const Json big{{"MediaContainer", {{"filler", filler}, {"Metadata", Json::array({track})}}}};
+    PlexFixture media(Json{{"/library/metadata/9/children", Json{{"status", 200}, {"json", big}}},
+                           {"/library/sections/4/all", Json{{"status", 200}, {"json", big}}},
+                           {"/playlists", Json{{"status", 200}, {"json", big}}},
+                           {"/library/sections", Json{{"status", 200}, {"json", big}}}});
+    ASSERT_TRUE(media.start());
+    PlexAPI api(http, PlexAPI::Config{u"http://localhost:9"_s});
+    const auto tracks = runTask(api.albumTracks(media.base(), u"cid"_s, u"tok"_s, u"9"_s));
+    ASSERT_TRUE(tracks) << tracks.error().description().toStdString();
+    EXPECT_EQ(tracks->size(), 1);
+    const auto albums = runTask(api.albums(media.base(), u"cid"_s, u"tok"_s, u"4"_s));
+    EXPECT_TRUE(albums) << albums.error().description().toStdString();
+    const auto playlists = runTask(api.playlists(media.base(), u"cid"_s, u"tok"_s));
+    EXPECT_TRUE(playlists) << playlists.error().description().toStdString();
+    // The list of music libraries is short: the same size is refused there.
+    const auto libraries = runTask(api.musicLibraries(media.base(), u"cid"_s, u"tok"_s));
+    ASSERT_FALSE(libraries);
+    EXPECT_EQ(libraries.error().code, Code::Transport);
+    EXPECT_TRUE(libraries.error().transport.tooLarge);
+}
+
 TEST_F(PlexAPIHttpTest, TheTokenGoesOnlyWithRequestsThatAreGivenOne) {
     PlexFixture media(
         Json{{"/identity", PlexFixture::answer(Json::object())},

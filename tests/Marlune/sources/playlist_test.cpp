@@ -82,6 +82,28 @@ TEST(ParseM3U, EntryRulesOfTheEdgeFile) {
     EXPECT_EQ(channels[2].id, u"m3u-"_s + localStableHash(u"http://stream.test/spaced"));
 }
 
+TEST(ParseM3U, HeadsWithoutAnAddressAfterThemGiveNothingAsTheCoreReadsThem) {
+    const QString bare = QString(u"#EXTINF:-1,Bare\n"_s).repeated(40000);
+    const struct {
+        QString body;
+        QStringList names;
+    } cases[] = {
+        {bare, {}},
+        {u"#EXTINF:-1,A\n#EXTINF:-1,B\n# note\n\nhttp://s.test/1\n#EXTINF:-1,C\n"_s, {u"A"_s}},
+        {u"#EXTINF:-1,A\nhttp://s.test/1\n"_s + bare, {u"A"_s}},
+        {bare + u"http://s.test/1\n#EXTINF:-1,D\nhttp://s.test/2"_s, {u"Bare"_s, u"D"_s}},
+    };
+    for (const auto &c : cases) {
+        const QList<Channel> ours = parseM3U(c.body);
+        QStringList names;
+        for (const Channel &channel : ours)
+            names.append(channel.name);
+        EXPECT_EQ(names, c.names) << c.body.right(80).toStdString();
+        EXPECT_EQ(CoreBridge::typedCall<std::vector<Channel>>("m3u.parse", StringMap{{"body", c.body}}),
+                  std::vector<Channel>(ours.begin(), ours.end()));
+    }
+}
+
 TEST(ParseExtinf, ReadsNameLogoAndGroup) {
     struct Case {
         QString line;

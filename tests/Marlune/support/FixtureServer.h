@@ -10,6 +10,7 @@
 //
 // recordedServerScript() serves files under --root and, with --routes FILE, a JSON object
 // {"/path": {"status": 404, "body": "text" | "file": "name", "headers": {"K": "V"}, "delay": 0.5}};
+// "drip": 0.2 sends the body a byte at a time, that long before each byte;
 // a route with "echo": true answers {"method", "path", "headers" (lower-cased names), "body"} as JSON.
 // recordedServerArgs() writes such a file from a JSON text for you. With --tls CERT KEY it serves https
 // (makeSelfSignedCertificate() makes a pair with openssl; trustCertificate() lets this process accept it).

@@ -4,7 +4,8 @@
 Prints its port as the first stdout line, then "REQ <METHOD> <path>" for each request before
 answering. --root DIR serves files under DIR (200, or 404 with an HTML page). --routes FILE maps a
 path (with query) to {"status": 200, "body": "...", "file": "name under root", "headers": {...},
-"delay": seconds, "echo": true}; a route wins over a file. --tls CERT KEY serves https instead. An "echo" route answers a JSON object
+"delay": seconds, "drip": seconds, "echo": true}; a route wins over a file. A "drip" route sends its body
+one byte at a time with that pause before each byte. --tls CERT KEY serves https instead. An "echo" route answers a JSON object
 {"method", "path", "headers": {lower-cased name: value}, "body"} describing the request.
 --hold-tls: a connection that opens with a TLS handshake is printed as "REQ TLS handshake" and held
 open unanswered, as a plain-http server that never answers https leaves a client waiting.
@@ -87,8 +88,19 @@ def main():
                 self.send_header(k, v)
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            if self.command != "HEAD":
+            if self.command == "HEAD":
+                return
+            drip = route.get("drip") if route is not None else None
+            if not drip:
                 self.wfile.write(body)
+                return
+            try:
+                for i in range(len(body)):
+                    time.sleep(drip)
+                    self.wfile.write(body[i:i + 1])
+                    self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError):
+                pass
 
         do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = answer
 
