@@ -31,6 +31,7 @@
 #include "Marlune/nowplaying/NowPlayingColumn.h"
 #include "Marlune/nowplaying/NowPlayingRules.h"
 #include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/platform/SettingsFileProblems.h"
 #include "Marlune/playback/ErrorLogUpload.h"
 #include "Marlune/plex/PlexStore.h"
 #include "Marlune/settings/SettingsSheets.h"
@@ -133,6 +134,13 @@ MainWindowController::MainWindowController(const AppEnvironment &environment, Wi
         lists_->lookChanged();
         controls_->lookChanged();
     });
+    // A settings file that could not be read or saved, found before the window or while it shows.
+    const auto showSettingsFileNotice = [this] {
+        state_->setSettingsNotice(SettingsFileProblems::shared().notice());
+    };
+    connect(&SettingsFileProblems::shared(), &SettingsFileProblems::noticeChanged, this,
+            showSettingsFileNotice);
+    showSettingsFileNotice();
     const auto musicChoiceStarted = [this] {
         tabs_->setMusicChoiceStarted(stores_->mcStore->isLoading() || stores_->mcStore->hasLoaded());
     };
@@ -502,6 +510,8 @@ void MainWindowController::dismissNotice(const QString &source) {
         stores_->speakers->clearError();
     else if (source == u"friend")
         state_->setFriendToast(QString());
+    else if (source == u"settings")
+        SettingsFileProblems::shared().dismissNotice();
 }
 
 void MainWindowController::playPlexRow(int row) {

@@ -175,7 +175,7 @@ public:
     Q_INVOKABLE void stopAllOutputs();
     // Plays the last channel and shows it on its tab.
     Q_INVOKABLE void resumeLastChannel();
-    // A click on a notice ("player", "speaker" or "friend") clears that notice at once.
+    // A click on a notice ("player", "speaker", "friend" or "settings") clears that notice at once.
     Q_INVOKABLE void dismissNotice(const QString &source);
     // A track row of the Plex browser was tapped: plays the store's track on `row` when a server and
     // a token are known.

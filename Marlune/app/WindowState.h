@@ -41,6 +41,9 @@ class WindowState : public QObject {
     Q_PROPERTY(
         QString resumeScrollId READ resumeScrollId WRITE setResumeScrollId NOTIFY resumeScrollIdChanged FINAL)
     Q_PROPERTY(QString friendToast READ friendToast WRITE setFriendToast NOTIFY friendToastChanged FINAL)
+    // What went wrong with the settings files (a file kept aside, a save that failed); empty for none.
+    Q_PROPERTY(
+        QString settingsNotice READ settingsNotice WRITE setSettingsNotice NOTIFY settingsNoticeChanged FINAL)
     Q_PROPERTY(
         bool showFullPlayer READ showFullPlayer WRITE setShowFullPlayer NOTIFY showFullPlayerChanged FINAL)
     Q_PROPERTY(QColor listTint READ listTint WRITE setListTint NOTIFY listTintChanged FINAL)
@@ -68,6 +71,7 @@ public:
     double bottomChromeHeight() const { return bottomChromeHeight_; }
     QString resumeScrollId() const { return resumeScrollId_; }
     QString friendToast() const { return friendToast_; }
+    QString settingsNotice() const { return settingsNotice_; }
     bool showFullPlayer() const { return showFullPlayer_; }
     QColor listTint() const { return listTint_; }
 
@@ -109,6 +113,9 @@ public:
     void setFriendToast(const QString &value) {
         assign(friendToast_, value, &WindowState::friendToastChanged);
     }
+    void setSettingsNotice(const QString &value) {
+        assign(settingsNotice_, value, &WindowState::settingsNoticeChanged);
+    }
     void setShowFullPlayer(bool value) {
         assign(showFullPlayer_, value, &WindowState::showFullPlayerChanged);
     }
@@ -132,6 +139,7 @@ Q_SIGNALS:
     void bottomChromeHeightChanged();
     void resumeScrollIdChanged();
     void friendToastChanged();
+    void settingsNoticeChanged();
     void showFullPlayerChanged();
     void listTintChanged();
 
@@ -159,6 +167,7 @@ private:
     double bottomChromeHeight_ = 0;
     QString resumeScrollId_;
     QString friendToast_;
+    QString settingsNotice_;
     bool showFullPlayer_ = false;
     QColor listTint_ = defaultListTint();
 };

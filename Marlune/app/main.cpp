@@ -16,11 +16,13 @@
 #include "Marlune/platform/CloudKeyValueStore.h"
 #include "Marlune/platform/HttpClient.h"
 #include "Marlune/platform/KeyValueFile.h"
+#include "Marlune/platform/Paths.h"
 #include "Marlune/platform/RuntimeConfig.h"
 #include "Marlune/platform/SecretStore.h"
 #include "Marlune/playback/DisconnectLog.h"
 #include "Marlune/playback/VlcEngine.h"
 #include "Marlune/sonos/AvahiBrowser.h"
+#include "Marlune/sources/ChannelCacheFile.h"
 #include "Marlune/system/ApplicationService.h"
 #include "Marlune/system/DesktopImport.h"
 #include "Marlune/system/MacUpdateCheck.h"
@@ -31,6 +33,8 @@
 #include "Marlune/ui/SceneGraphChoice.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -121,6 +125,16 @@ int main(int argc, char **argv) {
     const std::optional<QString> requestedChannel =
         parser.isSet(playChannel) ? std::optional(parser.value(playChannel)) : std::nullopt;
     if (const auto status = handOverToRunningInstance(requestedChannel, widgets)) return *status;
+
+    // A save killed before its rename leaves a whole copy of the file, logins included, under a
+    // temporary name.
+    for (const QString &file :
+         {UserDefaults::standard().filePath(), UserDefaults::appGroup().filePath(),
+          CloudKeyValueStore::defaultStore().filePath(), SecretStore::shared().filePath(),
+          QFileInfo(UserDefaults::standard().filePath())
+              .dir()
+              .filePath(QLatin1String(channelcache::kFileName))})
+        paths::sweepLeftoverCopies(file);
 
     // Before any store exists: the stores read what the import writes.
     DesktopImport::runAtStartup();

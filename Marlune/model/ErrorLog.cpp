@@ -1,6 +1,7 @@
 #include "Marlune/model/ErrorLog.h"
 
 #include "Marlune/model/CoreBridge.h"
+#include "Marlune/platform/SettingsFileProblems.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -57,6 +58,13 @@ ErrorLog &ErrorLog::shared() {
         auto *created = new ErrorLog;
         // Whoever logs first, the entries belong to the main thread.
         if (auto *app = QCoreApplication::instance()) created->moveToThread(app->thread());
+        // The settings files' problems, those found before the log was made included.
+        SettingsFileProblems &problems = SettingsFileProblems::shared();
+        for (const QString &line : problems.logLines())
+            created->log(QStringLiteral("settings"), QStringLiteral("error"), line);
+        connect(&problems, &SettingsFileProblems::logged, created, [created](const QString &line) {
+            created->log(QStringLiteral("settings"), QStringLiteral("error"), line);
+        });
         return created;
     }();
     return *log;

@@ -1,14 +1,17 @@
 #include "Marlune/platform/KeyValueFile.h"
 
 #include "Marlune/platform/Paths.h"
+#include "Marlune/platform/SettingsFileProblems.h"
 #include "marlune-core/json.h"
 #include "marlune-core/text.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -24,6 +27,62 @@ constexpr auto kValues = "values";
 
 // Larger files are written by a background thread.
 constexpr qsizetype kBackgroundWriteBytes = 1 << 20;
+
+// Another writer holds the lock only for one read and write; a lock never freed is taken over.
+constexpr int kLockWaitMs = 5000;
+
+// How many unreadable copies of a file are kept beside it, the newest.
+constexpr int kKeptUnreadableCopies = 3;
+
+// Takes the lock of the file at `path`; says why when another writer keeps it (a folder that cannot
+// be written is said by the write that follows).
+std::shared_ptr<QLockFile> lockFile(const QString &path) {
+    auto lock = std::make_shared<QLockFile>(path + u".lock");
+    if (!lock->tryLock(kLockWaitMs) && lock->error() == QLockFile::LockFailedError)
+        qCWarning(lcSettingsFiles) << "Key-value file is locked by another writer; saving anyway";
+    return lock;
+}
+
+// The names unreadable copies of a file get: "<name>.unreadable-<UTC date>[-<n>]".
+const QRegularExpression &keptCopySuffix() {
+    static const QRegularExpression suffix(QStringLiteral(R"(^(\d{4}-\d\d-\d\dT\d{6}Z)(?:-(\d+))?$)"));
+    return suffix;
+}
+
+struct KeptCopy {
+    QString date;
+    int number; // 1 for the first of its second
+    QString path;
+};
+
+// The unreadable copies of `path`, oldest first.
+QList<KeptCopy> keptCopies(const QString &path) {
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + u".unreadable-";
+    QList<KeptCopy> copies;
+    for (const QFileInfo &copy : target.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        // The match reads its captures from the subject later, so the name must outlive it.
+        const QString name = copy.fileName();
+        const auto match = keptCopySuffix().match(QStringView(name).mid(prefix.size()));
+        if (match.hasMatch())
+            copies.append({match.captured(1), match.hasCaptured(2) ? match.captured(2).toInt() : 1,
+                           copy.absoluteFilePath()});
+    }
+    std::sort(copies.begin(), copies.end(), [](const KeptCopy &a, const KeptCopy &b) {
+        return std::tie(a.date, a.number) < std::tie(b.date, b.number);
+    });
+    return copies;
+}
+
+// A name for a new unreadable copy of `path` that sorts after every earlier one.
+QString nextKeptCopy(const QString &path) {
+    const QString date = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HHmmss'Z'"));
+    int number = 1;
+    for (const KeptCopy &copy : keptCopies(path))
+        if (copy.date == date) number = std::max(number, copy.number + 1);
+    const QString name = path + u".unreadable-" + date;
+    return number == 1 ? name : name + u'-' + QString::number(number);
+}
 
 bool isUtf8(const QByteArray &bytes) {
     return marlune::text::is_valid_utf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
@@ -84,11 +143,11 @@ QByteArray KeyValueFile::serialize(const Entries &entries) {
     return QByteArray::fromStdString(out);
 }
 
-// A file that is missing or unreadable counts as empty; a half-valid one keeps what is usable.
-KeyValueFile::Entries KeyValueFile::parse(const QByteArray &bytes) {
+// A half-valid file keeps what is usable.
+std::optional<KeyValueFile::Entries> KeyValueFile::parse(const QByteArray &bytes) {
     const auto doc = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     Entries out;
-    if (doc.is_discarded() || !doc.is_object()) return out;
     for (const bool base64 : {false, true}) {
         const auto it = doc.find(base64 ? kData : kText);
         if (it == doc.end() || !it->is_object()) continue;
@@ -104,10 +163,29 @@ KeyValueFile::Entries KeyValueFile::parse(const QByteArray &bytes) {
     return out;
 }
 
+QString KeyValueFile::damage(const QByteArray &bytes) {
+    if (bytes.isEmpty()) return QStringLiteral("no bytes could be read");
+    return QStringLiteral("%1 bytes that are not a settings file").arg(bytes.size());
+}
+
 KeyValueFile::KeyValueFile(QString filePath, QObject *parent) : QObject(parent), path_(std::move(filePath)) {
     lastStamp_ = stampOf(path_); // before reading: a write in between is then seen as a change
-    lastBytes_ = readBytes();
-    entries_ = parse(lastBytes_);
+    std::optional<QByteArray> bytes = readBytes();
+    std::optional<Entries> entries = bytes ? parse(*bytes) : Entries{};
+    if (!entries) {
+        // Read again under the lock: another instance may have moved it aside or saved meanwhile.
+        const auto lock = lockFile(path_);
+        lastStamp_ = stampOf(path_);
+        bytes = readBytes();
+        entries = bytes ? parse(*bytes) : Entries{};
+        if (!entries) {
+            if (keepAside(damage(*bytes))) bytes.reset();
+            lastStamp_ = stampOf(path_);
+            entries = Entries{};
+        }
+    }
+    lastBytes_ = bytes.value_or(QByteArray());
+    entries_ = std::move(*entries);
     // A write still running when the app quits is finished first.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &KeyValueFile::flush);
@@ -117,9 +195,26 @@ KeyValueFile::~KeyValueFile() {
     flush();
 }
 
-QByteArray KeyValueFile::readBytes() const {
+std::optional<QByteArray> KeyValueFile::readBytes() const {
     QFile file(path_);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (file.open(QIODevice::ReadOnly)) return file.readAll();
+    if (!file.exists()) return std::nullopt;
+    return QByteArray();
+}
+
+bool KeyValueFile::keepAside(const QString &reason) {
+    const QString kept = nextKeptCopy(path_);
+    QFile file(path_);
+    if (!file.rename(kept)) {
+        SettingsFileProblems::shared().cannotKeepAside(path_, reason, file.errorString());
+        return false;
+    }
+    QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QList<KeptCopy> copies = keptCopies(path_);
+    for (qsizetype i = 0; i + kKeptUnreadableCopies < copies.size(); ++i)
+        QFile::remove(copies.at(i).path);
+    SettingsFileProblems::shared().keptAside(path_, kept, reason);
+    return true;
 }
 
 std::optional<QByteArray> KeyValueFile::data(const QString &key) const {
@@ -196,7 +291,8 @@ void KeyValueFile::finishWrite() {
 
 void KeyValueFile::tookWrite(Written written) {
     if (!written.ok) {
-        qWarning("Could not save a key-value file; the change is kept only until the app quits");
+        // The changes stay in memory and go with the next save that succeeds.
+        SettingsFileProblems::shared().cannotSave(path_, written.error);
         return;
     }
     lastBytes_ = std::move(written.bytes);
@@ -226,17 +322,22 @@ bool KeyValueFile::mutate(const QString &key, const Change &change) {
 bool KeyValueFile::save(const QString &key, const Change &change) {
     finishWrite(); // one write at a time, in order
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    auto lock = std::make_shared<QLockFile>(path_ + u".lock");
-    // Another writer holds it only for one read and write; a lock never freed is taken over.
-    if (!lock->tryLock(5000)) qWarning("Key-value file is locked by another writer; saving anyway");
+    const auto lock = lockFile(path_);
     // Only a file that changed since our last read or write is read again: the channel cache makes
     // it many megabytes, too much to read on every change of a small key.
     if (const Stamp stamp = stampOf(path_); stamp != lastStamp_) {
-        const QByteArray current = readBytes();
+        const std::optional<QByteArray> current = readBytes();
         lastStamp_ = stamp;
-        if (current != lastBytes_) {
+        const QByteArray bytes = current.value_or(QByteArray());
+        std::optional<Entries> next;
+        if (bytes != lastBytes_) next = current ? parse(*current) : Entries{};
+        if (bytes != lastBytes_ && !next) {
+            // Someone left a file we cannot read: it is kept, and ours replace it.
+            keepAside(damage(bytes));
+            lastBytes_.clear();
+        } else if (next) {
             const Entries mine = entries_;
-            for (const QString &changedKey : absorb(current))
+            for (const QString &changedKey : absorb(bytes, std::move(*next)))
                 if (changedKey != key && !pending_.contains(changedKey) && !unreported_.contains(changedKey))
                     unreported_ << changedKey;
             for (const QString &unsaved : std::as_const(pending_)) {
@@ -253,14 +354,17 @@ bool KeyValueFile::save(const QString &key, const Change &change) {
     if (change && !change(entries_) && pending_.isEmpty()) return false;
     pending_.clear();
 
+    // The whole file counts: a large values section costs as much to write as large bytes. The last
+    // file's size stands for the values, which only serialising would measure.
     qsizetype size = 0;
     for (const QByteArray &bytes : std::as_const(entries_.bytes))
         size += bytes.size();
+    size = std::max(size, lastBytes_.size());
     // The entries are copied by reference count only; the lock is released after the write.
     const auto write = [entries = entries_, path = path_, lock]() {
         Written written;
         written.bytes = serialize(entries);
-        written.ok = paths::writePrivateFile(path, written.bytes);
+        written.ok = paths::writePrivateFile(path, written.bytes, &written.error);
         written.stamp = stampOf(path); // still under the lock: nobody else wrote since
         lock->unlock();
         return written;
@@ -280,9 +384,8 @@ bool KeyValueFile::save(const QString &key, const Change &change) {
     return true;
 }
 
-QStringList KeyValueFile::absorb(const QByteArray &bytes) {
+QStringList KeyValueFile::absorb(const QByteArray &bytes, Entries next) {
     lastBytes_ = bytes;
-    Entries next = parse(bytes);
     QStringList changedKeys;
     for (auto it = next.bytes.cbegin(); it != next.bytes.cend(); ++it)
         if (entries_.bytes.value(it.key()) != it.value() || !entries_.bytes.contains(it.key()))
@@ -302,9 +405,19 @@ QStringList KeyValueFile::absorb(const QByteArray &bytes) {
 QStringList KeyValueFile::reload() {
     flush();
     QStringList changedKeys = std::exchange(unreported_, {});
-    lastStamp_ = stampOf(path_);
-    const QByteArray bytes = readBytes();
-    if (bytes != lastBytes_) changedKeys << absorb(bytes);
+    const Stamp stamp = stampOf(path_);
+    const std::optional<QByteArray> current = readBytes();
+    const QByteArray bytes = current.value_or(QByteArray());
+    std::optional<Entries> next;
+    if (bytes != lastBytes_) next = current ? parse(*current) : Entries{};
+    if (bytes != lastBytes_ && !next) {
+        // Another writer left a file we cannot read: saving moves it aside and puts ours back.
+        save({}, {});
+        finishWrite();
+    } else {
+        lastStamp_ = stamp;
+        if (next) changedKeys << absorb(bytes, std::move(*next));
+    }
     changedKeys.removeDuplicates();
     return changedKeys;
 }

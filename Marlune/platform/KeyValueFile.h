@@ -6,6 +6,9 @@
 // file atomically, so stores and app instances sharing the file never erase each other's keys. The
 // file is {"text": {key: bytes that are UTF-8, as a string}, "data": {key: other bytes, base64},
 // "values": {key: json}}, so stored JSON records stay readable.
+// A file that cannot be read (empty, cut short, not JSON) is never replaced: it is renamed to
+// "<name>.unreadable-<date>" first, and SettingsFileProblems says so, as it says a save that failed
+// (the change then stays in memory and goes with the next save that succeeds).
 // A file of more than a megabyte (the channel cache) is written by a background thread, still under
 // the lock: the change is visible at once. Changes made meanwhile are kept and saved together when
 // that write is done; reload(), flush(), the destructor and the app's quit wait for it. Main thread
@@ -73,6 +76,7 @@ private:
     };
     struct Written {
         bool ok = false;
+        QString error; // why it failed
         QByteArray bytes;
         Stamp stamp;
     };
@@ -86,15 +90,23 @@ private:
     // `change` when given, and writes everything.
     bool save(const QString &key, const Change &change);
     void onWriteFinished(quint64 write);
-    // Takes `bytes` as the file's contents; returns the keys whose value differs from before.
-    QStringList absorb(const QByteArray &bytes);
-    QByteArray readBytes() const;
+    // Takes `bytes` (read as `next`) as the file's contents; returns the keys whose value differs
+    // from before.
+    QStringList absorb(const QByteArray &bytes, Entries next);
+    // The file's bytes; nullopt when there is no file, empty when it cannot be opened.
+    std::optional<QByteArray> readBytes() const;
+    // Renames the file, which cannot be read, to "<name>.unreadable-<date>" (owner-only, the newest
+    // few kept) so no save replaces it, and says so; the caller holds the lock.
+    bool keepAside(const QString &reason);
     // Waits for the background write, if any, and takes its result.
     void finishWrite();
     void tookWrite(Written written);
     static Stamp stampOf(const QString &path);
     static QByteArray serialize(const Entries &entries);
-    static Entries parse(const QByteArray &bytes);
+    // nullopt for bytes that are not a key-value file (empty, cut short, not JSON, not an object).
+    static std::optional<Entries> parse(const QByteArray &bytes);
+    // What is wrong with such bytes, for the log (never their content, which may hold a password).
+    static QString damage(const QByteArray &bytes);
 
     QString path_;
     // The file's bytes as last read or written by us; tells our own writes from others'.

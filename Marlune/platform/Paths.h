@@ -13,7 +13,13 @@ QString configDir();
 QString cacheDir();
 
 // Writes `bytes` to `path` atomically (temporary file + rename) with mode 0600, creating the
-// folder (0700) when missing. Returns false when the file could not be written; the old file stays.
-bool writePrivateFile(const QString &path, const QByteArray &bytes);
+// folder (0700) when missing. Returns false when the file could not be written, with the cause in
+// `error` when given; the old file then stays byte for byte.
+bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Removes the whole copies of `path` that a save killed before its rename left behind ("<name>."
+// and six letters or digits). A copy written in the last minute stays: it may be another
+// instance's save in progress.
+void sweepLeftoverCopies(const QString &path);
 
 } // namespace marlune::app::paths

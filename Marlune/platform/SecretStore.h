@@ -31,11 +31,12 @@ public:
 
     // Whether the Secret Service answered last time (false before any call or with Backend::File).
     bool usingKeychain() const { return keychainWorks_; }
+    // The owner-only file used when no keychain service exists.
+    QString filePath() const;
 
 private:
     std::optional<QString> readFile(const QString &name) const;
     bool writeFile(const QString &name, const std::optional<QString> &secret) const;
-    QString filePath() const;
     // Whether a keychain error means there is no service to use (so the file takes over).
     static bool isNoService(int error);
     void noteKeychainResult(int error);

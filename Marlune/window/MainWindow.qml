@@ -53,7 +53,7 @@ FocusScope {
     signal loadCustom()
     signal stopPlayback()
     signal resumeLastChannel()
-    signal dismissNotice(string source)   // "player", "speaker" or "friend"
+    signal dismissNotice(string source)   // "player", "speaker", "friend" or "settings"
 
     readonly property string layoutKind: WindowRules.layoutFor(tabLayout, Theme.isDaylightLook)
     readonly property size minimumSize: WindowRules.minimumWindowSize(layoutKind)
@@ -118,6 +118,7 @@ FocusScope {
         playerError: root.playerError
         speakerError: root.speakerError
         friendNotice: root.windowState && root.windowState.friendToast !== "" ? root.windowState.friendToast : undefined
+        settingsNotice: root.windowState && root.windowState.settingsNotice ? root.windowState.settingsNotice : undefined
         onDismiss: (source) => root.dismissNotice(source)
     }
 

@@ -3,16 +3,17 @@ import Marlune.Ui
 import Marlune.Window
 
 // The notices over the top of the window: player error (red), speaker error (orange), friend notice
-// (blue), top to bottom. A click on a banner dismisses that notice only.
+// (blue), settings files (grey), top to bottom. A click on a banner dismisses that notice only.
 Column {
     id: root
     property var playerError     // text, or undefined for none
     property var speakerError
     property var friendNotice
+    property var settingsNotice
     signal dismiss(string source)
 
     spacing: 8
-    readonly property var banners: WindowRules.noticeBanners(playerError, speakerError, friendNotice)
+    readonly property var banners: WindowRules.noticeBanners(playerError, speakerError, friendNotice, settingsNotice)
 
     Repeater {
         model: root.banners
@@ -21,19 +22,30 @@ Column {
             required property var modelData
             objectName: "banner-" + modelData.source
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(text.implicitWidth, root.width - 32) + 32
+            width: Math.min(natural.implicitWidth, root.width - 32) + 32
             height: text.implicitHeight + 20
             radius: 10
             color: modelData.source === "player" ? Qt.rgba(1, 0.231, 0.188, 0.9)
                  : modelData.source === "speaker" ? Qt.rgba(1, 0.584, 0, 0.9)
+                 : modelData.source === "settings" ? Qt.rgba(0.282, 0.282, 0.29, 0.9)
                  : Qt.rgba(0, 0.478, 1, 0.9)
             Accessible.role: Accessible.AlertMessage
             Accessible.name: modelData.text
+            // The text's width on one line per paragraph: the wrapped text's own implicit width follows
+            // its width, which would make a binding loop.
+            Text {
+                id: natural
+                visible: false
+                text: banner.modelData.text
+                textFormat: Text.PlainText
+                font: text.font
+            }
             Text {
                 id: text
+                objectName: "bannerText"
                 x: 16
                 y: 10
-                width: Math.min(implicitWidth, root.width - 32)
+                width: banner.width - 32
                 text: banner.modelData.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

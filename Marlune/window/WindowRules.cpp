@@ -64,11 +64,13 @@ std::optional<QString> splitSearchPrompt(int tab, const QString &shortTitle, con
 
 QList<BannerItem> noticeBanners(const std::optional<QString> &playerError,
                                 const std::optional<QString> &speakerError,
-                                const std::optional<QString> &friendNotice) {
+                                const std::optional<QString> &friendNotice,
+                                const std::optional<QString> &settingsNotice) {
     QList<BannerItem> out;
     if (playerError) out.append({Banner::player, *playerError});
     if (speakerError) out.append({Banner::speaker, *speakerError});
     if (friendNotice) out.append({Banner::friendNotice, *friendNotice});
+    if (settingsNotice) out.append({Banner::settings, *settingsNotice});
     return out;
 }
 
@@ -166,13 +168,15 @@ QVariant WindowRules::splitSearchPrompt(int tab, const QString &shortTitle,
 }
 
 QVariantList WindowRules::noticeBanners(const QVariant &playerError, const QVariant &speakerError,
-                                        const QVariant &friendNotice) const {
+                                        const QVariant &friendNotice, const QVariant &settingsNotice) const {
     QVariantList out;
-    for (const BannerItem &banner : window::noticeBanners(
-             optionalText(playerError), optionalText(speakerError), optionalText(friendNotice))) {
-        const QString source = banner.source == Banner::player    ? QStringLiteral("player")
-                               : banner.source == Banner::speaker ? QStringLiteral("speaker")
-                                                                  : QStringLiteral("friend");
+    for (const BannerItem &banner :
+         window::noticeBanners(optionalText(playerError), optionalText(speakerError),
+                               optionalText(friendNotice), optionalText(settingsNotice))) {
+        const QString source = banner.source == Banner::player         ? QStringLiteral("player")
+                               : banner.source == Banner::speaker      ? QStringLiteral("speaker")
+                               : banner.source == Banner::friendNotice ? QStringLiteral("friend")
+                                                                       : QStringLiteral("settings");
         out.append(QVariantMap{{QStringLiteral("source"), source}, {QStringLiteral("text"), banner.text}});
     }
     return out;

@@ -35,16 +35,17 @@ QSize minimumWindowSize(Layout layout);
 // The search field of the split layouts: its prompt for a tab, none on tabs without one.
 std::optional<QString> splitSearchPrompt(int tab, const QString &shortTitle, const QString &radioPrompt);
 
-enum class Banner { player, speaker, friendNotice };
+enum class Banner { player, speaker, friendNotice, settings };
 struct BannerItem {
     Banner source;
     QString text;
 };
-// The notices in their order from the top: player error, speaker error, friend notice. A present
-// text shows a banner, an empty one too.
+// The notices in their order from the top: player error, speaker error, friend notice, settings
+// files. A present text shows a banner, an empty one too.
 QList<BannerItem> noticeBanners(const std::optional<QString> &playerError,
                                 const std::optional<QString> &speakerError,
-                                const std::optional<QString> &friendNotice);
+                                const std::optional<QString> &friendNotice,
+                                const std::optional<QString> &settingsNotice = std::nullopt);
 
 QString favoritesEmptyDescription(bool daylightLook);
 
@@ -112,9 +113,11 @@ public:
     // The prompt, or undefined when the tab has no search field.
     Q_INVOKABLE QVariant splitSearchPrompt(int tab, const QString &shortTitle,
                                            const QString &radioPrompt) const;
-    // [{source: "player" | "speaker" | "friend", text}]; an undefined or null value is no notice.
+    // [{source: "player" | "speaker" | "friend" | "settings", text}]; an undefined or null value is
+    // no notice.
     Q_INVOKABLE QVariantList noticeBanners(const QVariant &playerError, const QVariant &speakerError,
-                                           const QVariant &friendNotice) const;
+                                           const QVariant &friendNotice,
+                                           const QVariant &settingsNotice = {}) const;
     Q_INVOKABLE QString favoritesEmptyDescription(bool daylightLook) const {
         return window::favoritesEmptyDescription(daylightLook);
     }

@@ -67,12 +67,11 @@ def seal(what, command=None, mount=False):
     own with only loopback up, on a session bus started inside it (a bus's abstract socket belongs to
     the namespace it was made in), with OFFLINE_ENDPOINTS in its environment; ends this process with
     the command's status. In the sealed run it returns at once. Where the machine refuses namespaces
-    it says so and ends with SKIP. Its mount namespace gives it an X socket folder and a compiled
-    keymap folder of its own: an X server in a network namespace takes display :0 and no lock, and
-    both the socket file of its display (/tmp/.X11-unix/X0) and the keymap it compiles at start
-    (/var/lib/xkb/server-0.xkm) are named after the display, where another sealed test's server
-    would replace or remove them (the server then ends with "Failed to activate virtual core
-    keyboard"). `mount` is kept for the callers that also mount a private /run."""
+    it says so and ends with SKIP. Its mount namespace gives it an X socket folder of its own: an X
+    server left to pick its display in a network namespace takes :0 and no lock, and its socket file
+    would lie in the shared /tmp, where another sealed test's server would replace or remove it
+    (start_display names the display, which keeps the keyboard map apart too). `mount` is kept for the
+    callers that also mount a private /run."""
     if os.environ.get(SEALED) == "1" and command is None:
         if not sealed():
             raise AssertionError("the sealed run still sees a network other than loopback")
@@ -220,22 +219,31 @@ def private_env(work, name=""):
 
 
 def start_display(size="1400x900x24"):
-    """A private X server on a free display, ready for clients; answers its name (":N"). It does not
-    reset when its last client goes (-noreset): a reset drops the connections made meanwhile and
-    compiles the keymap again. Its error output is kept for stop_all."""
-    errors = tempfile.TemporaryFile()
-    read_fd, write_fd = os.pipe()
-    proc = start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
-                 pass_fds=(write_fd,), stderr=errors)
-    displays.append((proc, errors))
-    os.close(write_fd)
-    with os.fdopen(read_fd, "rb") as announced:  # written once the server accepts clients
-        number = announced.readline().decode().strip()
-    if not number:
+    """A private X server on a display no other running test uses, ready for clients; answers its name
+    (":N"). In a network namespace of its own every display number looks free to Xvfb's own search,
+    yet the compiled keyboard map (/var/lib/xkb/server-N.xkm) is shared by the whole machine: two
+    servers on one number overwrite each other's map and one dies ("Failed to activate virtual core
+    keyboard"). So the number is this process's own, and the lock file Xvfb takes for a named display
+    (in the shared /tmp) moves us on when another server holds it. The server does not reset when its
+    last client goes (-noreset): a reset drops the connections made meanwhile and compiles the map
+    again. Its error output is kept for stop_all."""
+    first = 1000 + os.getpid() % 20000
+    for number in range(first, first + 50):
+        errors = tempfile.TemporaryFile()
+        read_fd, write_fd = os.pipe()
+        proc = start(["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
+                      "-noreset"], pass_fds=(write_fd,), stderr=errors)
+        os.close(write_fd)
+        answer = os.read(read_fd, 16).decode().strip()  # written once it accepts clients; nothing when it ended
+        if answer:
+            displays.append((proc, errors))
+            # Stays open: a server that wrote its number again into a closed pipe would end.
+            return ":" + answer
+        os.close(read_fd)
         proc.wait(timeout=60)
-        errors.seek(0)
-        raise AssertionError("the X server did not start:\n" + errors.read().decode(errors="replace")[-4000:])
-    return ":" + number
+    errors.seek(0)
+    raise AssertionError(f"no X display from :{first} to :{first + 49} could be started; the last one said:\n"
+                         + errors.read().decode(errors="replace")[-4000:])
 
 
 def start_provider(source, work, seconds=30):
@@ -281,7 +289,6 @@ if __name__ == "__main__":
         _bring_up_loopback()
         os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=755", "tmpfs", "/var/lib/xkb"], check=True)
         os.execvp(args[2], args[2:])
     if len(args) < 3 or args[1] != "--":
         sys.exit('usage: e2e_session.py "WHAT IS TESTED" -- COMMAND [ARGS...]')

@@ -17,6 +17,7 @@
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/model/TabRules.h"
 #include "Marlune/nowplaying/NowPlayingColumn.h"
+#include "Marlune/platform/SettingsFileProblems.h"
 #include "Marlune/settings/OnboardingModel.h"
 #include "Marlune/settings/SettingsSheets.h"
 #include "Marlune/settings/SettingsViewModel.h"
@@ -27,7 +28,9 @@
 #include "Marlune/system/WidgetBridge.h"
 #include "Marlune/system/WindowIconChoices.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSignalSpy>
@@ -528,6 +531,36 @@ TEST_F(ControllerTest, AFriendsChannelPlaysByNameOrTheNoticeSaysItIsMissing) {
     controller->tuneToFriend(u" Deep Cuts"_s);
     EXPECT_EQ(localId(), u"102"_s);
     EXPECT_EQ(controller->state()->friendToast(), u"You don't have \" Deep Cuts\" in your library."_s);
+}
+
+TEST_F(ControllerTest, ASettingsFileProblemShowsInTheWindowUntilDismissed) {
+    SettingsFileProblems &problems = SettingsFileProblems::shared();
+    problems.dismissNotice();
+    // Found before the window is made: a widget file that cannot be read.
+    const QString group = QFileInfo(appGroup->filePath()).dir().filePath(u"other-group.json"_s);
+    {
+        QFile damaged(group);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"values\": {");
+    }
+    UserDefaults unreadable(group);
+    makeController();
+    const QString keptAside = controller->state()->settingsNotice();
+    EXPECT_TRUE(keptAside.startsWith(u"Marlune couldn't read other-group.json and kept it aside as "_s +
+                                     group + u".unreadable-"_s))
+        << keptAside.toStdString();
+    controller->dismissNotice(u"settings"_s);
+    EXPECT_EQ(controller->state()->settingsNotice(), QString());
+    EXPECT_EQ(problems.notice(), QString());
+
+    // Found while the window shows.
+    problems.cannotSave(defaults->filePath(), u"No space left on device"_s);
+    EXPECT_EQ(controller->state()->settingsNotice(),
+              u"Marlune can't save its settings: No space left on device"_s);
+    // Dismissed, it stays away: each problem is said once.
+    controller->dismissNotice(u"settings"_s);
+    problems.cannotSave(defaults->filePath(), u"No space left on device"_s);
+    EXPECT_EQ(controller->state()->settingsNotice(), QString());
 }
 
 // The player's, the speakers' and the friends' notices reach the window, and a click on one clears

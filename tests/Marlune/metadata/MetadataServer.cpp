@@ -74,8 +74,10 @@ void MetadataServer::routePrefix(const QString &prefix, int status, const QByteA
                                   {"prefix", true}});
 }
 
-void MetadataServer::sse(const app::Json &scripts) {
-    post(u"/__sse"_s, app::Json{{"scripts", scripts}});
+void MetadataServer::sse(const app::Json &scripts, const app::Json &otherwise) {
+    app::Json body{{"scripts", scripts}};
+    if (!otherwise.is_null()) body["otherwise"] = otherwise;
+    post(u"/__sse"_s, body);
 }
 
 void MetadataServer::release(const QString &name) {

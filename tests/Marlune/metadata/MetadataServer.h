@@ -38,8 +38,9 @@ public:
     void redirect(const QString &path, const QString &location, int status = 307);
     // A route answering every path under `prefix`.
     void routePrefix(const QString &prefix, int status, const QByteArray &body);
-    // One script per coming event-stream connection (see the server's description).
-    void sse(const app::Json &scripts);
+    // One script per coming event-stream connection (see the server's description); with
+    // `otherwise`, every connection after them runs that script instead of answering 503.
+    void sse(const app::Json &scripts, const app::Json &otherwise = nullptr);
     // Lets the script steps {"waitFor": name} go on.
     void release(const QString &name);
 

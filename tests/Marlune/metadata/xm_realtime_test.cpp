@@ -9,6 +9,7 @@
 
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -74,16 +75,26 @@ protected:
         QMutexLocker lock(&logMutex);
         return realtimeLog;
     }
-    // The loop is asleep in its back-off: nothing happens until the clock reaches `wait`.
+    // Connection attempts, counted from the client's own log: it logs each one before sending it.
+    // The server's count is no measure: after a dropped stream Qt sometimes resends the request
+    // on its own, an extra connection whose answer nobody reads.
+    static int attempts() { return int(log().filter(QRegularExpression(u"^SSE connecting to "_s)).size()); }
+    // Attempts the server answered (any status).
+    static int answered() {
+        return int(log().filter(QRegularExpression(u"^SSE (connected \\(200\\)|non-200 status)"_s)).size());
+    }
+    // The loop is asleep in its back-off: nothing happens until the clock reaches `wait`. A due
+    // sleep resumes inside advance(), so the attempt count is exact right after it.
     void expectNextConnectionAfter(std::chrono::milliseconds wait) {
-        const int before = connections();
         ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+        const int before = attempts();
         clock.advance(wait - 1ms);
         EXPECT_EQ(clock.pendingCount(), 1) << "reconnected before " << wait.count() << " ms";
-        EXPECT_EQ(connections(), before) << "reconnected before " << wait.count() << " ms";
+        EXPECT_EQ(attempts(), before) << "reconnected before " << wait.count() << " ms";
         clock.advance(1ms);
-        EXPECT_TRUE(waitUntil([&] { return connections() == before + 1; }))
-            << "no reconnection at " << wait.count() << " ms";
+        EXPECT_EQ(attempts(), before + 1) << "no reconnection at " << wait.count() << " ms";
+        EXPECT_TRUE(waitUntil([&] { return answered() == before + 1; }))
+            << "the server never answered the reconnection at " << wait.count() << " ms";
     }
 
     MetadataServer server;
@@ -227,16 +238,23 @@ TEST_F(XMRealtimeTest, FailedConnectionsBackOffAndACleanEndResets) {
 }
 
 TEST_F(XMRealtimeTest, ReadErrorAfterByeIsACleanEnd) {
+    // Every connection after the first stays silent after "hello": an extra connection that Qt
+    // makes on its own after the drop must not take a script meant for the loop's next attempt.
     server.sse(Json::array({
-        // Time to read "bye" before the reset, which drops whatever is still unread on a busy machine.
-        Json::array({send("event: hello\n\n"), send("event: bye\n\n"), sleepFor(2), Json{{"abort", true}}}),
-        Json::array({send("event: hello\n\n"), sleepFor(0.2), Json{{"abort", true}}}),
-        Json::array({Json{{"hold", true}}}),
-    }));
+                   // Time to read "bye" before the reset, which drops whatever is still unread on a busy
+                   // machine.
+                   Json::array({send("event: hello\n\n"), send("event: bye\n\n"), sleepFor(2),
+                                Json{{"abort", true}}}),
+               }),
+               Json::array({send("event: hello\n\n"), Json{{"hold", true}}}));
     realtime->run();
-    ASSERT_TRUE(waitUntil([&] { return connections() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return connections() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+    // The error without "bye" is the idle timeout: when the server cuts a stream off, a loaded
+    // Qt may read the cut as a clean end of the body.
+    realtime->setIdleTimeout(400ms);
     expectNextConnectionAfter(1125ms); // bye, then the connection drops: short wait
-    expectNextConnectionAfter(2000ms); // dropped without bye: a failure
+    expectNextConnectionAfter(2000ms); // an error without bye: a failure
 }
 
 TEST_F(XMRealtimeTest, SilentStreamTimesOutAsAFailure) {

@@ -1,4 +1,5 @@
 #include "Marlune/model/ErrorLog.h"
+#include "Marlune/platform/SettingsFileProblems.h"
 
 #include "FakeCore.h"
 #include "TestEnvironment.h"
@@ -7,6 +8,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <thread>
 
 using namespace marlune::app;
@@ -154,4 +156,28 @@ TEST_F(ErrorLogTest, ConfiguredPasswordIsMaskedByTheCore) {
     EXPECT_FALSE(message.contains(s("hunter2"))) << message.toStdString();
     EXPECT_FALSE(message.contains(s("tv.example.test"))) << message.toStdString();
     EXPECT_TRUE(message.startsWith(s("fetchChannels failed: login "))) << message.toStdString();
+}
+
+TEST(ErrorLogSettingsFiles, HoldsEachSettingsFileProblemOnceWhetherSaidBeforeOrAfterItWasMade) {
+    // Run alone (as ctest runs each case), the first problem is said before the log exists.
+    FakeCore core([](const std::string &, const std::string &params) {
+        return FakeAnswer{false, 0, Json(Json::parse(params)["message"]).dump()};
+    });
+    SettingsFileProblems &problems = SettingsFileProblems::shared();
+    problems.cannotSave(s("/nowhere/before/settings.json"), s("No space left on device"));
+    ErrorLog &log = ErrorLog::shared();
+    problems.cannotSave(s("/nowhere/after/cloud.json"), s("Permission denied"));
+    problems.cannotSave(s("/nowhere/after/cloud.json"), s("Permission denied"));
+    const auto count = [&](const char *message) {
+        return std::count_if(log.entries().begin(), log.entries().end(), [&](const ErrorLog::Entry &e) {
+            return e.message == s(message) && e.tag == s("settings") && e.level == s("error");
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return count("Can't save settings.json: No space left on device") == 1 &&
+               count("Can't save cloud.json: Permission denied") == 1;
+    }));
+    marlune::test::runEventLoopFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(count("Can't save settings.json: No space left on device"), 1);
+    EXPECT_EQ(count("Can't save cloud.json: Permission denied"), 1);
 }

@@ -1,18 +1,24 @@
 #include "Marlune/platform/CloudKeyValueStore.h"
 #include "Marlune/platform/KeyValueFile.h"
 #include "Marlune/platform/Paths.h"
+#include "Marlune/platform/SettingsFileProblems.h"
 
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace marlune::app;
+using namespace Qt::StringLiterals;
 using marlune::test::TempXdgDirs;
 using marlune::test::unixMode;
 using marlune::test::waitUntil;
@@ -23,6 +29,22 @@ class KeyValueStoreTest : public ::testing::Test {
 protected:
     TempXdgDirs xdg_;
     QString path(const char *name) const { return paths::configDir() + u'/' + QLatin1String(name); }
+    static void writeFile(const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    static QByteArray readFile(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    // The unreadable copies kept beside `name`, by file name.
+    static QStringList keptCopies(const char *name) {
+        const QRegularExpression dated(u"\\.unreadable-\\d{4}-\\d\\d-\\d\\dT\\d{6}Z(-\\d+)?$"_s);
+        return QDir(paths::configDir())
+            .entryList({QLatin1String(name) + u".unreadable-*"}, QDir::Files, QDir::Name)
+            .filter(dated);
+    }
 };
 
 } // namespace
@@ -81,24 +103,167 @@ TEST_F(KeyValueStoreTest, DataAndValuesSurviveAReopenByteForByteInAnOwnerOnlyFil
     EXPECT_FALSE(reopened.contains(QStringLiteral("appSettings")));
 }
 
-TEST_F(KeyValueStoreTest, AnUnreadableFileCountsAsEmptyAndIsReplacedOnlyByAWrite) {
-    QFile file(path("group.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not json");
-    file.close();
-    UserDefaults group(path("group.json"));
-    EXPECT_TRUE(group.keys().isEmpty());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "not json");
-    file.close();
+TEST_F(KeyValueStoreTest, AnUnreadableFileIsKeptAsideOwnerOnlyAndSaidOnce) {
+    QByteArray noise(5'000'000, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const QByteArray whole = R"({"text": {"appSettings": "{\"a\":1}"}, "data": {}, "values": {"x": 1}})";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"empty", {}},
+        {"cut short", whole.left(whole.size() / 2)},
+        {"not json", "not json"},
+        {"a list", "[1, 2]"},
+        {"megabytes of noise", noise},
+    };
+    SettingsFileProblems &problems = SettingsFileProblems::shared();
+    for (const char *file : {"settings.json", "cloud.json", "group.json"}) {
+        for (const auto &c : damaged) {
+            SCOPED_TRACE(std::string(file) + ", " + c.name);
+            TempXdgDirs xdg;
+            writeFile(path(file), c.bytes);
+            problems.dismissNotice();
+            const qsizetype linesBefore = problems.logLines().size();
+            std::unique_ptr<KeyValueFile> store;
+            if (QLatin1String(file) == u"cloud.json")
+                store = std::make_unique<CloudKeyValueStore>(path(file));
+            else
+                store = std::make_unique<UserDefaults>(path(file));
+            EXPECT_TRUE(store->keys().isEmpty());
 
-    group.setValue(QStringLiteral("only"), 1);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto doc = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    ASSERT_TRUE(doc.is_object());
-    EXPECT_EQ(doc["values"], nlohmann::json({{"only", 1}}));
-    EXPECT_TRUE(doc["text"].empty());
-    EXPECT_TRUE(doc["data"].empty());
+            // Beside it under a dated name, byte for byte and owner-only; the name is free again.
+            const QStringList kept = keptCopies(file);
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(QRegularExpression(u"^%1\\.unreadable-\\d{4}-\\d\\d-\\d\\dT\\d{6}Z$"_s.arg(
+                                               QRegularExpression::escape(QLatin1String(file))))
+                            .match(kept[0])
+                            .hasMatch())
+                << kept[0].toStdString();
+            const QString keptPath = paths::configDir() + u'/' + kept[0];
+            EXPECT_EQ(readFile(keptPath), c.bytes);
+            EXPECT_EQ(unixMode(keptPath), 0600);
+            EXPECT_FALSE(QFileInfo::exists(path(file)));
+
+            // One error-log line and one notice line, naming the file and where it went.
+            ASSERT_EQ(problems.logLines().size(), linesBefore + 1);
+            EXPECT_TRUE(
+                problems.logLines().constLast().startsWith(QLatin1String(file) + u" could not be read ("))
+                << problems.logLines().constLast().toStdString();
+            EXPECT_TRUE(problems.logLines().constLast().endsWith(u"kept aside as "_s + keptPath));
+            EXPECT_EQ(problems.notice(), u"Marlune couldn't read %1 and kept it aside as %2."_s.arg(
+                                             QLatin1String(file), keptPath));
+
+            // A change starts a new file; the kept one stays as it was.
+            store->setValue(u"only"_s, 1);
+            EXPECT_EQ(UserDefaults(path(file)).value(u"only"_s), nlohmann::json(1));
+            EXPECT_EQ(readFile(keptPath), c.bytes);
+            EXPECT_EQ(keptCopies(file).size(), 1);
+            EXPECT_EQ(problems.logLines().size(), linesBefore + 1);
+        }
+    }
+}
+
+TEST_F(KeyValueStoreTest, OnlyTheThreeNewestUnreadableCopiesAreKept) {
+    writeFile(path("settings.json.unreadable-mine"), "the user's own file");
+    for (int round = 1; round <= 5; ++round) {
+        writeFile(path("settings.json"), "damaged " + QByteArray::number(round));
+        UserDefaults defaults(path("settings.json"));
+    }
+    QList<QByteArray> left;
+    for (const QString &name : keptCopies("settings.json"))
+        left << readFile(paths::configDir() + u'/' + name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (QList<QByteArray>{"damaged 3", "damaged 4", "damaged 5"}));
+    EXPECT_EQ(readFile(path("settings.json.unreadable-mine")), "the user's own file");
+}
+
+TEST_F(KeyValueStoreTest, AFileDamagedWhileTheAppRunsIsKeptAsideAndTheAppsKeysWrittenBack) {
+    // Another program leaves a file that cannot be read: neither a save nor a re-read takes it as
+    // "no keys", and the app's keys go back into the file.
+    UserDefaults defaults(path("settings.json"));
+    defaults.setValue(u"a"_s, 1);
+    defaults.setData(u"b"_s, "two");
+    writeFile(path("settings.json"), "{\"values\": {\"a\": 1");
+    defaults.setValue(u"c"_s, 3);
+    {
+        UserDefaults reopened(path("settings.json"));
+        QStringList keys = reopened.keys();
+        keys.sort();
+        EXPECT_EQ(keys, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    }
+    ASSERT_EQ(keptCopies("settings.json").size(), 1);
+    EXPECT_EQ(readFile(paths::configDir() + u'/' + keptCopies("settings.json")[0]), "{\"values\": {\"a\": 1");
+
+    CloudKeyValueStore cloud(path("cloud.json"));
+    cloud.setValue(u"favorites"_s, nlohmann::json::array({"1", "2"}));
+    QSignalSpy external(&cloud, &CloudKeyValueStore::changedExternally);
+    writeFile(path("cloud.json"), QByteArray());
+    cloud.synchronize();
+    EXPECT_EQ(external.count(), 0);
+    EXPECT_EQ(cloud.value(u"favorites"_s), nlohmann::json::array({"1", "2"}));
+    EXPECT_EQ(UserDefaults(path("cloud.json")).value(u"favorites"_s), nlohmann::json::array({"1", "2"}));
+    EXPECT_EQ(keptCopies("cloud.json").size(), 1);
+}
+
+TEST_F(KeyValueStoreTest, AFileOfMoreThanAMegabyteIsWrittenInTheBackgroundWhateverFillsIt) {
+    // Whatever section makes the file large, a small change after a reopen leaves the main thread
+    // at once; a small file is written before the change returns.
+    const QByteArray text(1'200'000, 'a');
+    const struct {
+        const char *filler;
+        std::function<void(KeyValueFile &)> fill;
+        bool background;
+    } cases[] = {
+        {"values", [](KeyValueFile &f) { f.setValue(u"big"_s, std::string(1'200'000, 'v')); }, true},
+        {"text", [&](KeyValueFile &f) { f.setData(u"big"_s, text); }, true},
+        {"data", [](KeyValueFile &f) { f.setData(u"big"_s, QByteArray(1'000'000, '\xff')); }, true},
+        {"nothing", [](KeyValueFile &f) { f.setValue(u"small"_s, 1); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filler);
+        TempXdgDirs xdg;
+        {
+            UserDefaults first(path("settings.json"));
+            c.fill(first);
+        }
+        UserDefaults reopened(path("settings.json"));
+        reopened.setValue(u"lastChannelId"_s, "42");
+        EXPECT_EQ(reopened.hasUnsavedChanges(), c.background);
+        reopened.flush();
+        EXPECT_EQ(UserDefaults(path("settings.json")).value(u"lastChannelId"_s), nlohmann::json("42"));
+    }
+}
+
+TEST_F(KeyValueStoreTest, LeftoverCopiesOfASaveAreSweptButNothingElse) {
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const struct {
+        const char *name;
+        bool old;
+        bool swept;
+    } files[] = {
+        {"settings.json.ushxQl", true, true}, // a save killed before its rename
+        {"settings.json.A1b2C3", true, true},
+        {"settings.json.q9Zk2P", false, false}, // a save in progress elsewhere
+        {"settings.json.lock", true, false},
+        {"settings.json.ab_cd!", true, false},
+        {"settings.json.ushxQlx", true, false},
+        {"settings.json.unreadable-2024-01-02T030405Z", true, false},
+        {"cloud.json.ushxQl", true, false}, // another file's: its owner sweeps it
+        {"settings.json", true, false},
+    };
+    for (const auto &f : files) {
+        writeFile(path(f.name), "{\"password\": \"secret\"}");
+        if (f.old) {
+            QFile file(path(f.name));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    paths::sweepLeftoverCopies(path("settings.json"));
+    for (const auto &f : files)
+        EXPECT_EQ(QFileInfo::exists(path(f.name)), !f.swept) << f.name;
 }
 
 TEST_F(KeyValueStoreTest, TwoStoresOnOneFileKeepEachOthersKeys) {

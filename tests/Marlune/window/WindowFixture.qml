@@ -45,6 +45,7 @@ Item {
         property string searchText: ""
         property string resumeScrollId: ""
         property string friendToast: ""
+        property string settingsNotice: ""
         property bool showSettings: false
         property bool settingsAtMarlune: false
         property bool settingsAtPlex: false

@@ -92,7 +92,7 @@ TEST(WindowRules, AnAmpersandInAMenuItemIsDrawnNotReadAsAMnemonic) {
     EXPECT_EQ(menuText(u"Pop"_s), u"Pop"_s);
 }
 
-TEST(WindowRules, NoticesStackPlayerSpeakerFriendAndAnEmptyTextStillShows) {
+TEST(WindowRules, NoticesStackPlayerSpeakerFriendSettingsAndAnEmptyTextStillShows) {
     auto sources = [](const QList<BannerItem> &banners) {
         QList<Banner> out;
         for (const auto &b : banners)
@@ -101,6 +101,10 @@ TEST(WindowRules, NoticesStackPlayerSpeakerFriendAndAnEmptyTextStillShows) {
     };
     EXPECT_EQ(sources(noticeBanners(u"a"_s, u"b"_s, u"c"_s)),
               (QList{Banner::player, Banner::speaker, Banner::friendNotice}));
+    EXPECT_EQ(sources(noticeBanners(u"a"_s, std::nullopt, u"c"_s, u"d"_s)),
+              (QList{Banner::player, Banner::friendNotice, Banner::settings}));
+    EXPECT_EQ(sources(noticeBanners(std::nullopt, std::nullopt, std::nullopt, u"d"_s)),
+              (QList{Banner::settings}));
     EXPECT_EQ(sources(noticeBanners(std::nullopt, u"b"_s, std::nullopt)), (QList{Banner::speaker}));
     EXPECT_EQ(sources(noticeBanners(QString(), std::nullopt, std::nullopt)), (QList{Banner::player}));
     EXPECT_TRUE(noticeBanners(std::nullopt, std::nullopt, std::nullopt).isEmpty());
@@ -112,6 +116,11 @@ TEST(WindowRules, NoticesStackPlayerSpeakerFriendAndAnEmptyTextStillShows) {
     EXPECT_EQ(banners[0].toMap()[u"text"_s], u""_s);
     EXPECT_EQ(banners[1].toMap()[u"source"_s], u"friend"_s);
     EXPECT_EQ(banners[1].toMap()[u"text"_s], u"Alex is listening"_s);
+    const QVariantList withSettings =
+        rules.noticeBanners(QVariant(), QVariant(), QVariant(), u"Marlune can't save its settings"_s);
+    ASSERT_EQ(withSettings.size(), 1);
+    EXPECT_EQ(withSettings[0].toMap()[u"source"_s], u"settings"_s);
+    EXPECT_EQ(withSettings[0].toMap()[u"text"_s], u"Marlune can't save its settings"_s);
 }
 
 TEST(WindowRules, BottomTabBarKeepsTheActiveTabInView) {

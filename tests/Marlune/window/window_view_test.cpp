@@ -245,6 +245,51 @@ TEST_F(MainWindowView, EveryLookAtItsMinimumSizeAndLarge) {
     }
 }
 
+TEST_F(MainWindowView, TheSettingsFilesNoticeInEveryLookAtItsMinimumSize) {
+    const QString notice =
+        u"Marlune couldn't read settings.json and kept it aside as "
+        u"/home/someone/.config/marlune/settings.json.unreadable-2025-03-14T091502Z.\n"
+        u"Marlune can't save its settings: /home/someone/.config/marlune is not writable"_s;
+    const struct {
+        const char *look;
+        QSize size;
+        bool tabLayout;
+    } cases[] = {
+        {"light", {980, 580}, false},   {"dark", {980, 580}, false}, {"paper", {900, 580}, false},
+        {"classic", {900, 580}, false}, {"light", {420, 580}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.look) + (c.tabLayout ? " tabs" : ""));
+        auto view = open(QLatin1String(c.look), c.size, {{u"tabLayout"_s, c.tabLayout}});
+        ASSERT_TRUE(view);
+        EXPECT_FALSE(shown(*view, u"banner-settings"_s));
+        state(*view)->setProperty("settingsNotice", notice);
+        view->settle(400);
+        const QImage shot = view->screenshot(c.tabLayout ? u"main-window-tabs-settings-notice"_s
+                                                         : u"main-window-settings-notice"_s,
+                                             QLatin1String(c.look));
+        QQuickItem *banner = shown(*view, u"banner-settings"_s);
+        ASSERT_TRUE(banner);
+        // The whole text inside the banner, the banner inside the window.
+        const QRectF box = sceneRect(banner);
+        EXPECT_GE(box.left(), 0);
+        EXPECT_LE(box.right(), c.size.width());
+        auto *text = banner->findChild<QQuickItem *>(u"bannerText"_s);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->property("text").toString(), notice);
+        EXPECT_LE(text->y() + text->property("contentHeight").toReal(), banner->height());
+        EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5);
+        // Grey at 0.9 over the window, whatever the look.
+        const QColor edge = shot.pixelColor(banner->mapToScene(QPointF(6, banner->height() / 2)).toPoint());
+        EXPECT_TRUE(ViewHarness::near(
+            edge, ViewHarness::blend(app::currentPalette().ground, QColor(72, 72, 74), 0.9), 10))
+            << edge.name().toStdString();
+
+        click(*view, banner);
+        EXPECT_TRUE(intents(*view).contains(u"dismiss:settings"_s));
+    }
+}
+
 TEST_F(MainWindowView, TabLayoutInEveryLook) {
     for (const char *look : {"light", "dark", "paper", "classic"}) {
         SCOPED_TRACE(look);

@@ -1,8 +1,8 @@
 #include "PrivateNetwork.h"
+#include "PrivateMounts.h"
 
 #include <QFile>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,22 +68,8 @@ const PrivateNetwork &privateNetwork() {
 const PrivateNetwork &enterPrivateNetwork() {
     PrivateNetwork &network = state();
     if (network.entered || !network.problem.isEmpty()) return network;
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    int flags = CLONE_NEWNET | CLONE_NEWNS;
-    // Without root, a user namespace gives us root over the new network only.
-    if (uid != 0) flags |= CLONE_NEWUSER;
-    if (::unshare(flags) != 0) {
-        network.problem = QStringLiteral("unshare: ") + QString::fromLocal8Bit(std::strerror(errno));
-        return network;
-    }
-    if (uid != 0) {
-        writeFile("/proc/self/setgroups", "deny");
-        writeFile("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1");
-        writeFile("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1");
-    }
-    // Mounts made here stay in this process.
-    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    network.problem = enterNamespaces(CLONE_NEWNET);
+    if (!network.problem.isEmpty()) return network;
     if (!bringUpLoopback()) {
         network.problem = QStringLiteral("the loopback interface of the new namespace would not come up");
         return network;
