@@ -62,7 +62,9 @@ QList<KeptCopy> keptCopies(const QString &path) {
     const QString prefix = target.fileName() + u".unreadable-";
     QList<KeptCopy> copies;
     for (const QFileInfo &copy : target.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden)) {
-        const auto match = keptCopySuffix().match(QStringView(copy.fileName()).mid(prefix.size()));
+        // The match reads its captures from the subject later, so the name must outlive it.
+        const QString name = copy.fileName();
+        const auto match = keptCopySuffix().match(QStringView(name).mid(prefix.size()));
         if (match.hasMatch())
             copies.append({match.captured(1), match.hasCaptured(2) ? match.captured(2).toInt() : 1,
                            copy.absoluteFilePath()});
