@@ -111,7 +111,9 @@ class Surroundings:
         if pulse:
             runtime = os.path.join(self.folder, "pulse")
             os.makedirs(runtime, mode=0o700)
-            penv = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=self.folder)
+            # On this program's own bus: a sound server takes a well-known name there, which a
+            # second one on a shared bus finds taken and ends.
+            penv = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=self.folder, DBUS_SESSION_BUS_ADDRESS=self.bus)
             e2e.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                        "--disallow-exit", "--load=module-null-sink sink_name=bench",
                        "--load=module-native-protocol-unix"], env=penv,
