@@ -20,3 +20,29 @@ if(MARLUNE_FUZZ)
                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Rebuilds are cheaper through ccache where it is installed; it is never required.
+option(MARLUNE_CCACHE "Compile through ccache when it is installed" ON)
+if(MARLUNE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    find_program(MARLUNE_CCACHE_PROGRAM ccache)
+    if(MARLUNE_CCACHE_PROGRAM)
+        # ccache caches files built with a precompiled header only when told that the header's
+        # macros and time stamps are checked by the compiler itself.
+        set(launcher ${CMAKE_COMMAND} -E env
+            "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+            ${MARLUNE_CCACHE_PROGRAM})
+        set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+        set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+    endif()
+endif()
+
+# mold links the test programs, each of which pulls in most of the app's static libraries, several
+# times faster than ld.bfd.
+include(CheckLinkerFlag)
+find_program(MARLUNE_MOLD_PROGRAM mold)
+if(MARLUNE_MOLD_PROGRAM)
+    check_linker_flag(CXX -fuse-ld=mold MARLUNE_LINKER_MOLD)
+    if(MARLUNE_LINKER_MOLD)
+        add_link_options(-fuse-ld=mold)
+    endif()
+endif()
