@@ -90,19 +90,21 @@ protected:
         return app::Channel{u"7"_s, u"Hits One"_s, logoURL, u"Pop"_s, u"http://stream/7"_s};
     }
 
-    // Waits until every picture of the view has loaded (or failed) and the fades are over.
+    // Waits until every picture of the view has loaded (or failed) and the fades it started are over.
     static void settleImages(ViewHarness &view) {
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 view.grab();
-                for (auto *image : view.root()->findChildren<ui::RemoteImageItem *>())
-                    if (image->status() == ui::RemoteImageItem::Status::Loading) return false;
-                for (auto *blur : view.root()->findChildren<BlurredImageItem *>())
-                    if (blur->loading()) return false;
+                for (QQuickItem *item : view.items()) {
+                    if (auto *image = qobject_cast<ui::RemoteImageItem *>(item);
+                        image && image->status() == ui::RemoteImageItem::Status::Loading)
+                        return false;
+                    if (auto *blur = qobject_cast<BlurredImageItem *>(item); blur && blur->loading()) return false;
+                }
                 return true;
             },
             30s));
-        view.settle(400); // the 0.35 s fades
+        ASSERT_TRUE(view.settleBehaviors()) << "a fade never ended";
     }
     static QColor at(const QImage &shot, QQuickItem *item, QPointF local) {
         return shot.pixelColor(item->mapToScene(local).toPoint());

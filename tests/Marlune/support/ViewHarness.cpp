@@ -3,6 +3,8 @@
 #include "Marlune/model/Theme.h"
 #include "Marlune/ui/Engine.h"
 
+#include "TestEnvironment.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +13,11 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QThread>
 
+#include <cmath>
 #include <cstdio>
 
 namespace marlune::test {
@@ -115,6 +119,34 @@ void ViewHarness::settle(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
+}
+
+QList<QQuickItem *> ViewHarness::items() const {
+    QList<QQuickItem *> all{window_->contentItem()};
+    for (qsizetype i = 0; i < all.size(); ++i)
+        all += all[i]->childItems();
+    return all;
+}
+
+bool ViewHarness::behaviorsSettled() const {
+    for (QQuickItem *item : items()) {
+        for (QObject *child : item->children()) {
+            if (!child->inherits("QQuickBehavior") || !child->property("enabled").toBool()) continue;
+            const QVariant target = child->property("targetValue");
+            if (!target.isValid()) continue; // never animated
+            const QVariant now = child->property("targetProperty").value<QQmlProperty>().read();
+            bool numbers = false, ok = false;
+            const double a = now.toDouble(&numbers), b = target.toDouble(&ok);
+            if (numbers && ok ? std::abs(a - b) > 1e-6 : now != target) return false;
+        }
+    }
+    return true;
+}
+
+bool ViewHarness::settleBehaviors(std::chrono::milliseconds timeout) {
+    if (!waitUntil([this] { return behaviorsSettled(); }, timeout)) return false;
+    grab();
+    return true;
 }
 
 bool ViewHarness::near(const QColor &a, const QColor &b, int tolerance) {

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 class QQmlEngine;
@@ -51,6 +52,13 @@ public:
     QImage screenshot(const QString &view, const QString &look);
     // Spins the event loop until `ms` of animation time passed (animations run on the wall clock).
     void settle(int ms);
+    // The window's items, through the item tree (so a repeater's or loader's delegates count too).
+    QList<QQuickItem *> items() const;
+    // Every Behavior in the window holds its target: the fades and slides it started are over.
+    bool behaviorsSettled() const;
+    // Waits until behaviorsSettled() (on a busy machine a fade's last frame can come late, so a fixed
+    // pause is not enough), then renders a frame; false when one still moves after `timeout`.
+    bool settleBehaviors(std::chrono::milliseconds timeout = std::chrono::seconds(90));
 
     static QString screenshotDir();
     // Colours equal within `tolerance` per channel (anti-aliasing, blending).
