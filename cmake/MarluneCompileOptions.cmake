@@ -46,3 +46,17 @@ if(MARLUNE_MOLD_PROGRAM)
         add_link_options(-fuse-ld=mold)
     endif()
 endif()
+
+# Start-up pays for what the dynamic loader does: -O1 tunes the symbol tables, --as-needed drops
+# libraries nothing references, and packed relative relocations (where the linker offers them) make
+# the table the loader walks a fraction of its size.
+target_link_options(marlune_options INTERFACE -Wl,-O1 -Wl,--as-needed)
+# Checked with the linker chosen above.
+if(MARLUNE_LINKER_MOLD)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=mold)
+endif()
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" MARLUNE_LINKER_PACKS_RELOCATIONS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(MARLUNE_LINKER_PACKS_RELOCATIONS)
+    target_link_options(marlune_options INTERFACE -Wl,-z,pack-relative-relocs)
+endif()
