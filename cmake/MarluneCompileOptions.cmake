@@ -36,27 +36,25 @@ if(MARLUNE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     endif()
 endif()
 
-# mold links the test programs, each of which pulls in most of the app's static libraries, several
-# times faster than ld.bfd.
+# What ships (targets with MARLUNE_SHIPS set) is linked by ld.bfd for its start-up (below). Everything
+# else, the test and benchmark programs above all, each of which pulls in most of the app's static
+# libraries, is linked by mold where it is installed: several times faster. mold 1.10 packs relative
+# relocations without the glibc version tag that lets the loader read them, so only ld.bfd packs them.
 include(CheckLinkerFlag)
 find_program(MARLUNE_MOLD_PROGRAM mold)
 if(MARLUNE_MOLD_PROGRAM)
     check_linker_flag(CXX -fuse-ld=mold MARLUNE_LINKER_MOLD)
-    if(MARLUNE_LINKER_MOLD)
-        add_link_options(-fuse-ld=mold)
-    endif()
+endif()
+set(ships "$<BOOL:$<TARGET_PROPERTY:MARLUNE_SHIPS>>")
+if(MARLUNE_LINKER_MOLD)
+    target_link_options(marlune_options INTERFACE "$<$<NOT:${ships}>:-fuse-ld=mold>")
 endif()
 
 # Start-up pays for what the dynamic loader does: -O1 tunes the symbol tables, --as-needed drops
 # libraries nothing references, and packed relative relocations (where the linker offers them) make
 # the table the loader walks a fraction of its size.
 target_link_options(marlune_options INTERFACE -Wl,-O1 -Wl,--as-needed)
-# Checked with the linker chosen above.
-if(MARLUNE_LINKER_MOLD)
-    set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=mold)
-endif()
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" MARLUNE_LINKER_PACKS_RELOCATIONS)
-unset(CMAKE_REQUIRED_LINK_OPTIONS)
 if(MARLUNE_LINKER_PACKS_RELOCATIONS)
-    target_link_options(marlune_options INTERFACE -Wl,-z,pack-relative-relocs)
+    target_link_options(marlune_options INTERFACE "$<${ships}:-Wl,-z,pack-relative-relocs>")
 endif()
