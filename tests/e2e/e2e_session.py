@@ -218,7 +218,7 @@ def private_env(work, name=""):
     return env
 
 
-def start_display(size="1400x900x24"):
+def start_display(size="1400x900x24", extra=()):
     """A private X server on a display no other running test uses, ready for clients; answers its name
     (":N"). In a network namespace of its own every display number looks free to Xvfb's own search,
     yet the compiled keyboard map (/var/lib/xkb/server-N.xkm) is shared by the whole machine: two
@@ -232,7 +232,7 @@ def start_display(size="1400x900x24"):
         errors = tempfile.TemporaryFile()
         read_fd, write_fd = os.pipe()
         proc = start(["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
-                      "-noreset"], pass_fds=(write_fd,), stderr=errors)
+                      "-noreset", *extra], pass_fds=(write_fd,), stderr=errors)
         os.close(write_fd)
         answer = os.read(read_fd, 16).decode().strip()  # written once it accepts clients; nothing when it ended
         if answer:
