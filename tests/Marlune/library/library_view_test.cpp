@@ -289,7 +289,7 @@ TEST_F(LibraryBrowserView, HubAndSetupPromptInEveryLook) {
         ASSERT_TRUE(test::waitUntil([&] { return http.pendingCount() == 1; }, test::kEventTimeout));
         http.respond(0, HttpResponse{200, {}, R"({"tracks": 1500, "artists": 40, "albums": 320})"});
         ASSERT_TRUE(picturesSettle(view));
-        view.settle(100);
+        ASSERT_TRUE(view.waitStill());
         const QImage shot = view.screenshot(u"library-hub"_s, QLatin1String(look));
         QQuickItem *artists = child(view.root(), u"hubTile0"_s);
         QQuickItem *recent = child(view.root(), u"hubTile5"_s);
