@@ -20,3 +20,13 @@ if(MARLUNE_FUZZ)
                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Start-up pays for what the dynamic loader does: -O1 tunes the symbol tables, --as-needed drops
+# libraries nothing references, and packed relative relocations (where the linker offers them) make
+# the table the loader walks a fraction of its size.
+include(CheckLinkerFlag)
+target_link_options(marlune_options INTERFACE -Wl,-O1 -Wl,--as-needed)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" MARLUNE_LINKER_PACKS_RELOCATIONS)
+if(MARLUNE_LINKER_PACKS_RELOCATIONS)
+    target_link_options(marlune_options INTERFACE -Wl,-z,pack-relative-relocs)
+endif()

@@ -1,17 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import Marlune.Ui
-import Marlune.Lists
 import Marlune.Nowplaying
 import Marlune.Sonos
 import Marlune.App
 import Marlune.Window
-import Marlune.Plex
-import Marlune.Friends
-import Marlune.Library
 
 // The main window's root: the layouts of every look (MainWindow) bound to the controller, which holds
-// the logic; the window's minimum size follows the layout shown.
+// the logic; the window's minimum size follows the layout shown. What the first frame does not show
+// (the Plex, friends and library pages, the tab layout's now-playing sheet, the update alert) is in
+// files of its own, loaded with their modules when first needed, so a start loads and builds less.
 ApplicationWindow {
     id: window
     required property MainWindowController controller
@@ -36,26 +34,17 @@ ApplicationWindow {
     onVisibleChanged: if (visible) shown()
     Component.onCompleted: if (visible) shown()
 
-    Dialog {
-        id: updateAlert
-        objectName: "updateAlert"
-        anchors.centerIn: parent
-        modal: true
-        visible: window.updates.hasOffer
-        title: window.updates.alertTitle
-        closePolicy: Popup.NoAutoClose
-        contentItem: Text {
-            text: window.updates.alertMessage
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.ink
-            font: Theme.themedFont("body")
-        }
-        footer: DialogButtonBox {
-            Button { text: "Download"; onClicked: window.updates.download() }
-            Button { text: "Skip This Version"; onClicked: window.updates.skipThisVersion() }
-            Button { text: "Later"; onClicked: window.updates.later() }
-        }
+    Loader {
+        active: window.updates.hasOffer
+        Component.onCompleted: setSource("qrc:/Marlune/App/UpdateAlert.qml", { updates: window.updates })
+    }
+
+    // A page in a file of its own, given the controller when it is made.
+    component Page: Loader {
+        id: page
+        required property string file
+        required property MainWindowController controller
+        Component.onCompleted: setSource("qrc:/Marlune/App/" + page.file, { controller: page.controller })
     }
 
     // The window's content: the layouts of every look, fed by the controller.
@@ -78,28 +67,13 @@ ApplicationWindow {
         tabLayout: window.controller.tabLayout
         nowPlaying: window.controller.nowPlaying
         hasLibraryServer: window.controller.library !== null && window.controller.library.baseURL !== ""
-        nowPlayingSheetView: Component {
-            NowPlayingSheet {
-                objectName: "nowPlayingSheetView"
-                presenter: window.controller.nowPlaying.sheet
-                Connections {
-                    target: window.controller.nowPlaying.sheet
-                    function onDismissRequested() { window.controller.state.showFullPlayer = false }
-                }
-            }
-        }
+        nowPlayingSheetView: Component { Page { file: "NowPlayingSheetPage.qml"; controller: window.controller } }
         sheets: window.controller.sheets
         plexStore: window.controller.plex
         sonosManager: window.controller.speakers
         // Offered only while speaker output is on, as in the now-playing views.
         outputPickerView: window.controller.offeredSpeakers !== null ? outputPicker : null
-        friendsPage: Component {
-            FriendsView {
-                objectName: "friendsView"
-                store: window.controller.friends
-                onTuneToFriend: (channel) => window.controller.tuneToFriend(channel)
-            }
-        }
+        friendsPage: Component { Page { file: "FriendsPage.qml"; controller: window.controller } }
         nowPlayingView: Component {
             NowPlayingColumnView {
                 objectName: "nowPlayingView"
@@ -108,30 +82,8 @@ ApplicationWindow {
                 roomsButton: Component { SonosRoomsVolumeButton {} }
             }
         }
-        plexPage: Component {
-            PlexBrowseView {
-                objectName: "plexBrowser"
-                store: window.controller.plex
-                currentTrackId: window.controller.player.currentPlexTrackId
-                offersSettings: true
-                onPlay: (row) => window.controller.playPlexRow(row)
-                onOpenSettings: {
-                    window.controller.state.settingsAtPlex = true
-                    window.controller.state.showSettings = true
-                }
-            }
-        }
-        libraryPage: Component {
-            MarluneLibraryView {
-                objectName: "libraryView"
-                store: window.controller.library
-                actions: window.controller.libraryActions
-                // The paper look's tab layout has the window's own search field.
-                hasPaperQuery: window.controller.tabLayout && Theme.isPaper
-                paperQuery: window.controller.state.searchText
-                onOpenSettings: window.controller.controls.openServerSettings()
-            }
-        }
+        plexPage: Component { Page { file: "PlexPage.qml"; controller: window.controller } }
+        libraryPage: Component { Page { file: "LibraryPage.qml"; controller: window.controller } }
         onPlayChannel: (channelId) => window.controller.playChannelId(channelId)
         onToggleFavorite: (channelId) => window.controller.toggleFavorite(channelId)
         onMoveFavorites: (indexes, destination) => window.controller.moveFavorites(indexes, destination)

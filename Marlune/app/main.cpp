@@ -102,6 +102,14 @@ void quitOnTerminationSignal(int descriptor, QCoreApplication &app) {
     });
 }
 
+// The OpenGL probe: beside the program in the build, in its libexec folder when installed.
+QString glProbeProgram() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral("marlune-gl-probe");
+    if (QFileInfo(folder + u'/' + name).isExecutable()) return folder + u'/' + name;
+    return QDir::cleanPath(folder + QStringLiteral("/" MARLUNE_INSTALLED_PROBE_FOLDER "/") + name);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -125,6 +133,10 @@ int main(int argc, char **argv) {
     const std::optional<QString> requestedChannel =
         parser.isSet(playChannel) ? std::optional(parser.value(playChannel)) : std::nullopt;
     if (const auto status = handOverToRunningInstance(requestedChannel, widgets)) return *status;
+
+    // The scene graph's probe (when the driver's answer is not remembered) runs beside the start-up.
+    marlune::ui::SceneGraphChoice sceneGraph(glProbeProgram(), marlune::app::paths::cacheDir() +
+                                                                   QStringLiteral("/scene-graph"));
 
     // A save killed before its rename leaves a whole copy of the file, logins included, under a
     // temporary name.
@@ -185,7 +197,7 @@ int main(int argc, char **argv) {
 
     // The picked window icon is on the window from its first showing.
     windowicon::applySavedDockIcon(UserDefaults::standard());
-    marlune::ui::chooseSceneGraph();
+    sceneGraph.apply();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     marlune::ui::prepareEngine(engine);

@@ -1,6 +1,8 @@
 import QtQuick
+import Marlune.Ui
 
-// Bars that swing between 20 x height and 20 x (1 - height), each after its own delay.
+// Bars that swing between 20 x height and 20 x (1 - height), each after its own delay, while they
+// show and the window is on screen.
 Item {
     id: root
     property color color
@@ -8,6 +10,7 @@ Item {
     property var baseHeights: [0.4, 0.9, 0.55]
     property var phaseOffsets: [0, 0.22, 0.44]
     property bool animate: false
+    readonly property bool moving: animate && visible && WindowExposure.exposed
 
     implicitWidth: barCount > 0 ? barCount * 4 + (barCount - 1) * 3 : 0
     implicitHeight: 20
@@ -28,7 +31,7 @@ Item {
                 color: root.color
                 height: 20 * (1 - base)
                 SequentialAnimation on height {
-                    running: root.animate
+                    running: root.moving
                     PauseAnimation { duration: root.phaseOffsets[index] * 1000 }
                     SequentialAnimation {
                         loops: Animation.Infinite

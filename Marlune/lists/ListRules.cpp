@@ -88,6 +88,21 @@ std::array<double, 3> daylightBarFactors(bool animate, bool phase) {
     return {1.0, 0.5, 0.95};
 }
 
+int daylightBarPeriodMs(int index) {
+    static constexpr int kPeriods[] = {520, 610, 470};
+    return kPeriods[std::clamp(index, 0, 2)];
+}
+
+double daylightBarSwing(int index, double elapsedMs) {
+    index = std::clamp(index, 0, 2);
+    const double period = daylightBarPeriodMs(index);
+    const double t = std::fmod(std::max(elapsedMs, 0.0), 2 * period) / period; // 0..2: up, then down
+    const double u = t < 1 ? t : 2 - t;
+    const double eased = u < 0.5 ? 2 * u * u : 1 - (2 - 2 * u) * (2 - 2 * u) / 2; // in-out quad
+    const double low = daylightBarFactors(true, false)[index], high = daylightBarFactors(true, true)[index];
+    return low + (high - low) * eased;
+}
+
 double daylightBarsHeight(double artSize) {
     return std::min(artSize * 0.3, 22.0);
 }

@@ -70,6 +70,11 @@ DaylightArtLayers daylightArtLayers(const std::optional<QString> &coverURL, bool
 // Height factors of the three Daylight bars.
 std::array<double, 3> daylightBarFactors(bool animate, bool phase);
 double daylightBarsHeight(double artSize);
+// How long bar `index` takes to swing from its low to its high height (and as long back).
+int daylightBarPeriodMs(int index);
+// Bar `index`'s height factor `elapsedMs` into its swing (low, eased to high, eased back to low): the
+// bars' steps where they move at a lower rate than the display's.
+double daylightBarSwing(int index, double elapsedMs);
 
 // Whether the floating search bar shows its clear button.
 bool searchBarShowsClear(bool focused, const QString &text, bool hasOnClose);
@@ -115,6 +120,10 @@ public:
                                               bool coverLoaded) const;
     Q_INVOKABLE QVariantList daylightBarFactors(bool animate, bool phase) const;
     Q_INVOKABLE double daylightBarsHeight(double artSize) const { return lists::daylightBarsHeight(artSize); }
+    Q_INVOKABLE int daylightBarPeriodMs(int index) const { return lists::daylightBarPeriodMs(index); }
+    Q_INVOKABLE double daylightBarSwing(int index, double elapsedMs) const {
+        return lists::daylightBarSwing(index, elapsedMs);
+    }
     Q_INVOKABLE bool searchBarShowsClear(bool focused, const QString &text, bool hasOnClose) const {
         return lists::searchBarShowsClear(focused, text, hasOnClose);
     }

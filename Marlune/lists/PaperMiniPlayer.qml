@@ -26,10 +26,9 @@ Item {
     property var fraction
     implicitHeight: 4 + 3 + 66 + 8
 
-    Timer {
+    Ticker {
         interval: 1000 / 15
-        repeat: true
-        running: root.visible && typeof root.progress === "function"
+        running: root.visible && root.WindowExposure.exposed && typeof root.progress === "function"
         triggeredOnStart: true
         onTriggered: root.fraction = root.progress(new Date())
     }

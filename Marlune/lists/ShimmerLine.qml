@@ -5,6 +5,8 @@ import Marlune.Ui
 Rectangle {
     id: root
     property real phase: 0
+    // Sweeps while it shows and the window is on screen.
+    readonly property bool moving: visible && WindowExposure.exposed
     readonly property color highlight: Theme.isLight ? Theme.ink : "white"
     implicitHeight: 10
     radius: height / 2
@@ -22,5 +24,8 @@ Rectangle {
             GradientStop { position: 1; color: Qt.rgba(root.highlight.r, root.highlight.g, root.highlight.b, 0) }
         }
     }
-    NumberAnimation on phase { from: 0; to: 1; duration: 1400; loops: Animation.Infinite }
+    NumberAnimation on phase {
+        from: 0; to: 1; duration: 1400; loops: Animation.Infinite
+        running: root.moving
+    }
 }

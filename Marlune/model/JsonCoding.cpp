@@ -136,28 +136,6 @@ std::optional<std::int64_t> lenientInt(const Json &object, const char *key) {
     return std::nullopt;
 }
 
-bool nestsDeeperThan(QByteArrayView text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i; // the escaped character cannot end the string
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 std::optional<Json> parse(const QByteArray &bytes) {
     if (nestsDeeperThan(bytes)) return std::nullopt;
     Json j = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);

@@ -6,6 +6,8 @@
 //   -> DecodingError. lenientString / lenientInt never fail (the provider's loosely typed members).
 // - decode<T>(bytes) / encode(value) use the record's from_json / to_json (found by ADL).
 
+#include "Marlune/platform/JsonDepth.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -68,13 +70,6 @@ std::optional<QString> lenientString(const Json &object, const char *key);
 // Integer member, or a string of an optional sign and decimal digits in range, or a finite
 // floating-point number truncated toward zero; nullopt otherwise (never throws).
 std::optional<std::int64_t> lenientInt(const Json &object, const char *key);
-
-// The deepest nesting of arrays and objects read from outside. Copying or walking a value
-// recurses once per level, so a reply nested many thousands deep would overflow the stack.
-inline constexpr int kMaxNesting = 64;
-// Whether JSON text nests arrays and objects deeper than `limit`; brackets inside strings do not
-// count. One pass, no recursion; exact for any text a JSON parser accepts.
-bool nestsDeeperThan(QByteArrayView text, int limit = kMaxNesting);
 
 // Parses without exceptions; nullopt when `bytes` is not JSON or nests deeper than kMaxNesting.
 std::optional<Json> parse(const QByteArray &bytes);

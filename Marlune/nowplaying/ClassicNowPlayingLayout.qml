@@ -174,10 +174,9 @@ ColumnLayout {
         Layout.leftMargin: 4
         Layout.rightMargin: 4
         Layout.topMargin: 18
-        Timer {
+        Ticker {
             interval: 1000 / 15
-            repeat: true
-            running: scrubber.visible && root.visible
+            running: scrubber.visible && root.visible && root.WindowExposure.exposed
             triggeredOnStart: true
             onTriggered: scrubber.fraction = root.p.songFraction()
         }

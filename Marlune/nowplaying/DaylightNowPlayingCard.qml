@@ -139,12 +139,11 @@ ColumnLayout {
             color: "white"
             width: parent.width * (progress.fraction !== undefined ? Math.max(0, Math.min(1, progress.fraction)) : 0)
         }
-        Timer {
+        Ticker {
             id: progress
             property var fraction: undefined
             interval: 1000
-            repeat: true
-            running: !root.p.showSongTransport && root.visible
+            running: !root.p.showSongTransport && root.visible && root.WindowExposure.exposed
             triggeredOnStart: true
             onTriggered: fraction = root.p.songFraction()
         }

@@ -207,10 +207,9 @@ Item {
     }
 
     property var fraction
-    Timer {
+    Ticker {
         interval: 1000 / 15
-        repeat: true
-        running: bar.visible && root.visible && typeof root.progress === "function"
+        running: bar.visible && root.visible && root.WindowExposure.exposed && typeof root.progress === "function"
         triggeredOnStart: true
         onTriggered: root.fraction = root.progress(new Date())
     }

@@ -346,10 +346,9 @@ Item {
         function onSonosPickerRequested() { pickerHost.open() }
         function onChanged() { root.refreshCountdown() }
     }
-    Timer {
+    Ticker {
         interval: 1000
-        repeat: true
-        running: root.p.sleepSet && root.visible
+        running: root.p.sleepSet && root.visible && root.WindowExposure.exposed
         triggeredOnStart: true
         onTriggered: root.refreshCountdown()
     }

@@ -241,10 +241,9 @@ ColumnLayout {
         Layout.topMargin: 22
         Layout.leftMargin: 28
         Layout.rightMargin: 28
-        Timer {
+        Ticker {
             interval: 1000 / 15
-            repeat: true
-            running: scrubber.visible && root.visible
+            running: scrubber.visible && root.visible && root.WindowExposure.exposed
             triggeredOnStart: true
             onTriggered: {
                 scrubber.fraction = root.p.songFraction()

@@ -1,5 +1,6 @@
 #include "Marlune/platform/KeyValueFile.h"
 
+#include "Marlune/platform/JsonDepth.h"
 #include "Marlune/platform/Paths.h"
 #include "Marlune/platform/SettingsFileProblems.h"
 #include "marlune-core/json.h"
@@ -143,8 +144,9 @@ QByteArray KeyValueFile::serialize(const Entries &entries) {
     return QByteArray::fromStdString(out);
 }
 
-// A half-valid file keeps what is usable.
+// A half-valid file keeps what is usable; one nested too deeply to copy safely is unreadable.
 std::optional<KeyValueFile::Entries> KeyValueFile::parse(const QByteArray &bytes) {
+    if (json::nestsDeeperThan(bytes)) return std::nullopt;
     const auto doc = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     Entries out;

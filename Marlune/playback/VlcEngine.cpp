@@ -66,7 +66,10 @@ VlcEngine::VlcEngine(QStringList arguments) : arguments_(std::move(arguments)) {
 
 libvlc_instance_t *VlcEngine::instance() {
     std::call_once(started_, [this] {
-        QStringList all{QStringLiteral("--no-video"), QStringLiteral("--no-xlib")};
+        // The SoX resampler passes the audio through untouched while the stream's clock needs no
+        // correction; libVLC's default one filters every sample even then (about 2.5 % of a core).
+        QStringList all{QStringLiteral("--no-video"), QStringLiteral("--no-xlib"),
+                        QStringLiteral("--audio-resampler=soxr")};
         all += arguments_;
         std::vector<QByteArray> bytes;
         for (const auto &a : all)

@@ -6,6 +6,8 @@ import Marlune.Ui
 Item {
     id: root
     property real offset: -1.0
+    // Sweeps while it shows and the window is on screen.
+    readonly property bool moving: visible && WindowExposure.exposed
     implicitHeight: 3
     height: 3
     clip: true
@@ -22,6 +24,6 @@ Item {
         to: 1.0
         duration: 1100
         loops: Animation.Infinite
-        running: root.visible
+        running: root.moving
     }
 }

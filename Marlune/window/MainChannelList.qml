@@ -5,9 +5,9 @@ import Marlune.Lists
 import Marlune.Window
 
 // The active tab's content in the split layouts. The satellite, favourites, Music Choice and radio
-// lists stay built and only the active one is visible and takes clicks, so each keeps its scroll and
-// loaded rows; the custom tab's content and the loading, error and empty states exist only while
-// their tab is active.
+// lists stay built once made and only the active one is visible, so each keeps its scroll and loaded
+// rows; the custom tab's content and the loading, error and empty states exist only while their tab
+// is active.
 Item {
     id: root
     property QtObject windowState
@@ -28,6 +28,12 @@ Item {
     property color listEdgeTop: Theme.ground
     property color listEdgeBottom: Theme.ground
     function tabTitle(tab) { return tabs ? tabs.tabShortTitle(tab) : "" }
+    // The room a tab's content leaves at its top for the window's search field, on the tabs that have
+    // one (`tabHasSearch(tab)`): each tab's list keeps its place when the tab changes, since a list
+    // moved or resized makes and drops rows.
+    property real searchInset: 0
+    property var tabHasSearch: (tab) => false
+    function topInset(tab) { return tabHasSearch(tab) ? searchInset : 0 }
 
     signal playChannel(string channelId)
     signal toggleFavorite(string channelId)
@@ -49,51 +55,76 @@ Item {
         return target === undefined ? null : target
     }
     // The list of the active tab, for keyboard focus (null on tabs without a channel list).
-    readonly property Item activeList: activeTab === Tab.Satellite ? satellite : activeTab === Tab.Favorites ? favorites
-                                     : activeTab === Tab.Radio ? radio : activeTab === Tab.Music ? musicLoader.item
+    readonly property Item activeList: activeTab === Tab.Satellite ? satellite.item : activeTab === Tab.Favorites ? favorites.item
+                                     : activeTab === Tab.Radio ? radio.item : activeTab === Tab.Music ? music.item
                                      : activeTab === Tab.Custom ? customLoader.list : null
 
-    ChannelListView {
+    // Set once the window has drawn its first frame: the lists of the tabs not shown are made after it
+    // (or when their tab first shows), so the first frame makes the shown tab's rows only.
+    property bool firstFrameDrawn: false
+    Connections {
+        target: root.Window.window
+        enabled: !root.firstFrameDrawn
+        function onFrameSwapped() { root.firstFrameDrawn = true }
+    }
+
+    // A tab's list: made for the first frame when its tab shows, else after it; then kept, so each keeps
+    // its scroll and loaded rows. Only the active one is visible (hidden ones leave the scene, so
+    // neither a frame nor the mouse visits them).
+    component TabList: Loader {
+        id: tabList
+        required property int tab
+        property bool ready: true
+        readonly property bool current: root.activeTab === tab
+        property bool shownOnce: false
+        onCurrentChanged: if (current) shownOnce = true
+        Component.onCompleted: if (current) shownOnce = true
+        anchors.fill: parent
+        anchors.topMargin: root.topInset(tab)
+        clip: true // a row scrolled half out of the list is cut at the list's top, not drawn over the search
+        active: ready && (shownOnce || root.firstFrameDrawn)
+        visible: current
+    }
+
+    TabList {
         id: satellite
-        objectName: "satelliteList"
-        anchors.fill: parent
-        model: root.lists ? root.lists.satelliteModel : null
-        playingRowTint: root.playingRowTint
-        transparentBackground: root.transparentLists
-        scrollToId: root.scrollTarget(Tab.Satellite)
-        accessibleName: root.tabTitle(Tab.Satellite)
-        edgeTop: root.listEdgeTop
-        edgeBottom: root.listEdgeBottom
-        opacity: root.activeTab === Tab.Satellite ? 1 : 0
-        enabled: root.activeTab === Tab.Satellite
-        onSelect: (channelId) => root.playChannel(channelId)
-        onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
+        tab: Tab.Satellite
+        sourceComponent: ChannelListView {
+            objectName: "satelliteList"
+            model: root.lists ? root.lists.satelliteModel : null
+            playingRowTint: root.playingRowTint
+            transparentBackground: root.transparentLists
+            scrollToId: root.scrollTarget(Tab.Satellite)
+            accessibleName: root.tabTitle(Tab.Satellite)
+            edgeTop: root.listEdgeTop
+            edgeBottom: root.listEdgeBottom
+            onSelect: (channelId) => root.playChannel(channelId)
+            onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
+        }
     }
-    ChannelListView {
+    TabList {
         id: favorites
-        objectName: "favoritesList"
-        anchors.fill: parent
-        model: root.lists ? root.lists.favoritesModel : null
-        reorderable: model ? model.reorderable : false
-        playingRowTint: root.playingRowTint
-        transparentBackground: root.transparentLists
-        scrollToId: root.scrollTarget(Tab.Favorites)
-        accessibleName: root.tabTitle(Tab.Favorites)
-        edgeTop: root.listEdgeTop
-        edgeBottom: root.listEdgeBottom
-        opacity: root.activeTab === Tab.Favorites ? 1 : 0
-        enabled: root.activeTab === Tab.Favorites
-        onSelect: (channelId) => root.playChannel(channelId)
-        onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
-        onMove: (indexes, destination) => root.moveFavorites(indexes, destination)
+        tab: Tab.Favorites
+        sourceComponent: ChannelListView {
+            objectName: "favoritesList"
+            model: root.lists ? root.lists.favoritesModel : null
+            reorderable: model ? model.reorderable : false
+            playingRowTint: root.playingRowTint
+            transparentBackground: root.transparentLists
+            scrollToId: root.scrollTarget(Tab.Favorites)
+            accessibleName: root.tabTitle(Tab.Favorites)
+            edgeTop: root.listEdgeTop
+            edgeBottom: root.listEdgeBottom
+            onSelect: (channelId) => root.playChannel(channelId)
+            onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
+            onMove: (indexes, destination) => root.moveFavorites(indexes, destination)
+        }
     }
-    Loader {
-        id: musicLoader
+    TabList {
+        id: music
         objectName: "musicLoader"
-        anchors.fill: parent
-        active: root.musicChoiceStore ? root.musicChoiceStore.hasLoaded : root.lists !== null
-        opacity: root.activeTab === Tab.Music ? 1 : 0
-        enabled: root.activeTab === Tab.Music
+        tab: Tab.Music
+        ready: root.musicChoiceStore ? root.musicChoiceStore.hasLoaded : root.lists !== null
         sourceComponent: MusicChoiceView {
             objectName: "musicList"
             model: root.lists ? root.lists.musicChoiceModel : null
@@ -107,32 +138,31 @@ Item {
             onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
         }
     }
-    RadioBrowserView {
+    TabList {
         id: radio
-        objectName: "radioList"
-        anchors.fill: parent
-        model: root.lists ? root.lists.radio.model : null
-        isLoading: root.lists ? root.lists.radio.isLoading : false
-        hasError: root.lists ? root.lists.radio.hasError : false
-        errorText: root.lists ? root.lists.radio.error : ""
-        playingRowTint: root.playingRowTint
-        transparentBackground: root.transparentLists
-        accessibleName: root.tabTitle(Tab.Radio)
-        opacity: root.activeTab === Tab.Radio ? 1 : 0
-        enabled: root.activeTab === Tab.Radio
-        onSelect: (channelId) => root.playChannel(channelId)
-        onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
-        // The directory's popular list is asked for when the radio tab is first shown.
-        property bool shownOnce: false
-        onEnabledChanged: if (enabled && !shownOnce) { shownOnce = true; appeared() }
-        Component.onCompleted: if (enabled) { shownOnce = true; appeared() }
-        onAppeared: if (root.lists) root.lists.radio.appeared()
+        tab: Tab.Radio
+        // The directory's popular list is asked for when the radio tab is first shown (not when its
+        // list is made ahead of time).
+        onShownOnceChanged: if (shownOnce && root.lists) root.lists.radio.appeared()
+        sourceComponent: RadioBrowserView {
+            objectName: "radioList"
+            model: root.lists ? root.lists.radio.model : null
+            isLoading: root.lists ? root.lists.radio.isLoading : false
+            hasError: root.lists ? root.lists.radio.hasError : false
+            errorText: root.lists ? root.lists.radio.error : ""
+            playingRowTint: root.playingRowTint
+            transparentBackground: root.transparentLists
+            accessibleName: root.tabTitle(Tab.Radio)
+            onSelect: (channelId) => root.playChannel(channelId)
+            onToggleFavorite: (channelId) => root.toggleFavorite(channelId)
+        }
     }
 
     // The satellite tab: the provider's load covers the list; a failure shows its text with Retry.
     Loader {
         id: providerOverlay
         anchors.fill: parent
+        anchors.topMargin: root.topInset(Tab.Satellite)
         active: root.activeTab === Tab.Satellite && root.channelStore !== null
                 && (root.channelStore.isLoading || root.channelStore.error !== "")
         sourceComponent: root.channelStore && root.channelStore.isLoading ? channelsLoading : channelsError
@@ -146,6 +176,7 @@ Item {
     // The music tab before the first finished load: the spinner; a failed load shows its error with Retry.
     Loader {
         anchors.fill: parent
+        anchors.topMargin: root.topInset(Tab.Music)
         readonly property QtObject store: root.musicChoiceStore
         active: root.activeTab === Tab.Music && store !== null
                 && ((store.isLoading && !store.hasLoaded) || store.error !== "")
@@ -160,6 +191,7 @@ Item {
     // The favourites tab without favourites.
     Loader {
         anchors.fill: parent
+        anchors.topMargin: root.topInset(Tab.Favorites)
         active: root.activeTab === Tab.Favorites && root.lists !== null && root.lists.favoritesModel.count === 0
         sourceComponent: EmptyState {
             objectName: "favoritesEmpty"
@@ -181,6 +213,7 @@ Item {
         objectName: "customFailures"
         visible: root.activeTab === Tab.Custom && root.customFailures.length > 0
         anchors.top: parent.top
+        anchors.topMargin: root.topInset(Tab.Custom)
         anchors.left: parent.left
         anchors.right: parent.right
         failures: root.customFailures
@@ -188,7 +221,8 @@ Item {
     Loader {
         id: customLoader
         anchors.fill: parent
-        anchors.topMargin: customFailureLines.visible ? customFailureLines.height : 0
+        anchors.topMargin: root.topInset(Tab.Custom) + (customFailureLines.visible ? customFailureLines.height : 0)
+        clip: true
         active: root.activeTab === Tab.Custom
         readonly property Item list: item && item.objectName === "customList" ? item : null
         sourceComponent: {
@@ -229,10 +263,10 @@ Item {
     // A search that leaves a searched list empty says so.
     Text {
         objectName: "searchMiss"
-        readonly property Item list: root.activeTab === Tab.Satellite ? satellite : customLoader.list
+        readonly property Item list: root.activeTab === Tab.Satellite ? satellite.item : customLoader.list
         readonly property int shown: list && list.model ? list.model.count : 0
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 48
+        y: root.topInset(root.activeTab) + 48
         width: parent.width - 48
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -249,6 +283,7 @@ Item {
         required property Component page
         property bool shownOnce: false
         anchors.fill: parent
+        anchors.topMargin: root.topInset(tab)
         readonly property bool current: root.activeTab === tab
         onCurrentChanged: if (current) shownOnce = true
         Component.onCompleted: if (current) shownOnce = true

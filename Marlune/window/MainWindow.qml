@@ -68,14 +68,30 @@ FocusScope {
 
     Rectangle { anchors.fill: parent; color: Theme.ground }
 
+    // Rebuilt when the look or the layout changes. The tab layout's file (and what it uses) loads only
+    // when that layout shows.
     Loader {
         id: layout
         objectName: "layoutLoader"
         anchors.fill: parent
         property string identity: Theme.themeIdentity + "|" + root.layoutKind
-        onIdentityChanged: { active = false; active = true }
-        sourceComponent: root.layoutKind === "threeColumn" ? threeColumn
-                       : root.layoutKind === "twoColumn" ? twoColumn : tabLayoutComponent
+        property string builtIdentity: ""
+        // A change of look moves the identity more than once (the theme's name, then the layout kind
+        // that follows it), and the window's properties can move it while it is made: one build after
+        // them all, each a whole tree of lists and chrome.
+        onIdentityChanged: Qt.callLater(build)
+        Component.onCompleted: build()
+        function build() {
+            if (identity === builtIdentity) return
+            builtIdentity = identity
+            active = false
+            source = ""
+            if (root.layoutKind === "threeColumn" || root.layoutKind === "twoColumn")
+                sourceComponent = root.layoutKind === "threeColumn" ? threeColumn : twoColumn
+            else
+                setSource("qrc:/Marlune/Window/TabLayout.qml", { objectName: "tabLayout", window: root })
+            active = true
+        }
     }
 
     Shortcut {
@@ -210,6 +226,7 @@ FocusScope {
             anchors.rightMargin: 12
             height: visible ? implicitHeight : 0
             placeholder: column.prompt === undefined ? "" : column.prompt
+            z: 1
             Component.onCompleted: if (root.windowState) text = root.windowState.searchText
             onTextChanged: if (root.windowState) root.windowState.searchText = text
             Connections {
@@ -224,11 +241,11 @@ FocusScope {
             objectName: "mainChannelList"
             clip: true
             tabs: root.tabs
-            anchors.top: search.bottom
-            anchors.topMargin: search.visible ? 6 : 0
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            anchors.fill: parent
+            // Below the search field (10 above it, 6 under it) on the tabs that show it.
+            searchInset: search.implicitHeight + 16
+            tabHasSearch: (tab) => WindowRules.splitSearchPrompt(tab, root.tabs ? root.tabs.shortTitles[tab] ?? "" : "",
+                                                                 root.radioSearchPrompt) !== undefined
             windowState: root.windowState
             lists: root.lists
             channelStore: root.channelStore
@@ -370,14 +387,6 @@ FocusScope {
                 objectName: "detailColumn"
                 SplitView.fillWidth: true
             }
-        }
-    }
-
-    Component {
-        id: tabLayoutComponent
-        TabLayout {
-            objectName: "tabLayout"
-            window: root
         }
     }
 }

@@ -1,8 +1,10 @@
 // Prepares a first start from a large channel cache in the XDG folders it runs in, the way the app
 // itself leaves them: a playlist source saved in the settings and a fresh channel cache for it, so the
-// app shows the cached list at start without asking the network.
+// app shows the cached list at start without asking the network. Channel i plays <playlist url>/stream/i,
+// or with --stream, that one address (with "?channel=i" added).
 //
 //   marlune_seed_channel_cache <channel count> <playlist url> [look: light, dark, paper, classic, ...]
+//                              [--stream <url>]
 #include "Marlune/model/AppSettings.h"
 #include "Marlune/model/SettingsStore.h"
 #include "Marlune/platform/Clock.h"
@@ -18,20 +20,29 @@
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    QString stream;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--stream"));
+        at >= 0 && at + 1 < arguments.size()) {
+        stream = arguments[at + 1];
+        arguments.remove(at, 2);
+    }
     bool ok = false;
-    const int count = argc == 3 || argc == 4 ? QByteArray(argv[1]).toInt(&ok) : 0;
+    const int count = arguments.size() == 2 || arguments.size() == 3 ? arguments[0].toInt(&ok) : 0;
     if (!ok || count < 0) {
-        std::fprintf(stderr, "usage: marlune_seed_channel_cache <channel count> <playlist url> [look]\n");
+        std::fprintf(
+            stderr,
+            "usage: marlune_seed_channel_cache <channel count> <playlist url> [look] [--stream <url>]\n");
         return 2;
     }
     using namespace marlune::app;
-    const QString url = QString::fromUtf8(argv[2]);
+    const QString url = arguments[1];
     SettingsStore settings(CloudKeyValueStore::defaultStore(), UserDefaults::standard(),
                            &SecretStore::shared());
     AppSettings playlist(url, {}, {});
     playlist.primarySourceType = SourceType::m3u;
-    if (argc == 4) {
-        playlist.appTheme = QString::fromUtf8(argv[3]);
+    if (arguments.size() == 3) {
+        playlist.appTheme = arguments[2];
         playlist.appThemeV3 = playlist.appTheme;
     }
     settings.save(playlist);
@@ -44,7 +55,8 @@ int main(int argc, char **argv) {
         channels.append(Channel{QStringLiteral("m3u-%1").arg(i),
                                 QStringLiteral("%1 %2").arg(QLatin1String(kWords[i % 14])).arg(i), QString(),
                                 QLatin1String(kWords[(i / 14) % 14]),
-                                QStringLiteral("%1/stream/%2").arg(url).arg(i)});
+                                stream.isEmpty() ? QStringLiteral("%1/stream/%2").arg(url).arg(i)
+                                                 : QStringLiteral("%1?channel=%2").arg(stream).arg(i)});
     HttpClient http;
     ChannelStore store(settings, http, UserDefaults::standard(), Clock::system());
     store.saveChannelCache(channels, url);

@@ -1,13 +1,15 @@
 // The main window's views in a real window (1600 x 1000, Daylight three-column layout) with 5,000
 // channels in each of the satellite, Music Choice, favourites and radio lists: the time from a tab
 // change to the next swapped frame, then the CPU the idle window uses (nothing playing, nothing
-// changing) over 5 s. Run under Xvfb:
+// changing) over 5 s. The scene graph is chosen as the app chooses it (the software one where the
+// OpenGL driver draws on the CPU, as under Xvfb). Run under Xvfb:
 //   xvfb-run -a build/bench/window/marlune_tab_switch_bench
 #include "../views/FrameTimer.h"
 
 #include "Marlune/lists/ChannelListModel.h"
 #include "Marlune/model/Theme.h"
 #include "Marlune/ui/Engine.h"
+#include "Marlune/ui/SceneGraphChoice.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,6 +18,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -51,6 +55,12 @@ void spin(int ms) {
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
+    {
+        const QTemporaryDir cache;
+        const QByteArray renderer =
+            ui::SceneGraphChoice(QStringLiteral(MARLUNE_GL_PROBE), cache.filePath(u"scene-graph"_s)).apply();
+        std::printf("OpenGL renderer: %s\n", renderer.isEmpty() ? "none" : renderer.constData());
+    }
     app::applyTheme(app::AppTheme::light);
     QList<app::Channel> channels;
     for (int i = 0; i < 5000; ++i)
@@ -87,7 +97,9 @@ int main(int argc, char **argv) {
     window.show();
     while (!timer.hasFirstFrame())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("first frame of the window: %.1f ms\n", timer.firstFrameMs());
+    std::printf("first frame of the window: %.1f ms (%s scene graph)\n", timer.firstFrameMs(),
+                window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software"
+                                                                                            : "OpenGL");
     spin(500);
 
     QObject *state = root->property("windowState").value<QObject *>();

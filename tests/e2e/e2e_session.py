@@ -15,12 +15,14 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 
 LINEUP = [(101, "Hits 1"), (102, "The Pulse"), (103, "Octane")]
 SKIP = 77  # ctest's SKIP_RETURN_CODE of every end-to-end test
 started = []
+displays = []  # (Xvfb, its error output) of each start_display
 
 SEALED = "MARLUNE_E2E_SEALED"
 # Nothing listens on the discard port in a namespace of our own: a request there is refused at once.
@@ -66,9 +68,10 @@ def seal(what, command=None, mount=False):
     the namespace it was made in), with OFFLINE_ENDPOINTS in its environment; ends this process with
     the command's status. In the sealed run it returns at once. Where the machine refuses namespaces
     it says so and ends with SKIP. Its mount namespace gives it an X socket folder of its own: an X
-    server in a network namespace takes display :0 and no lock, and the socket file of its display
-    lies in the shared /tmp, where another sealed test's server would replace or remove it. `mount`
-    is kept for the callers that also mount a private /run."""
+    server left to pick its display in a network namespace takes :0 and no lock, and its socket file
+    would lie in the shared /tmp, where another sealed test's server would replace or remove it
+    (start_display names the display, which keeps the keyboard map apart too). `mount` is kept for the
+    callers that also mount a private /run."""
     if os.environ.get(SEALED) == "1" and command is None:
         if not sealed():
             raise AssertionError("the sealed run still sees a network other than loopback")
@@ -96,6 +99,11 @@ def start(args, **kw):
 
 
 def stop_all():
+    for proc, errors in displays:
+        if proc.poll() is not None:  # a display that went away says why
+            errors.seek(0)
+            sys.stderr.write(f"the X server ended by itself (status {proc.returncode}):\n"
+                             + errors.read().decode(errors="replace")[-4000:] + "\n")
     for proc in reversed(started):
         if proc.poll() is None:
             proc.send_signal(signal.SIGTERM)
@@ -210,25 +218,32 @@ def private_env(work, name=""):
     return env
 
 
-def start_display(size="1400x900x24"):
-    """A private X server on a display no other running test uses; answers its name (":N").
-    In a network namespace of its own every display number looks free to Xvfb's own search, yet the
-    compiled keyboard map (/var/lib/xkb/server-N.xkm) is shared by the whole machine: two servers on
-    one number overwrite each other's map and one dies ("Failed to activate virtual core keyboard").
-    So the number is this process's own, and the lock file Xvfb takes for a named display (in the
-    shared /tmp) moves us on when another server holds it."""
+def start_display(size="1400x900x24", extra=()):
+    """A private X server on a display no other running test uses, ready for clients; answers its name
+    (":N"). In a network namespace of its own every display number looks free to Xvfb's own search,
+    yet the compiled keyboard map (/var/lib/xkb/server-N.xkm) is shared by the whole machine: two
+    servers on one number overwrite each other's map and one dies ("Failed to activate virtual core
+    keyboard"). So the number is this process's own, and the lock file Xvfb takes for a named display
+    (in the shared /tmp) moves us on when another server holds it. The server does not reset when its
+    last client goes (-noreset): a reset drops the connections made meanwhile and compiles the map
+    again. Its error output is kept for stop_all."""
     first = 1000 + os.getpid() % 20000
     for number in range(first, first + 50):
+        errors = tempfile.TemporaryFile()
         read_fd, write_fd = os.pipe()
-        start(["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
-              pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+        proc = start(["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
+                      "-noreset", *extra], pass_fds=(write_fd,), stderr=errors)
         os.close(write_fd)
-        answer = os.read(read_fd, 16).decode().strip()  # nothing when the server ended
+        answer = os.read(read_fd, 16).decode().strip()  # written once it accepts clients; nothing when it ended
         if answer:
-            # Stays open: the server writes its number again at each reset and ends when it cannot.
+            displays.append((proc, errors))
+            # Stays open: a server that wrote its number again into a closed pipe would end.
             return ":" + answer
         os.close(read_fd)
-    raise AssertionError(f"no X display from :{first} to :{first + 49} could be started")
+        proc.wait(timeout=60)
+    errors.seek(0)
+    raise AssertionError(f"no X display from :{first} to :{first + 49} could be started; the last one said:\n"
+                         + errors.read().decode(errors="replace")[-4000:])
 
 
 def start_provider(source, work, seconds=30):

@@ -439,6 +439,27 @@ TEST(ListRules, LogoPlateAndDaylightLayers) {
     EXPECT_FALSE(daylightArtLayers(art, true, logo, false, false, true).showBadge);
 }
 
+// The bars' steps on the software scene graph follow the smooth swing: low, eased up to high over the
+// bar's period, eased back down over the next.
+TEST(ListRules, BarsSwingFromLowToHighAndBackInTheirPeriods) {
+    const auto low = daylightBarFactors(true, false), high = daylightBarFactors(true, true);
+    for (int bar = 0; bar < 3; ++bar) {
+        SCOPED_TRACE(bar);
+        const double period = daylightBarPeriodMs(bar);
+        EXPECT_DOUBLE_EQ(daylightBarSwing(bar, 0), low[bar]);
+        EXPECT_DOUBLE_EQ(daylightBarSwing(bar, period / 2), (low[bar] + high[bar]) / 2);
+        EXPECT_DOUBLE_EQ(daylightBarSwing(bar, period), high[bar]);
+        EXPECT_DOUBLE_EQ(daylightBarSwing(bar, 1.5 * period), (low[bar] + high[bar]) / 2);
+        EXPECT_DOUBLE_EQ(daylightBarSwing(bar, 2 * period), low[bar]);
+        EXPECT_DOUBLE_EQ(daylightBarSwing(bar, 7 * period), high[bar]);
+        // Eased: a quarter of the way in, an eighth of the distance.
+        EXPECT_DOUBLE_EQ(daylightBarSwing(bar, period / 4), low[bar] + (high[bar] - low[bar]) / 8);
+    }
+    EXPECT_EQ(daylightBarPeriodMs(0), 520);
+    EXPECT_EQ(daylightBarPeriodMs(1), 610);
+    EXPECT_EQ(daylightBarPeriodMs(2), 470);
+}
+
 TEST(ListRules, BarsSearchBarAndPlayerMath) {
     EXPECT_EQ(daylightBarFactors(false, false), (std::array{0.55, 1.0, 0.75}));
     EXPECT_EQ(daylightBarFactors(false, true), (std::array{0.55, 1.0, 0.75}));

@@ -117,6 +117,8 @@ TEST_F(KeyValueStoreTest, AnUnreadableFileIsKeptAsideOwnerOnlyAndSaidOnce) {
         {"not json", "not json"},
         {"a list", "[1, 2]"},
         {"megabytes of noise", noise},
+        {"nested 100,000 levels deep",
+         R"({"values": {"a": )" + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}}"},
     };
     SettingsFileProblems &problems = SettingsFileProblems::shared();
     for (const char *file : {"settings.json", "cloud.json", "group.json"}) {

@@ -39,6 +39,8 @@ Item {
     property Component nowPlayingSheetView: null
     readonly property alias window: main
     function record(text) { intents = intents.concat([text]) }
+    // How many layouts the window has built (each is a whole tree of lists and chrome).
+    property int layoutsBuilt: 0
 
     property QtObject windowState: QtObject {
         property int activeTab: 0
@@ -162,5 +164,6 @@ Item {
         onStopPlayback: fixture.record("stop")
         onResumeLastChannel: fixture.record("resume")
         onDismissNotice: (source) => fixture.record("dismiss:" + source)
+        onLayoutItemChanged: if (layoutItem) fixture.layoutsBuilt += 1
     }
 }

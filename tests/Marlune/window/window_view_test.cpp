@@ -20,6 +20,7 @@
 #include "ViewHarness.h"
 
 #include <QDir>
+#include <QMap>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -522,11 +523,62 @@ TEST_F(MainWindowView, TheSatelliteListKeepsItsScrollAcrossTabs) {
     ASSERT_GT(scrolled, 1000);
     state(*view)->setProperty("activeTab", 4);
     view->grab();
-    EXPECT_EQ(satellite->opacity(), 0);
-    EXPECT_FALSE(satellite->isEnabled());
+    // Out of sight, and out of the mouse's reach (a hidden item takes no input).
+    EXPECT_EQ(shown(*view, u"satelliteList"_s), nullptr);
+    EXPECT_FALSE(satellite->isVisible());
     state(*view)->setProperty("activeTab", 0);
     view->grab();
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), scrolled);
+}
+
+// The first frame makes the shown tab's list; the other tabs' lists follow it unseen, and the radio
+// directory is asked for when its tab first shows, not when its list is made.
+TEST_F(MainWindowView, OtherTabsListsFollowTheFirstFrameAndTheRadioDirectoryWaitsForItsTab) {
+    auto view = open(u"light"_s, {1200, 800});
+    ASSERT_TRUE(view);
+    for (const QString &name : {u"favoritesList"_s, u"musicList"_s, u"radioList"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(test::waitUntil([&] {
+            view->grab();
+            return any(*view, name) != nullptr;
+        }));
+        EXPECT_EQ(shown(*view, name), nullptr);
+    }
+    EXPECT_FALSE(intents(*view).contains(u"radioAppeared"_s));
+    for (int tab : {4, 0, 4}) {
+        state(*view)->setProperty("activeTab", tab);
+        view->grab();
+    }
+    EXPECT_EQ(intents(*view).count(u"radioAppeared"_s), 1);
+    EXPECT_NE(shown(*view, u"radioList"_s), nullptr);
+}
+
+// A list keeps its place when the tab changes, whether or not the new tab shows the search field
+// (a list moved or resized makes and drops rows).
+TEST_F(MainWindowView, ChangingTabsMovesNoList) {
+    auto view = open(u"light"_s, {1200, 800});
+    ASSERT_TRUE(view);
+    QList<std::pair<QString, int>> lists = {{u"satelliteList"_s, 0}, {u"musicList"_s, 1},
+                                            {u"favoritesList"_s, 2}, {u"radioList"_s, 4}};
+    QMap<QString, QRectF> places;
+    for (const auto &[name, tab] : lists) {
+        state(*view)->setProperty("activeTab", tab);
+        view->grab();
+        QQuickItem *list = shown(*view, name);
+        ASSERT_TRUE(list) << name.toStdString();
+        places.insert(name, sceneRect(list));
+    }
+    // The search field's tabs put their list below it.
+    EXPECT_GT(places[u"satelliteList"_s].top(), places[u"musicList"_s].top() + 30);
+    for (const auto &[name, tab] : lists) {
+        for (const auto &[other, otherTab] : lists) {
+            state(*view)->setProperty("activeTab", otherTab);
+            view->grab();
+            QQuickItem *list = any(*view, name);
+            ASSERT_TRUE(list);
+            EXPECT_EQ(sceneRect(list), places[name]) << name.toStdString() << " with tab " << otherTab;
+        }
+    }
 }
 
 TEST_F(MainWindowView, TopTabBarChoosesTheTabAndUnderlinesIt) {
@@ -549,20 +601,29 @@ TEST_F(MainWindowView, TopTabBarChoosesTheTabAndUnderlinesIt) {
     EXPECT_FALSE(shown(*view, u"underline"_s));
 }
 
-TEST_F(MainWindowView, ChangingTheLookRebuildsTheLayout) {
-    auto view = open(u"light"_s, {1200, 800});
-    ASSERT_TRUE(view);
-    QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
-    QPointer<QQuickItem> before = window->property("layoutItem").value<QQuickItem *>();
-    view->setTheme(u"dark"_s);
-    view->grab();
-    QQuickItem *dark = window->property("layoutItem").value<QQuickItem *>();
-    EXPECT_EQ(dark->objectName(), u"threeColumnLayout"_s);
-    EXPECT_NE(dark, before.data());
-    view->setTheme(u"paper"_s);
-    view->grab();
-    EXPECT_EQ(window->property("layoutItem").value<QQuickItem *>()->objectName(), u"twoColumnLayout"_s);
-    EXPECT_EQ(window->property("minimumSize").toSizeF(), QSizeF(900, 580));
+// Each layout is built once: on opening, and again for each change of look.
+TEST_F(MainWindowView, ChangingTheLookRebuildsTheLayoutOnce) {
+    for (const bool tabs : {false, true}) {
+        SCOPED_TRACE(tabs ? "tabs" : "split");
+        auto view = open(u"light"_s, {1200, 800}, {{u"tabLayout"_s, tabs}});
+        ASSERT_TRUE(view);
+        const auto built = [&] { return view->root()->property("layoutsBuilt").toInt(); };
+        EXPECT_EQ(built(), 1);
+        QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
+        QPointer<QQuickItem> before = window->property("layoutItem").value<QQuickItem *>();
+        view->setTheme(u"dark"_s);
+        view->grab();
+        EXPECT_EQ(built(), 2);
+        QQuickItem *dark = window->property("layoutItem").value<QQuickItem *>();
+        EXPECT_EQ(dark->objectName(), tabs ? u"tabLayout"_s : u"threeColumnLayout"_s);
+        EXPECT_NE(dark, before.data());
+        view->setTheme(u"paper"_s);
+        view->grab();
+        EXPECT_EQ(built(), 3);
+        EXPECT_EQ(window->property("layoutItem").value<QQuickItem *>()->objectName(),
+                  tabs ? u"tabLayout"_s : u"twoColumnLayout"_s);
+        EXPECT_EQ(window->property("minimumSize").toSizeF(), tabs ? QSizeF(420, 580) : QSizeF(900, 580));
+    }
 }
 
 namespace {
