@@ -21,12 +21,40 @@ if(MARLUNE_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Rebuilds are cheaper through ccache where it is installed; it is never required.
+option(MARLUNE_CCACHE "Compile through ccache when it is installed" ON)
+if(MARLUNE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    find_program(MARLUNE_CCACHE_PROGRAM ccache)
+    if(MARLUNE_CCACHE_PROGRAM)
+        # ccache caches files built with a precompiled header only when told that the header's
+        # macros and time stamps are checked by the compiler itself.
+        set(launcher ${CMAKE_COMMAND} -E env
+            "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+            ${MARLUNE_CCACHE_PROGRAM})
+        set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+        set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+    endif()
+endif()
+
+# What ships (targets with MARLUNE_SHIPS set) is linked by ld.bfd for its start-up (below). Everything
+# else, the test and benchmark programs above all, each of which pulls in most of the app's static
+# libraries, is linked by mold where it is installed: several times faster. mold 1.10 packs relative
+# relocations without the glibc version tag that lets the loader read them, so only ld.bfd packs them.
+include(CheckLinkerFlag)
+find_program(MARLUNE_MOLD_PROGRAM mold)
+if(MARLUNE_MOLD_PROGRAM)
+    check_linker_flag(CXX -fuse-ld=mold MARLUNE_LINKER_MOLD)
+endif()
+set(ships "$<BOOL:$<TARGET_PROPERTY:MARLUNE_SHIPS>>")
+if(MARLUNE_LINKER_MOLD)
+    target_link_options(marlune_options INTERFACE "$<$<NOT:${ships}>:-fuse-ld=mold>")
+endif()
+
 # Start-up pays for what the dynamic loader does: -O1 tunes the symbol tables, --as-needed drops
 # libraries nothing references, and packed relative relocations (where the linker offers them) make
 # the table the loader walks a fraction of its size.
-include(CheckLinkerFlag)
 target_link_options(marlune_options INTERFACE -Wl,-O1 -Wl,--as-needed)
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" MARLUNE_LINKER_PACKS_RELOCATIONS)
 if(MARLUNE_LINKER_PACKS_RELOCATIONS)
-    target_link_options(marlune_options INTERFACE -Wl,-z,pack-relative-relocs)
+    target_link_options(marlune_options INTERFACE "$<${ships}:-Wl,-z,pack-relative-relocs>")
 endif()

@@ -1,5 +1,6 @@
 #include "Marlune/platform/SecretStore.h"
 
+#include "Marlune/platform/JsonDepth.h"
 #include "Marlune/platform/Paths.h"
 
 #include <QFile>
@@ -24,6 +25,15 @@ template <class Job> QCoro::Task<QKeychain::Error> runJob(Job *job) {
     co_return job->error();
 }
 
+// The file's secrets by name; nullopt for bytes that are not a JSON object, or that nest too deeply
+// to write back (writing recurses once per level).
+std::optional<nlohmann::json> parseSecrets(const QByteArray &bytes) {
+    if (json::nestsDeeperThan(bytes)) return std::nullopt;
+    auto doc = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    return doc;
+}
+
 } // namespace
 
 SecretStore::SecretStore(Backend backend, QString fileFolder, QObject *parent)
@@ -41,11 +51,10 @@ QString SecretStore::filePath() const {
 std::optional<QString> SecretStore::readFile(const QString &name) const {
     QFile file(filePath());
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    const auto doc = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (!doc.is_object()) return std::nullopt;
-    const auto it = doc.find(name.toStdString());
-    if (it == doc.end() || !it->is_string()) return std::nullopt;
+    const auto doc = parseSecrets(file.readAll());
+    if (!doc) return std::nullopt;
+    const auto it = doc->find(name.toStdString());
+    if (it == doc->end() || !it->is_string()) return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
 }
 
@@ -53,9 +62,7 @@ bool SecretStore::writeFile(const QString &name, const std::optional<QString> &s
     nlohmann::json doc = nlohmann::json::object();
     QFile file(filePath());
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        auto parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (parsed.is_object()) doc = std::move(parsed);
+        if (auto parsed = parseSecrets(file.readAll())) doc = std::move(*parsed);
         file.close();
     }
     if (secret)

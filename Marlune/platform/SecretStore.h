@@ -2,7 +2,9 @@
 // Secrets (the Plex token) by name. Uses the desktop's Secret Service through QtKeychain when a
 // session offers one; else, when no service exists, an owner-only (0600) secrets.json in the
 // config folder. A keychain that refuses access fails the call instead of using the file. A copy
-// in the file is read first and moved into the keychain when one works. Main thread only.
+// in the file is read first and moved into the keychain when one works. A file that cannot be used
+// (damaged, not an object, nested too deeply) holds no secret; the next write replaces it. Main
+// thread only.
 // Failures answer nullopt/false and never throw.
 //
 //   std::optional<QString> token = co_await secrets.read(u"plexToken"_s);

@@ -23,7 +23,10 @@ inline std::string json_array(const std::vector<std::string> &values) {
 }
 
 inline std::string fixture(const std::string &relative_path) {
-    std::ifstream in(std::string(MARLUNE_FIXTURES_DIR) + "/" + relative_path, std::ios::binary);
+    // Appended rather than joined with +: GCC 12 at -O1 reads the temporaries' + as an overlapping copy.
+    std::string path = MARLUNE_FIXTURES_DIR "/";
+    path += relative_path;
+    std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << relative_path;
     std::ostringstream text;
     text << in.rdbuf();

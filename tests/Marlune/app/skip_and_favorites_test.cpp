@@ -13,12 +13,12 @@ using marlune::test::FakeCore;
 
 namespace {
 
-Channel ch(const QString &id, const QString &name) {
+Channel channelOf(const QString &id, const QString &name) {
     return Channel{id, name, {}, {}, {}};
 }
 
-const QList<Channel> kChannels{ch(u"1"_s, u"Alpha"_s), ch(u"2"_s, u"Beta"_s), ch(u"3"_s, u"Gamma"_s),
-                               ch(u"4"_s, u"Delta"_s)};
+const QList<Channel> kChannels{channelOf(u"1"_s, u"Alpha"_s), channelOf(u"2"_s, u"Beta"_s),
+                               channelOf(u"3"_s, u"Gamma"_s), channelOf(u"4"_s, u"Delta"_s)};
 
 std::optional<QString> idOf(const std::optional<Channel> &channel) {
     return channel ? std::optional(channel->id) : std::nullopt;
@@ -41,7 +41,7 @@ TEST(ChannelSkipping, StepsThroughTheListOrTheFavouritesWithTheCore) {
         {1, kChannels[2], {u"gamma"_s, u"beta"_s}, u"2"_s},
         {1, kChannels[1], {u"gamma"_s, u"beta"_s}, u"3"_s},
         // A current channel that is not in the list (a radio station while the provider list is passed).
-        {1, ch(u"rb-1"_s, u"Elsewhere"_s), {}, u"1"_s},
+        {1, channelOf(u"rb-1"_s, u"Elsewhere"_s), {}, u"1"_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(idOf(channelToSkip(c.direction, c.current, kChannels, c.favorites)), c.expected)
@@ -54,8 +54,8 @@ TEST(ChannelSkipping, SendsFavouriteKeysAndLeavesOutAnAbsentCurrentId) {
         sent = params;
         return FakeAnswer{false, 0, "1"};
     });
-    const QList<Channel> list{ch(u"mrl-42"_s, u"Song"_s), ch(u"7"_s, u"Jazz FM!"_s),
-                              ch(u"8"_s, u"jazz fm"_s)};
+    const QList<Channel> list{channelOf(u"mrl-42"_s, u"Song"_s), channelOf(u"7"_s, u"Jazz FM!"_s),
+                              channelOf(u"8"_s, u"jazz fm"_s)};
     EXPECT_EQ(idOf(channelToSkip(-1, std::nullopt, list, {u"jazzfm"_s})), u"7"_s);
     const auto params = Json::parse(sent);
     EXPECT_FALSE(params.contains("currentId"));

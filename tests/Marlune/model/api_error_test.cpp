@@ -10,9 +10,7 @@
 using namespace marlune::app;
 
 namespace {
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
+using marlune::test::s;
 } // namespace
 
 TEST(APIError, DescriptionsAndUserTexts) {

@@ -11,9 +11,7 @@ namespace {
 std::optional<AppSettings> read(const char *text) {
     return decode<AppSettings>(QByteArray(text));
 }
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
+using marlune::test::s;
 
 } // namespace
 

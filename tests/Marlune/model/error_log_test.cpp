@@ -18,9 +18,7 @@ using marlune::test::waitUntil;
 
 namespace {
 
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
+using marlune::test::s;
 
 // Masks each secret with "***", as a scrubber would; remembers the params and the calling thread.
 class ErrorLogTest : public ::testing::Test {

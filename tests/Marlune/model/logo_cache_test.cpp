@@ -15,9 +15,7 @@ using marlune::test::FakeCore;
 
 namespace {
 
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
+using marlune::test::s;
 
 FakeAnswer text(const std::string &value) {
     return {false, 0, Json(value).dump()};

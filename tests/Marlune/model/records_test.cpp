@@ -8,9 +8,7 @@ using namespace marlune::app;
 
 namespace {
 
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
+using marlune::test::s;
 
 template <class T> std::optional<T> read(const char *text) {
     return decode<T>(QByteArray(text));

@@ -19,9 +19,7 @@ using marlune::test::waitUntil;
 
 namespace {
 
-QString s(const char *text) {
-    return QString::fromUtf8(text);
-}
+using marlune::test::s;
 const QString kKey = s("appSettings");
 
 class SettingsStoreTest : public ::testing::Test {

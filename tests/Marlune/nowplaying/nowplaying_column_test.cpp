@@ -35,7 +35,7 @@ public:
     void stopListening() override { setCurrentChannelId(std::nullopt); }
 };
 
-Channel station(const QString &id, const QString &name) {
+Channel columnStation(const QString &id, const QString &name) {
     return Channel{id, name, u"https://img.example/"_s + id + u".png"_s, u"Pop"_s, u"http://stream/"_s + id};
 }
 
@@ -58,12 +58,12 @@ protected:
 
 TEST_F(NowPlayingColumnTest, ThePanelShowsUntilAChannelIsActiveThenTheSheetWithWhatTheStoresKnow) {
     EXPECT_FALSE(column.showsSheet());
-    column.setLastChannel(station(u"3"_s, u"Jazz Club"_s));
+    column.setLastChannel(columnStation(u"3"_s, u"Jazz Club"_s));
     EXPECT_TRUE(column.detail()->showsLastPlayed());
     EXPECT_EQ(column.detail()->lastChannelName(), u"Jazz Club"_s);
 
     QSignalSpy shows(&column, &NowPlayingColumn::showsSheetChanged);
-    const Channel hits = station(u"7"_s, u"Hits One"_s);
+    const Channel hits = columnStation(u"7"_s, u"Hits One"_s);
     column.setActiveChannel(hits);
     EXPECT_TRUE(column.showsSheet());
     EXPECT_EQ(shows.size(), 1);
@@ -119,18 +119,18 @@ TEST_F(NowPlayingColumnTest, OneTrackResolutionPerChangeOfTheInputs) {
                true);
     NowPlayingColumn withFeed{{&rig.engine, nullptr, &feed}, {nullptr, nullptr, &rig.clock, {}}};
 
-    withFeed.setActiveChannel(station(u"7"_s, u"Hits One"_s));
+    withFeed.setActiveChannel(columnStation(u"7"_s, u"Hits One"_s));
     EXPECT_EQ(resolves, 1);
     EXPECT_EQ(withFeed.sheet()->trackTitle(), u"Core Song"_s) << "the sheet reuses the panel's answer";
     EXPECT_EQ(withFeed.detail()->titleLine(), u"Core Song"_s);
-    withFeed.setActiveChannel(station(u"3"_s, u"Jazz Club"_s));
+    withFeed.setActiveChannel(columnStation(u"3"_s, u"Jazz Club"_s));
     EXPECT_EQ(resolves, 2) << "channel and feed entry changed together: one call";
-    withFeed.setActiveChannel(station(u"3"_s, u"Jazz Club"_s));
+    withFeed.setActiveChannel(columnStation(u"3"_s, u"Jazz Club"_s));
     EXPECT_EQ(resolves, 2) << "nothing changed";
 }
 
 TEST_F(NowPlayingColumnTest, SleepStopAndResumeRequestsReachThePlayerOrTheWindow) {
-    column.setActiveChannel(station(u"7"_s, u"Hits One"_s));
+    column.setActiveChannel(columnStation(u"7"_s, u"Hits One"_s));
     column.sheet()->chooseSleepOption(u"15"_s);
     ASSERT_TRUE(rig.engine.sleepUntil().has_value());
     EXPECT_EQ(*rig.engine.sleepUntil(), rig.clock.now().addSecs(15 * 60));
@@ -141,7 +141,7 @@ TEST_F(NowPlayingColumnTest, SleepStopAndResumeRequestsReachThePlayerOrTheWindow
     EXPECT_FALSE(column.sheet()->sleepSet());
 
     // The shortest choice of the panel's dialog stops playback when its time comes.
-    rig.engine.play(station(u"7"_s, u"Hits One"_s));
+    rig.engine.play(columnStation(u"7"_s, u"Hits One"_s));
     rig.players.last()->report(app::MediaPlayer::State::Playing);
     rig.settle();
     ASSERT_TRUE(rig.engine.isPlaying());
@@ -165,13 +165,13 @@ TEST_F(NowPlayingColumnTest, SleepStopAndResumeRequestsReachThePlayerOrTheWindow
 }
 
 TEST_F(NowPlayingColumnTest, ThePickersLocalStopStopsThisComputerAndAsksTheWindowForNothing) {
-    column.setActiveChannel(station(u"7"_s, u"Hits One"_s));
+    column.setActiveChannel(columnStation(u"7"_s, u"Hits One"_s));
     QSignalSpy stop(&column, &NowPlayingColumn::stopRequested);
     QSignalSpy dismiss(column.sheet(), &NowPlayingSheetPresenter::dismissRequested);
     const std::function<void()> pickers[] = {[&] { column.detail()->stopLocal(); },
                                              [&] { column.sheet()->stopLocal(); }};
     for (const auto &stopLocal : pickers) {
-        rig.engine.play(station(u"7"_s, u"Hits One"_s));
+        rig.engine.play(columnStation(u"7"_s, u"Hits One"_s));
         rig.players.last()->report(app::MediaPlayer::State::Playing);
         rig.settle();
         ASSERT_TRUE(rig.engine.isPlaying());

@@ -30,6 +30,35 @@ TEST(SecretStore, FileBackendKeepsSecretsInAnOwnerOnlyFile) {
     EXPECT_EQ(runTask(reopened.read(QStringLiteral("other"))), QStringLiteral("x"));
 }
 
+// A file the store cannot use (damaged, or nested so deeply that writing it back would overflow the
+// stack) reads as holding no secret, and the next write replaces it with a file that works.
+TEST(SecretStore, AnUnusableFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
+    const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+    const std::pair<const char *, QByteArray> files[] = {
+        {"nested 100,000 levels beside the token", R"({"plexToken": "old", "other": )" + deep + "}"},
+        {"nested 100,000 levels", deep},
+        {"cut short", R"({"plexToken": "ol)"},
+        {"not an object", R"(["plexToken", "old"])"},
+    };
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name);
+        TempXdgDirs xdg;
+        SecretStore store(SecretStore::Backend::File);
+        {
+            QFile file(store.filePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        EXPECT_EQ(runTask(store.read(QStringLiteral("plexToken"))), std::nullopt);
+        EXPECT_TRUE(runTask(store.remove(QStringLiteral("plexToken"))));
+        EXPECT_TRUE(runTask(store.write(QStringLiteral("plexToken"), QStringLiteral("new"))));
+        EXPECT_EQ(runTask(SecretStore(SecretStore::Backend::File).read(QStringLiteral("plexToken"))),
+                  QStringLiteral("new"));
+        EXPECT_EQ(marlune::test::unixMode(store.filePath()), 0600);
+        EXPECT_LT(QFileInfo(store.filePath()).size(), 100);
+    }
+}
+
 TEST(SecretStore, WithoutASecretServiceItFallsBackToTheFile) {
     TempXdgDirs xdg;
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");

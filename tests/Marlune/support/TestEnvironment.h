@@ -89,6 +89,11 @@ public:
 template <class T> T runTask(QCoro::Task<T> &&task) {
     return QCoro::waitFor(std::move(task));
 }
+// A QString from UTF-8 text, for tables of texts outside the u""_s literals.
+inline QString s(const char *text) {
+    return QString::fromUtf8(text);
+}
+
 inline void runTask(QCoro::Task<> &&task) {
     QCoro::waitFor(std::move(task));
 }
