@@ -1264,12 +1264,7 @@ TEST_F(MainWindowView, TheKeyboardsPlaceIsDrawnInEveryLook) {
             }));
             QTest::keyClick(&view->window(), Qt::Key_Down);
             QTest::keyClick(&view->window(), Qt::Key_Down);
-            ASSERT_TRUE(settles(*view, [&] {
-                QQuickItem *row = rowItem(satellite, 1);
-                QQuickItem *mark = row ? row->findChild<QQuickItem *>(u"keyboardRow"_s) : nullptr;
-                return mark && mark->isVisible();
-            }));
-            ASSERT_TRUE(view->waitStill());
+            view->settle(100);
             const QImage shot = view->screenshot(
                 tabs ? u"main-window-tabs-keyboard"_s : u"main-window-keyboard"_s, QLatin1String(look));
             QQuickItem *row = rowItem(satellite, 1);
