@@ -111,7 +111,9 @@ class Surroundings:
         if pulse:
             runtime = os.path.join(self.folder, "pulse")
             os.makedirs(runtime, mode=0o700)
-            penv = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=self.folder)
+            # On this program's own bus: a sound server takes a well-known name there, which a
+            # second one on a shared bus finds taken and ends.
+            penv = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=self.folder, DBUS_SESSION_BUS_ADDRESS=self.bus)
             e2e.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                        "--disallow-exit", "--load=module-null-sink sink_name=bench",
                        "--load=module-native-protocol-unix"], env=penv,
@@ -233,8 +235,16 @@ class Elisa(Program):
         shutil.copy(Elisa.template, path)
         with sqlite3.connect(path) as db:
             db.execute("DELETE FROM Radios")
-            db.executemany("INSERT INTO Radios (Title, HttpAddress) VALUES (?, ?)",
-                           [(f"Station {i}", f"{stream}?channel={i}") for i in range(count)])
+            # Columns the schema requires besides the two we fill (the logo's address, ...) get an
+            # empty value of their type.
+            extra = [(name, 0 if "INT" in kind.upper() else "")
+                     for _, name, kind, notnull, default, key in db.execute("PRAGMA table_info(Radios)")
+                     if notnull and default is None and not key and name not in ("Title", "HttpAddress")]
+            columns = ", ".join(["Title", "HttpAddress"] + [name for name, _ in extra])
+            marks = ", ".join("?" * (2 + len(extra)))
+            db.executemany(f"INSERT INTO Radios ({columns}) VALUES ({marks})",
+                           [(f"Station {i}", f"{stream}?channel={i}", *[value for _, value in extra])
+                            for i in range(count)])
 
     def after_first_start(self, env, folder):
         path = os.path.join(env["XDG_DATA_HOME"], "elisa", "elisaDatabase.db")
@@ -437,10 +447,16 @@ def main():
                            "--dir", os.path.join(work, "media"), "--seconds", "30"],
                           stdin=subprocess.PIPE, stdout=subprocess.PIPE)  # it ends when its stdin closes
         stream = f"http://127.0.0.1:{e2e.first_line(audio)}/radio/tone.mp3"
+        failed = []
         for program in programs:
-            results[program.name] = measure(program, opts, work, stream)
+            # A program that cannot be measured is said, and the others still are.
+            try:
+                results[program.name] = measure(program, opts, work, stream)
+            except (AssertionError, OSError, subprocess.SubprocessError, sqlite3.Error) as error:
+                print(f"{program.name}: not measured: {error!r}", flush=True)
+                failed.append(program.name)
         table(results, opts.runs)
-        return 0
+        return 1 if failed else 0
     finally:
         e2e.stop_all()
         shutil.rmtree(work, ignore_errors=True)

@@ -310,13 +310,16 @@ TEST_F(FriendsLiveUpdatesTest, TheServiceKeyFollowsAStreamRedirectOnlyOnItsOwnSe
         return Json::array({{{"status", 307}, {"headers", {{"Location", location.toStdString()}}}}});
     };
     const QString events = QLatin1String(FriendsServer::kPrefix) + u"/friends/events?device_id="_s + kMe;
+    // After the two redirects every stream is the live one: when Qt follows a redirect on a busy
+    // machine it sometimes sends the redirected request once more on its own, and that extra copy
+    // must not take the stream meant for the followed one.
     server.sse(Json::array({
         redirect(elsewhere.url(u"/friends/events"_s).toString()),
         redirect(events + u"&moved=1"_s),
-        Json::array({{{"send", "event: snapshot\ndata: {\"following\":[],\"follower_count\":3}\n\n"}},
-                     {{"hold", 600}}}),
     }));
-    server.seed(Json::array({{{"device_id", kMe}}}));
+    server.seed(
+        Json::array({{{"device_id", kMe}}}),
+        Json::array({Json::array({u"f1"_s, kMe}), Json::array({u"f2"_s, kMe}), Json::array({u"f3"_s, kMe})}));
     // The poll fails, so only the stream can bring the count.
     server.route(u"GET"_s, u"/friends/following"_s, 503, "busy");
     save(FriendsStore::kDeviceIdKey, kMe);
@@ -330,10 +333,9 @@ TEST_F(FriendsLiveUpdatesTest, TheServiceKeyFollowsAStreamRedirectOnlyOnItsOwnSe
 
     clock.advance(5s); // a failed connection: the next one 5 s later
     ASSERT_TRUE(eventually([&] { return s.followerCount() == 3; })) << log.lines().join(u'\n').toStdString();
-    const auto seen = server.requests(u"/friends/events"_s);
-    ASSERT_EQ(seen.size(), 3);
-    EXPECT_EQ(seen[2].path, events + u"&moved=1"_s);
-    EXPECT_EQ(seen[2].headers.value(u"x-api-key"_s), u"k3y"_s);
+    const auto moved = server.requests(u"/friends/events?device_id="_s + kMe + u"&moved=1"_s);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved[0].headers.value(u"x-api-key"_s), u"k3y"_s);
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 

@@ -279,12 +279,15 @@ TEST_F(XMRealtimeTest, TheServiceKeyFollowsAStreamRedirectOnlyOnItsOwnServer) {
     const auto redirect = [](const QString &location) {
         return Json::array({Json{{"status", 307}, {"headers", {{"Location", location.toStdString()}}}}});
     };
+    // The stream is whatever comes after the two redirects: when Qt follows a redirect on a busy
+    // machine it sometimes sends the redirected request once more on its own, and that extra copy
+    // must not take the stream meant for the followed one.
     server.sse(Json::array({
-        redirect(elsewhere.url(u"/v1/events"_s).toString()),
-        redirect(u"/v1/events?moved=1"_s),
-        Json::array({send("event: hello\n\n"), send("event: sxm_update\ndata: " + kFeedA + "\n\n"),
-                     Json{{"hold", true}}}),
-    }));
+                   redirect(elsewhere.url(u"/v1/events"_s).toString()),
+                   redirect(u"/v1/events?moved=1"_s),
+               }),
+               Json::array({send("event: hello\n\n"), send("event: sxm_update\ndata: " + kFeedA + "\n\n"),
+                            Json{{"hold", true}}}));
     EXPECT_TRUE(runTask(realtime->connectOnce())) << "a refused redirect is a failed connection";
     EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the key went to another server";
     EXPECT_TRUE(log().contains(u"SSE redirect refused: the key goes to the service's own server only"_s))
@@ -292,7 +295,12 @@ TEST_F(XMRealtimeTest, TheServiceKeyFollowsAStreamRedirectOnlyOnItsOwnServer) {
 
     auto store = makeStore();
     realtime->registerStore(store.get());
-    ASSERT_TRUE(waitUntil([&] { return store->nowPlaying().contains(u"a"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return store->nowPlaying().contains(u"a"_s); })) << [&] {
+        QStringList seen; // what the server was asked, then what the client logged
+        for (const auto &r : server.requests())
+            seen << r.path;
+        return (seen + log()).join(u'\n').toStdString();
+    }();
     EXPECT_TRUE(realtime->connected());
     const auto moved = server.requestsTo(u"/v1/events?moved=1"_s);
     ASSERT_EQ(moved.size(), 1);

@@ -119,9 +119,11 @@ TEST_F(ErrorLogUploadTest, TheKeyAndTheLogFollowARedirectOnlyOnTheirOwnServer) {
         FixtureServer::recordedServerScript(),
         FixtureServer::recordedServerArgs(dir.path(), R"({"/api/error-logs": {"echo": true}})"));
     ASSERT_TRUE(elsewhere.start());
+    // The followed redirect closes its connection: on a kept-alive one, Qt 6.4 at times sends the
+    // redirected POST a second time and then fails the followed request (network error 99).
     const QByteArray routes = QStringLiteral(R"({
       "/away/api/error-logs": {"status": 307, "headers": {"Location": "%1"}},
-      "/home/api/error-logs": {"status": 307, "headers": {"Location": "/moved"}},
+      "/home/api/error-logs": {"status": 307, "headers": {"Location": "/moved", "Connection": "close"}},
       "/moved": {"echo": true}
     })")
                                   .arg(elsewhere.url(u"/api/error-logs"_s).toString())
