@@ -372,7 +372,11 @@ def measure(program, opts, work, stream):
             print(f"{program.name}: {count} channels: " + ", ".join(
                 f"{r['content']:.0f}" for r in figures[count]) + " ms to content", flush=True)
         if not opts.skip_playing:
-            figures["session"] = session(program, place, stream, opts.shots)
+            # The start-up figures stand even when the program cannot be made to play.
+            try:
+                figures["session"] = session(program, place, stream, opts.shots)
+            except AssertionError as error:
+                print(f"{program.name}: no playing figures: {error}", flush=True)
     finally:
         screen.close()
     return figures
