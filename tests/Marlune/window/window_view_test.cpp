@@ -1264,7 +1264,14 @@ TEST_F(MainWindowView, TheKeyboardsPlaceIsDrawnInEveryLook) {
             }));
             QTest::keyClick(&view->window(), Qt::Key_Down);
             QTest::keyClick(&view->window(), Qt::Key_Down);
-            view->settle(100);
+            ASSERT_TRUE(settles(*view, [&] {
+                QQuickItem *row = rowItem(satellite, 1);
+                QQuickItem *mark = row ? row->findChild<QQuickItem *>(u"keyboardRow"_s) : nullptr;
+                return mark && mark->isVisible();
+            }));
+            // The list keeps the keyboard once the window is still: no search bar takes it by itself.
+            ASSERT_TRUE(view->waitStill());
+            EXPECT_TRUE(list->hasActiveFocus());
             const QImage shot = view->screenshot(
                 tabs ? u"main-window-tabs-keyboard"_s : u"main-window-keyboard"_s, QLatin1String(look));
             QQuickItem *row = rowItem(satellite, 1);
