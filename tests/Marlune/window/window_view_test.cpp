@@ -1254,9 +1254,6 @@ TEST_F(MainWindowView, TheKeyboardsPlaceIsDrawnInEveryLook) {
             auto view = open(QLatin1String(look), tabs ? QSize(420, 700) : QSize(1100, 700),
                              {{u"tabLayout"_s, tabs}, {u"activeChannel"_s, kPlaying}});
             ASSERT_TRUE(view);
-            // The paper tab layout's search field asks for the keyboard 50 ms after it is built; the
-            // keys below go to the list once that has passed (the event loop runs past it).
-            if (tabs && std::string(look) == "paper") view->settle(100);
             QTest::keyClick(&view->window(), Qt::Key_F, Qt::ControlModifier);
             QQuickItem *satellite = shown(*view, u"satelliteList"_s);
             ASSERT_TRUE(satellite);
