@@ -37,8 +37,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -134,6 +136,15 @@ int main(int argc, char **argv) {
         parser.isSet(playChannel) ? std::optional(parser.value(playChannel)) : std::nullopt;
     if (const auto status = handOverToRunningInstance(requestedChannel, widgets)) return *status;
 
+    // The window's QML types start loading on the engine's own thread, beside the start-up below;
+    // engine.load() then waits only for what is left.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    marlune::ui::prepareEngine(*engine);
+    const QUrl mainFile(QStringLiteral("qrc:/Marlune/App/Main.qml"));
+    auto preload = std::make_unique<QQmlComponent>(engine.get());
+    preload->loadUrl(mainFile, QQmlComponent::Asynchronous);
+
     // The scene graph's probe (when the driver's answer is not remembered) runs beside the start-up.
     marlune::ui::SceneGraphChoice sceneGraph(glProbeProgram(), marlune::app::paths::cacheDir() +
                                                                    QStringLiteral("/scene-graph"));
@@ -194,22 +205,22 @@ int main(int argc, char **argv) {
                            MacUpdateCheck::Settings::fromConfig(RuntimeConfig::shared()));
     MainWindowController controller(environment, widgets,
                                     MainWindowController::Options{parser.isSet(tabLayout), {}});
+    // The window and its bindings go before the objects they show.
+    const auto closeWindowFirst = qScopeGuard([&engine] { engine.reset(); });
 
     // The picked window icon is on the window from its first showing.
     windowicon::applySavedDockIcon(UserDefaults::standard());
     sceneGraph.apply();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QQmlApplicationEngine engine;
-    marlune::ui::prepareEngine(engine);
-    engine.setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)},
-                                 {QStringLiteral("updates"), QVariant::fromValue<QObject *>(&updates)}});
-    engine.load(QUrl(QStringLiteral("qrc:/Marlune/App/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
+    engine->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)},
+                                  {QStringLiteral("updates"), QVariant::fromValue<QObject *>(&updates)}});
+    engine->load(mainFile);
+    preload.reset();
+    if (engine->rootObjects().isEmpty()) return 1;
 
     // For the start-up benchmark: the monotonic time of the first frame drawn while the channel list
     // holds its channels, on standard error.
     if (qEnvironmentVariableIsSet("MARLUNE_REPORT_FIRST_LIST_FRAME")) {
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
         auto once = std::make_shared<QMetaObject::Connection>();
         *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&controller, once] {
             if (controller.lists()->satelliteModel()->rowCount() == 0) return;
@@ -222,7 +233,7 @@ int main(int argc, char **argv) {
     }
 
     const auto raise = [&engine](const QString &activationToken) {
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
         if (!window) return;
         if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
         window->show();

@@ -9,8 +9,6 @@ namespace marlune::app::friends {
 
 namespace {
 
-constexpr qsizetype kShareCodeLength = 6;
-
 QString folded(const QString &text) {
     return text.trimmed().toLower();
 }

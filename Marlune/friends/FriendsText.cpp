@@ -6,7 +6,6 @@ namespace marlune::app::friends {
 
 namespace {
 
-constexpr qsizetype kShareCodeLength = 6;
 constexpr qsizetype kReportDetailsLimit = 500;
 
 bool isSpaceOrTab(QChar c) {

@@ -12,6 +12,9 @@ QString firstGraphemes(const QString &text, qsizetype count);
 // Spaces (any Unicode space separator) and tabs removed from both ends; line breaks stay.
 QString trimmedSpacesAndTabs(const QString &text);
 
+// User-perceived characters in a share code.
+inline constexpr qsizetype kShareCodeLength = 6;
+
 // A share code as typed, made ready to send: upper-cased, then trimmed of spaces and tabs.
 QString normalizedShareCode(const QString &typed);
 bool isValidShareCode(const QString &normalized);

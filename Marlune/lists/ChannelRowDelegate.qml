@@ -31,6 +31,7 @@ Item {
     required property string feedTitle
     property Item list
     property bool lifted: false
+    property RowMenu menu: null // the list's menu for this row, made when first opened
 
     // Lists without row dragging have no `rowDrag`.
     readonly property var rowDrag: list && !lifted && list.rowDrag ? list.rowDrag : null
@@ -64,6 +65,7 @@ Item {
     }
     function openListMenu(x, y) {
         if (!list.rowMenu) return
+        if (!menu) menu = listMenu.createObject(row)
         menu.showCopy = list.rowMenu === "full"
         menu.showMoves = list.rowMenu === "full" && (canMoveUp || canMoveDown)
         menu.popup(row, x, y)
@@ -188,16 +190,18 @@ Item {
         border.width: 2
         border.color: Theme.accent
     }
-    RowMenu {
-        id: menu
-        objectName: "listMenu"
-        showPlay: false
-        isFavorite: row.isFavorite
-        canMoveUp: row.canMoveUp
-        canMoveDown: row.canMoveDown
-        onToggleFavorite: row.toggle()
-        onCopyStreamURL: ListRules.copyStreamURL(row.streamURL === undefined || row.streamURL === null ? "" : row.streamURL)
-        onMoveUp: row.moveUp()
-        onMoveDown: row.moveDown()
+    Component {
+        id: listMenu
+        RowMenu {
+            objectName: "listMenu"
+            showPlay: false
+            isFavorite: row.isFavorite
+            canMoveUp: row.canMoveUp
+            canMoveDown: row.canMoveDown
+            onToggleFavorite: row.toggle()
+            onCopyStreamURL: ListRules.copyStreamURL(row.streamURL === undefined || row.streamURL === null ? "" : row.streamURL)
+            onMoveUp: row.moveUp()
+            onMoveDown: row.moveDown()
+        }
     }
 }

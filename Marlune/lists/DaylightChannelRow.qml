@@ -31,9 +31,13 @@ Item {
 
     function openMenuAtButton() { openMenu(true, menuButton.x, menuButton.y + menuButton.height) }
     function openMenu(withCopy, x, y) {
+        if (!menu) menu = rowMenu.createObject(root)
         menu.showCopy = withCopy && root.streamURL !== undefined && root.streamURL !== null && root.streamURL !== ""
         menu.popup(root, x, y)
     }
+    // Made when first opened: a list shows many rows, a menu costs more to make than its row, and
+    // most rows never open theirs.
+    property RowMenu menu: null
 
     MouseArea {
         id: playArea
@@ -119,17 +123,19 @@ Item {
         anchors.bottom: parent.bottom
         color: Theme.line
     }
-    RowMenu {
-        id: menu
-        objectName: "rowMenu"
-        isFavorite: root.isFavorite
-        showMoves: root.hasMoveActions
-        canMoveUp: root.canMoveUp
-        canMoveDown: root.canMoveDown
-        onPlay: root.play()
-        onToggleFavorite: root.toggleFavorite()
-        onCopyStreamURL: ListRules.copyStreamURL(root.streamURL)
-        onMoveUp: root.moveUp()
-        onMoveDown: root.moveDown()
+    Component {
+        id: rowMenu
+        RowMenu {
+            objectName: "rowMenu"
+            isFavorite: root.isFavorite
+            showMoves: root.hasMoveActions
+            canMoveUp: root.canMoveUp
+            canMoveDown: root.canMoveDown
+            onPlay: root.play()
+            onToggleFavorite: root.toggleFavorite()
+            onCopyStreamURL: ListRules.copyStreamURL(root.streamURL)
+            onMoveUp: root.moveUp()
+            onMoveDown: root.moveDown()
+        }
     }
 }

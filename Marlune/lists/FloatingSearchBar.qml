@@ -17,9 +17,20 @@ Item {
 
     implicitHeight: 10 + 22 + 10
     implicitWidth: 320
-    onFocusedChanged: focusChange(focused)
-    Component.onCompleted: if (autoFocus) autoFocusTimer.start()
-    Timer { id: autoFocusTimer; interval: 50; onTriggered: field.forceActiveFocus() }
+    onFocusedChanged: {
+        // Once the field has the keyboard, where it goes next is the user's choice.
+        if (focused) autoFocusTimer.stop()
+        focusChange(focused)
+    }
+    // The bar takes the keyboard shortly after it comes on screen, not when it is made: a hidden bar
+    // (the paper look's until asked) would take it from wherever the user had put it.
+    onVisibleChanged: takeFocusSoon()
+    Component.onCompleted: takeFocusSoon()
+    function takeFocusSoon() {
+        if (autoFocus && visible) autoFocusTimer.restart()
+        else autoFocusTimer.stop()
+    }
+    Timer { id: autoFocusTimer; interval: 50; onTriggered: if (root.visible) field.forceActiveFocus() }
 
     function focusField() { field.forceActiveFocus() }
 

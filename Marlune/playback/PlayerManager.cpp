@@ -34,13 +34,22 @@ PlayerManager *currentEngine = nullptr;
 
 const QString kSongSeparator = QStringLiteral("  \u00B7  ");
 
-// Per-media options of a live channel with this much network caching.
+// Per-media options of a live channel with this much network caching. The caching is held after
+// the demuxer, which reads a live stream as it arrives: libVLC's read-ahead ring (16 MiB unless told)
+// would only grow resident by every byte of the stream until it wraps, 16 MB after a quarter of an
+// hour at 128 kbit/s. 1 MiB is a minute of such a stream and a second of a 8 Mbit/s one; the read
+// size may not exceed it or the ring grows to the read size.
 QStringList channelOptions(std::chrono::milliseconds caching) {
     const QString ms = QString::number(caching.count());
     return {
-        u"network-caching=" + ms,           u"live-caching=" + ms,
-        QStringLiteral("http-reconnect=1"), QStringLiteral("http-timeout=20000"),
-        QStringLiteral("clock-jitter=0"),   QStringLiteral("clock-synchro=0"),
+        u"network-caching=" + ms,
+        u"live-caching=" + ms,
+        QStringLiteral("http-reconnect=1"),
+        QStringLiteral("http-timeout=20000"),
+        QStringLiteral("clock-jitter=0"),
+        QStringLiteral("clock-synchro=0"),
+        QStringLiteral("prefetch-buffer-size=1024"),
+        QStringLiteral("prefetch-read-size=65536"),
     };
 }
 const QStringList kPlexOptions{QStringLiteral("network-caching=3000")};

@@ -24,28 +24,36 @@ Row {
         symbol: "line.3.horizontal.decrease"
         title: root.controls.genreTitle
         help: "Show one genre"
-        menuOpen: genreMenu.visible
-        onClicked: genreMenu.popup(genreButton, 0, genreButton.height)
-        Menu {
-            id: genreMenu
-            objectName: "genreMenu"
-            MenuItem {
-                text: "All genres"
-                checkable: true
-                checked: root.controls.genreTitle === "All genres"
-                onTriggered: root.controls.selectGenre("")
-            }
-            Instantiator {
-                model: root.controls.genreOptions
-                delegate: MenuItem {
-                    required property string modelData
-                    text: WindowRules.menuText(modelData)
+        // The menus are made when first opened (they cost more to make than the toolbar).
+        property Menu menu: null
+        menuOpen: menu !== null && menu.visible
+        onClicked: {
+            if (!menu) menu = genreMenuComponent.createObject(genreButton)
+            menu.popup(genreButton, 0, genreButton.height)
+        }
+        Component {
+            id: genreMenuComponent
+            Menu {
+                id: genreMenu
+                objectName: "genreMenu"
+                MenuItem {
+                    text: "All genres"
                     checkable: true
-                    checked: root.controls.genreTitle === modelData
-                    onTriggered: root.controls.selectGenre(modelData)
+                    checked: root.controls.genreTitle === "All genres"
+                    onTriggered: root.controls.selectGenre("")
                 }
-                onObjectAdded: (index, object) => genreMenu.insertItem(index + 1, object)
-                onObjectRemoved: (index, object) => genreMenu.removeItem(object)
+                Instantiator {
+                    model: root.controls.genreOptions
+                    delegate: MenuItem {
+                        required property string modelData
+                        text: WindowRules.menuText(modelData)
+                        checkable: true
+                        checked: root.controls.genreTitle === modelData
+                        onTriggered: root.controls.selectGenre(modelData)
+                    }
+                    onObjectAdded: (index, object) => genreMenu.insertItem(index + 1, object)
+                    onObjectRemoved: (index, object) => genreMenu.removeItem(object)
+                }
             }
         }
     }
@@ -55,23 +63,30 @@ Row {
         visible: root.controls.sortVisible
         symbol: root.controls.sortMenuSymbol
         help: "Sort order"
-        menuOpen: sortMenu.visible
-        onClicked: sortMenu.popup(sortButton, 0, sortButton.height)
-        Menu {
-            id: sortMenu
-            objectName: "sortMenu"
-            Instantiator {
-                model: root.controls.sortOrders
-                delegate: MenuItem {
-                    required property var modelData
-                    required property int index
-                    text: modelData.label
-                    checkable: true
-                    checked: root.controls.sortIndex === index
-                    onTriggered: root.controls.selectSortOrder(index)
+        property Menu menu: null
+        menuOpen: menu !== null && menu.visible
+        onClicked: {
+            if (!menu) menu = sortMenuComponent.createObject(sortButton)
+            menu.popup(sortButton, 0, sortButton.height)
+        }
+        Component {
+            id: sortMenuComponent
+            Menu {
+                id: sortMenu
+                objectName: "sortMenu"
+                Instantiator {
+                    model: root.controls.sortOrders
+                    delegate: MenuItem {
+                        required property var modelData
+                        required property int index
+                        text: modelData.label
+                        checkable: true
+                        checked: root.controls.sortIndex === index
+                        onTriggered: root.controls.selectSortOrder(index)
+                    }
+                    onObjectAdded: (index, object) => sortMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => sortMenu.removeItem(object)
                 }
-                onObjectAdded: (index, object) => sortMenu.insertItem(index, object)
-                onObjectRemoved: (index, object) => sortMenu.removeItem(object)
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "SonosPickerPresenter.h"
 
+#include "QuietTask.h"
 #include "SonosViewRules.h"
 
 #include "Marlune/sonos/SonosManager.h"
@@ -7,18 +8,6 @@
 #include <QVariantMap>
 
 namespace marlune::sonos::views {
-
-namespace {
-
-// Fire-and-forget work must not throw out of a task nobody awaits.
-QCoro::Task<> awaitQuietly(QCoro::Task<> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 SonosPickerPresenter::SonosPickerPresenter(QObject *parent) : QObject(parent), rooms_(this) {}
 

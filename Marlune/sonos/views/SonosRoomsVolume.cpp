@@ -1,5 +1,6 @@
 #include "SonosRoomsVolume.h"
 
+#include "QuietTask.h"
 #include "SonosViewRules.h"
 
 #include "Marlune/sonos/SonosManager.h"
@@ -11,13 +12,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kRefreshInterval = 4s;
-
-QCoro::Task<> awaitQuietly(QCoro::Task<> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
 
 } // namespace
 

@@ -77,7 +77,7 @@ protected:
                                {{u"store"_s, QVariant::fromValue<QObject *>(&s)},
                                 {u"screen"_s, QVariant::fromValue(screen.get())}}));
         tuned = std::make_unique<QSignalSpy>(view->root(), SIGNAL(tuneToFriend(QString)));
-        view->settle(50);
+        ASSERT_TRUE(view->waitStill());
     }
 
     // Any item in the window by object name, popups included.
@@ -127,7 +127,7 @@ protected:
 TEST_F(FriendsViewTest, EveryStateAlertAndSheetInEveryLook) {
     QHash<QString, QList<std::pair<QString, QImage>>> sheets; // look -> shots, for one overview per look
     const auto shoot = [&](const QString &state, const char *look) {
-        view->settle(300); // popups' enter transitions
+        EXPECT_TRUE(view->waitStill()) << "still moving: " << state.toStdString();
         const QImage shot = view->screenshot(u"friends-"_s + state, QLatin1String(look));
         sheets[QLatin1String(look)].append({state, shot});
         return shot;

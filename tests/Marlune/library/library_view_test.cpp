@@ -143,6 +143,14 @@ protected:
     static QPoint centre(QQuickItem *item) {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
+    // Loads the list of `rows` filling the view's window, with `actions` when given.
+    static bool loadRows(ViewHarness &view, MrlRowsModel &rows, MrlActions *actions = nullptr) {
+        QVariantMap properties{{u"rows"_s, QVariant::fromValue(&rows)},
+                               {u"width"_s, view.window().width()},
+                               {u"height"_s, view.window().height()}};
+        if (actions) properties.insert(u"actions"_s, QVariant::fromValue(actions));
+        return view.load(u"qrc:/Marlune/Library/MrlRowsList.qml"_s, properties);
+    }
 
     static inline test::TempXdgDirs *xdg_ = nullptr;
     static inline QTemporaryDir *dir_ = nullptr;
@@ -161,11 +169,7 @@ TEST_F(LibraryViews, SongRowsInEveryLook) {
         actions.setPlaying(false); // paused: the bars stand still, so the shot is the same every run
         actions.setFavorites({u"mrl-2"_s});
         rows.setActions(&actions);
-        ASSERT_TRUE(view.load(u"qrc:/Marlune/Library/MrlRowsList.qml"_s,
-                              {{u"rows"_s, QVariant::fromValue(&rows)},
-                               {u"actions"_s, QVariant::fromValue(&actions)},
-                               {u"width"_s, 420},
-                               {u"height"_s, 620}}));
+        ASSERT_TRUE(loadRows(view, rows, &actions));
         ASSERT_TRUE(picturesSettle(view));
         const QImage shot = view.screenshot(u"library-songs"_s, QLatin1String(look));
         const auto &palette = app::currentPalette();
@@ -208,9 +212,7 @@ TEST_F(LibraryViews, AlbumRowsAndStateLinesInEveryLook) {
             {u"al-4"_s, u"An album title so long that it cannot fit the row and has to be cut at its end"_s,
              u"Someone with a long name as well"_s, QString()},
         }});
-        ASSERT_TRUE(
-            view.load(u"qrc:/Marlune/Library/MrlRowsList.qml"_s,
-                      {{u"rows"_s, QVariant::fromValue(&rows)}, {u"width"_s, 420}, {u"height"_s, 400}}));
+        ASSERT_TRUE(loadRows(view, rows));
         ASSERT_TRUE(picturesSettle(view));
         const QImage shot = view.screenshot(u"library-albums"_s, QLatin1String(look));
         const auto &palette = app::currentPalette();
@@ -289,7 +291,7 @@ TEST_F(LibraryBrowserView, HubAndSetupPromptInEveryLook) {
         ASSERT_TRUE(test::waitUntil([&] { return http.pendingCount() == 1; }, test::kEventTimeout));
         http.respond(0, HttpResponse{200, {}, R"({"tracks": 1500, "artists": 40, "albums": 320})"});
         ASSERT_TRUE(picturesSettle(view));
-        view.settle(100);
+        ASSERT_TRUE(view.waitStill());
         const QImage shot = view.screenshot(u"library-hub"_s, QLatin1String(look));
         QQuickItem *artists = child(view.root(), u"hubTile0"_s);
         QQuickItem *recent = child(view.root(), u"hubTile5"_s);
@@ -356,11 +358,7 @@ TEST_F(LibraryBrowserView, ClickingASongPlaysItsListAndTheMenuHandsOverOneSong) 
     QList<Channel> next, queued;
     QObject::connect(&actions, &MrlActions::playNextRequested, [&](const Channel &c) { next << c; });
     QObject::connect(&actions, &MrlActions::addToQueueRequested, [&](const Channel &c) { queued << c; });
-    ASSERT_TRUE(
-        view.load(u"qrc:/Marlune/Library/MrlRowsList.qml"_s, {{u"rows"_s, QVariant::fromValue(&rows)},
-                                                              {u"actions"_s, QVariant::fromValue(&actions)},
-                                                              {u"width"_s, 420},
-                                                              {u"height"_s, 620}}));
+    ASSERT_TRUE(loadRows(view, rows, &actions));
     view.grab();
     QQuickItem *third = rowItem(view.root(), 2);
     ASSERT_TRUE(third);
@@ -389,53 +387,61 @@ TEST_F(LibraryBrowserView, ClickingASongPlaysItsListAndTheMenuHandsOverOneSong) 
 }
 
 TEST_F(LibraryBrowserView, ArrowKeysMoveThroughTheRowsAndEnterPlaysOrOpens) {
-    ViewHarness view({420, 620});
     MrlRowsModel rows;
     rows.setRows(MrlRows{songs()});
     rows.setActions(&actions);
     int start = -1;
     QObject::connect(&actions, &MrlActions::playQueueRequested,
                      [&](const QList<Channel> &, int i) { start = i; });
-    ASSERT_TRUE(
-        view.load(u"qrc:/Marlune/Library/MrlRowsList.qml"_s, {{u"rows"_s, QVariant::fromValue(&rows)},
-                                                              {u"actions"_s, QVariant::fromValue(&actions)},
-                                                              {u"width"_s, 420},
-                                                              {u"height"_s, 620}}));
-    QQuickItem *list = view.root();
-    list->forceActiveFocus();
-    view.grab();
-    // The rows drawn as the keyboard's row, among the first four.
-    const auto marked = [&] {
-        QList<int> shown;
-        for (int i = 0; i < 4; ++i) {
-            QQuickItem *mark = child(rowItem(list, i), u"keyboardRow"_s);
-            if (mark && mark->isVisible()) shown << i;
-        }
-        return shown;
-    };
-    EXPECT_EQ(marked(), QList<int>{}) << "a list nobody moved with the keys shows no keyboard row";
-    QTest::keyClick(&view.window(), Qt::Key_Down);
-    QTest::keyClick(&view.window(), Qt::Key_Down);
-    view.grab();
-    EXPECT_EQ(marked(), QList<int>{2});
-    view.screenshot(u"library-songs-keyboard"_s, u"light"_s);
-    QTest::keyClick(&view.window(), Qt::Key_Return);
-    EXPECT_EQ(start, 2);
-    QTest::keyClick(&view.window(), Qt::Key_Up);
-    QTest::keyClick(&view.window(), Qt::Key_Enter);
-    EXPECT_EQ(start, 1);
+    for (const char *look : kLooks) {
+        SCOPED_TRACE(look);
+        ViewHarness view({420, 620});
+        view.setTheme(QLatin1String(look));
+        ASSERT_TRUE(loadRows(view, rows, &actions));
+        QQuickItem *list = view.root();
+        list->forceActiveFocus();
+        view.grab();
+        // The rows drawn as the keyboard's row, among the first four.
+        const auto marked = [&] {
+            QList<int> shown;
+            for (int i = 0; i < 4; ++i) {
+                QQuickItem *mark = child(rowItem(list, i), u"keyboardRow"_s);
+                if (mark && mark->isVisible()) shown << i;
+            }
+            return shown;
+        };
+        EXPECT_EQ(marked(), QList<int>{}) << "a list nobody moved with the keys shows no keyboard row";
+        QTest::keyClick(&view.window(), Qt::Key_Down);
+        QTest::keyClick(&view.window(), Qt::Key_Down);
+        ASSERT_TRUE(view.waitStill());
+        EXPECT_EQ(marked(), QList<int>{2});
+        // The mark shades its row in the look's ink; the row below keeps the plain ground.
+        const QImage shot = view.screenshot(u"library-songs-keyboard"_s, QLatin1String(look));
+        const auto &palette = app::currentPalette();
+        const auto groundAt = [&](int row) {
+            return shot.pixelColor(rowItem(list, row)->mapToScene(QPointF(300, 4)).toPoint());
+        };
+        EXPECT_TRUE(ViewHarness::near(groundAt(2), ViewHarness::blend(palette.ground, palette.ink, 0.08), 4))
+            << groundAt(2).name().toStdString();
+        EXPECT_TRUE(ViewHarness::near(groundAt(3), palette.ground, 4)) << groundAt(3).name().toStdString();
+        QTest::keyClick(&view.window(), Qt::Key_Return);
+        EXPECT_EQ(start, 2);
+        QTest::keyClick(&view.window(), Qt::Key_Up);
+        QTest::keyClick(&view.window(), Qt::Key_Enter);
+        EXPECT_EQ(start, 1);
 
-    // In a list of albums Enter opens the row the keys reached.
-    MrlRowsModel albums;
-    albums.setRows(MrlRows{QList<MrlAlbum>{{u"al-1"_s, u"First"_s, u"A"_s, QString()},
-                                           {u"al-2"_s, u"Second"_s, u"B"_s, QString()}}});
-    list->setProperty("rows", QVariant::fromValue(&albums));
-    QSignalSpy opened(list, SIGNAL(openRow(int)));
-    view.grab();
-    QTest::keyClick(&view.window(), Qt::Key_Down);
-    QTest::keyClick(&view.window(), Qt::Key_Return);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0][0].toInt(), 1);
+        // In a list of albums Enter opens the row the keys reached.
+        MrlRowsModel albums;
+        albums.setRows(MrlRows{QList<MrlAlbum>{{u"al-1"_s, u"First"_s, u"A"_s, QString()},
+                                               {u"al-2"_s, u"Second"_s, u"B"_s, QString()}}});
+        list->setProperty("rows", QVariant::fromValue(&albums));
+        QSignalSpy opened(list, SIGNAL(openRow(int)));
+        view.grab();
+        QTest::keyClick(&view.window(), Qt::Key_Down);
+        QTest::keyClick(&view.window(), Qt::Key_Return);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0][0].toInt(), 1);
+    }
 }
 
 TEST_F(LibraryBrowserView, ScrollingNearTheEndOfAlbumsAsksForTheNextPageOnce) {

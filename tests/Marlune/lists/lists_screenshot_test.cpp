@@ -155,7 +155,7 @@ TEST_F(ListScreenshots, EveryListInEveryLook) {
             view.grab();
             // Wait for every picture to settle, then for the highlight's spring and the rows' own motion.
             ASSERT_TRUE(picturesSettle(view));
-            view.settle(300);
+            ASSERT_TRUE(view.waitStill());
             const QImage shot = view.screenshot(QLatin1String(list.name), QLatin1String(look));
             const auto &palette = app::currentPalette();
 
@@ -223,7 +223,7 @@ TEST_F(ListScreenshots, ChannelListRowMidDragInEveryLook) {
         QObject *drag = view.root()->property("rowDrag").value<QObject *>();
         ASSERT_TRUE(drag && drag->property("dragging").toBool());
         ASSERT_TRUE(picturesSettle(view));
-        view.settle(300);
+        ASSERT_TRUE(view.waitStill());
         const QImage shot = view.screenshot(u"channel-list-drag"_s, QLatin1String(look));
         const auto &palette = app::currentPalette();
 

@@ -83,7 +83,8 @@ TEST_F(PlayerManagerTest, PlayOpensTheStreamWithLiveOptionsAndPublishesIt) {
     EXPECT_EQ(players.last()->url, QUrl(c.url));
     EXPECT_EQ(players.last()->options,
               (QStringList{u"network-caching=500"_s, u"live-caching=500"_s, u"http-reconnect=1"_s,
-                           u"http-timeout=20000"_s, u"clock-jitter=0"_s, u"clock-synchro=0"_s}));
+                           u"http-timeout=20000"_s, u"clock-jitter=0"_s, u"clock-synchro=0"_s,
+                           u"prefetch-buffer-size=1024"_s, u"prefetch-read-size=65536"_s}));
     EXPECT_EQ(players.last()->playCalls, 1);
     EXPECT_EQ(engine->currentChannel(), c);
     EXPECT_TRUE(engine->isPlaying());

@@ -7,8 +7,11 @@
 #include "Marlune/playback/VlcPlayer.h"
 #include "TestEnvironment.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -64,6 +67,34 @@ TEST_F(VlcTest, PlaysMp3AndAdtsAacToTheAudioOutput) {
         player.reset();
         VlcEngine::shared().waitForReleases();
     }
+}
+
+// libVLC loads only the plugins it probes when its plugin cache (plugins.dat, written by
+// vlc-cache-gen) is beside them; without it every installed plugin stays loaded with its libraries
+// (video encoders among them), some 24 MB more while playing.
+TEST_F(VlcTest, PlayingLoadsOnlyThePluginsItProbes) {
+    auto player = open(u"/normal/tone.mp3"_s);
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return fixture().audioBytes() > kOneSecondOfAudio / 2; }));
+    QFile maps(u"/proc/self/maps"_s);
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    QSet<QString> loaded;
+    QString pluginFolder;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString path = QString::fromUtf8(line.mid(line.indexOf('/')));
+        if (!line.contains('/') || !path.endsWith(u"_plugin.so"_s)) continue;
+        loaded.insert(path);
+        if (pluginFolder.isEmpty()) pluginFolder = path.left(path.indexOf(u"/plugins/"_s) + 8);
+    }
+    ASSERT_FALSE(loaded.isEmpty()) << "no libVLC plugin mapped while playing";
+    qsizetype installed = 0;
+    for (QDirIterator it(pluginFolder, {u"*_plugin.so"_s}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++installed;
+    EXPECT_LT(loaded.size() * 3, installed)
+        << loaded.size() << " of " << installed << " plugins in " << pluginFolder.toStdString()
+        << " loaded: libVLC found no plugin cache there (scripts/install-deps installs libvlc-bin, which "
+           "writes it)";
 }
 
 TEST_F(VlcTest, ReportsErrorForMissingStreamAndEndForCutConnection) {

@@ -124,7 +124,7 @@ TEST_F(PlexView, EveryLevelInEveryLook) {
             const QQuickItem *art = item(view, u"artwork"_s);
             return art && art->property("hasImage").toBool();
         }));
-        view.settle(100);
+        ASSERT_TRUE(view.waitStill()); // the other cards' artwork
         view.screenshot(u"plex-albums"_s, QLatin1String(look));
         QQuickItem *header = item(view, u"levelHeader"_s);
         ASSERT_TRUE(header);
@@ -132,7 +132,11 @@ TEST_F(PlexView, EveryLevelInEveryLook) {
 
         ASSERT_TRUE(click(view, item(view, u"card"_s, u"Blue Hours"_s)));
         ASSERT_TRUE(settled(view, Content::Tracks));
-        view.settle(100);
+        ASSERT_TRUE(waitUntil([&] {
+            view.grab();
+            return item(view, u"trackRow"_s, u"Noon"_s) && item(view, u"trackRow"_s, u"Bare"_s);
+        }));
+        ASSERT_TRUE(view.waitStill());
         const QImage tracks = view.screenshot(u"plex-tracks"_s, QLatin1String(look));
         // The playing row ("Noon") is tinted with the accent at 10%; the others are plain cards.
         QQuickItem *noon = item(view, u"trackRow"_s, u"Noon"_s);

@@ -94,7 +94,7 @@ protected:
             qml += "  property var " + it.key().toUtf8() + "\n";
         qml += kFakes + body + "\n}\n";
         EXPECT_TRUE(view.loadText(qml, properties)) << name.toStdString();
-        view.settle(400);
+        EXPECT_TRUE(view.waitStill()) << name.toStdString() << ": still moving";
         return view.screenshot(name, look);
     }
     QPointF centerOf(ViewHarness &view, const QString &objectName) {
@@ -489,7 +489,7 @@ TEST_F(SettingsScreenshots, EverythingFitsAtTheSmallestWindowInEveryLook) {
             auto *sheet = view.root()->findChild<QObject *>(u"sheet"_s);
             ASSERT_TRUE(sheet);
             ASSERT_TRUE(test::waitUntil([&] { return sheet->property("opened").toBool(); }));
-            view.settle(400);
+            ASSERT_TRUE(view.waitStill());
             view.screenshot(u"settings-buffer-smallest"_s, look);
             auto *content = sheet->property("contentItem").value<QQuickItem *>();
             ASSERT_TRUE(content);
@@ -512,7 +512,12 @@ TEST_F(SettingsScreenshots, EverythingFitsAtTheSmallestWindowInEveryLook) {
             EXPECT_TRUE(inside(view.find(name))) << name.toStdString();
         wizard.advance(); // asks first
         ASSERT_TRUE(wizard.confirmingFinish());
-        view.settle(400);
+        ASSERT_TRUE(test::waitUntil([&] {
+            view.grab();
+            QQuickItem *question = view.find(u"confirmFinish"_s);
+            return question && question->isVisible();
+        }));
+        ASSERT_TRUE(view.waitStill());
         view.screenshot(u"wizard-done-confirm-smallest"_s, look);
         for (const QString &name : {u"cancelFinish"_s, u"startAnyway"_s})
             EXPECT_TRUE(inside(view.find(name))) << name.toStdString();

@@ -2,6 +2,7 @@
 
 #include "Marlune/model/Theme.h"
 #include "Marlune/ui/Engine.h"
+#include "Marlune/ui/RemoteImageItem.h"
 
 #include "TestEnvironment.h"
 
@@ -128,18 +129,105 @@ QList<QQuickItem *> ViewHarness::items() const {
     return all;
 }
 
+namespace {
+
+// The item's own objects that are not items (Behaviors, animations, transitions, popups, a
+// Translate and its Behavior), through their children; items are walked by items().
+void collectOwned(QObject *object, QList<QObject *> &out) {
+    for (QObject *child : object->children()) {
+        if (qobject_cast<QQuickItem *>(child)) continue;
+        out += child;
+        collectOwned(child, out);
+    }
+}
+
+bool behaviorMoving(QObject *behavior) {
+    if (!behavior->property("enabled").toBool()) return false;
+    const QVariant target = behavior->property("targetValue");
+    if (!target.isValid()) return false; // never animated
+    const QVariant now = behavior->property("targetProperty").value<QQmlProperty>().read();
+    bool numbers = false, ok = false;
+    const double a = now.toDouble(&numbers), b = target.toDouble(&ok);
+    return numbers && ok ? std::abs(a - b) > 1e-6 : now != target;
+}
+
+// Loops for ever, or holds a part that does (a pause, then an endless bounce).
+bool endless(QObject *animation) {
+    if (animation->property("loops").toInt() < 0) return true; // Animation.Infinite, kept as -1
+    for (QObject *part : animation->children())
+        if (part->inherits("QQuickAbstractAnimation") && endless(part)) return true;
+    return false;
+}
+
+bool moving(QObject *object) {
+    if (object->inherits("QQuickBehavior")) return behaviorMoving(object);
+    // An endless one (a spinner's turn) never ends, so it does not count.
+    if (object->inherits("QQuickAbstractAnimation"))
+        return object->property("running").toBool() && !object->property("paused").toBool() &&
+               !endless(object);
+    if (object->inherits("QQuickTransition")) return object->property("running").toBool();
+    if (object->inherits("QQuickStackView")) return object->property("busy").toBool();
+    if (object->inherits("QQuickFlickable")) return object->property("moving").toBool();
+    return false;
+}
+
+} // namespace
+
 bool ViewHarness::behaviorsSettled() const {
     for (QQuickItem *item : items()) {
-        for (QObject *child : item->children()) {
-            if (!child->inherits("QQuickBehavior") || !child->property("enabled").toBool()) continue;
-            const QVariant target = child->property("targetValue");
-            if (!target.isValid()) continue; // never animated
-            const QVariant now = child->property("targetProperty").value<QQmlProperty>().read();
-            bool numbers = false, ok = false;
-            const double a = now.toDouble(&numbers), b = target.toDouble(&ok);
-            if (numbers && ok ? std::abs(a - b) > 1e-6 : now != target) return false;
+        QList<QObject *> owned;
+        collectOwned(item, owned);
+        for (QObject *object : owned)
+            if (object->inherits("QQuickBehavior") && behaviorMoving(object)) return false;
+    }
+    return true;
+}
+
+// Each as "<class> <objectName> in <item's class> <objectName>".
+QStringList ViewHarness::stillMoving() const {
+    QStringList out;
+    const auto name = [](QObject *object) -> QString {
+        return QString::fromLatin1(object->metaObject()->className()) + u' ' + object->objectName();
+    };
+    for (QQuickItem *item : items()) {
+        if (moving(item)) out << name(item);
+        QList<QObject *> owned;
+        collectOwned(item, owned);
+        for (QObject *object : owned)
+            if (moving(object)) out << name(object) + u" in " + name(item);
+    }
+    return out;
+}
+
+bool ViewHarness::animationsSettled() const {
+    return stillMoving().isEmpty();
+}
+
+bool ViewHarness::picturesLoaded() const {
+    constexpr int kLoading = 2; // Image.Loading, Loader.Loading
+    for (QQuickItem *item : items()) {
+        if (auto *image = qobject_cast<ui::RemoteImageItem *>(item)) {
+            if (image->status() == ui::RemoteImageItem::Status::Loading) return false;
+        } else if (item->inherits("QQuickImageBase") || item->inherits("QQuickLoader")) {
+            if (item->property("status").toInt() == kLoading) return false;
+        } else if (item->inherits("marlune::nowplaying::BlurredImageItem")) {
+            if (item->property("loading").toBool()) return false;
         }
     }
+    return true;
+}
+
+bool ViewHarness::waitStill(std::chrono::milliseconds timeout) {
+    if (!waitUntil(
+            [this] {
+                grab();
+                return picturesLoaded() && animationsSettled();
+            },
+            timeout)) {
+        std::fprintf(stderr, "still moving: %s\n", qPrintable(stillMoving().join(QStringLiteral(", "))));
+        return false;
+    }
+    grab();
     return true;
 }
 

@@ -59,6 +59,18 @@ public:
     // Waits until behaviorsSettled() (on a busy machine a fade's last frame can come late, so a fixed
     // pause is not enough), then renders a frame; false when one still moves after `timeout`.
     bool settleBehaviors(std::chrono::milliseconds timeout = std::chrono::seconds(90));
+    // Nothing in the window moves any more: every Behavior holds its target, no animation or
+    // transition that ends is running (endless ones, a spinner's, do not count), no StackView changes
+    // pages and no list scrolls.
+    bool animationsSettled() const;
+    // What keeps animationsSettled() false (for a failure's message).
+    QStringList stillMoving() const;
+    // No picture in the window is still loading (images, remote images, blurred copies) and no Loader.
+    bool picturesLoaded() const;
+    // Renders frames until the window is still and its pictures are in (as above), then once more;
+    // false when it is not after `timeout`. Wait for what a change starts (a popup opening, a row
+    // showing) first: this only knows what already moves or loads.
+    bool waitStill(std::chrono::milliseconds timeout = std::chrono::seconds(90));
 
     static QString screenshotDir();
     // Colours equal within `tolerance` per channel (anti-aliasing, blending).

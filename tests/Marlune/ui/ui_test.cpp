@@ -194,3 +194,62 @@ TEST_F(UiTest, AMissingSymbolWarnsAndDrawsNothing) {
     EXPECT_FALSE(view.root()->property("valid").toBool());
     EXPECT_EQ(catcher.failures().size(), 1);
 }
+
+// The view tests' wait for a still window sees a Behavior's fade, a Behavior on a transform, a started
+// animation and a state's transition, and is not held up by animations that never end.
+TEST_F(UiTest, WaitingForAStillWindowWaitsForWhatMovesNotForWhatNeverStops) {
+    test::ViewHarness view({200, 200});
+    ASSERT_TRUE(view.loadText(R"(
+import QtQuick
+Item {
+    id: root
+    property bool go: false
+    function start() { go = true; move.start() }
+    Rectangle {
+        objectName: "fade"; width: 10; height: 10; opacity: root.go ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 400 } }
+    }
+    Rectangle {
+        objectName: "slid"; width: 10; height: 10
+        transform: Translate {
+            objectName: "shift"; y: root.go ? 50 : 0
+            Behavior on y { NumberAnimation { duration: 400 } }
+        }
+    }
+    Rectangle {
+        id: moved; objectName: "moved"; width: 10; height: 10
+        NumberAnimation { id: move; target: moved; property: "x"; to: 80; duration: 400 }
+    }
+    Rectangle {
+        id: stated; objectName: "stated"; width: 10; height: 10
+        states: State { name: "wide"; when: root.go; PropertyChanges { target: stated; width: 90 } }
+        transitions: Transition { NumberAnimation { property: "width"; duration: 400 } }
+    }
+    Rectangle {
+        width: 10; height: 10
+        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite }
+    }
+    Rectangle {
+        width: 10; height: 10
+        SequentialAnimation on x {
+            PauseAnimation { duration: 10 }
+            SequentialAnimation {
+                loops: Animation.Infinite
+                NumberAnimation { to: 20; duration: 300 }
+                NumberAnimation { to: 0; duration: 300 }
+            }
+        }
+    }
+})"));
+    ASSERT_TRUE(view.waitStill()) << "endless animations alone keep the wait going";
+    ASSERT_TRUE(QMetaObject::invokeMethod(view.root(), "start"));
+    // Nothing ran the event loop since: all four movements are under way.
+    const QString moving = view.stillMoving().join(u", "_s);
+    for (const QString &name : {u"fade"_s, u"slid"_s, u"moved"_s, u"stated"_s})
+        EXPECT_TRUE(moving.contains(name)) << name.toStdString() << " not in: " << moving.toStdString();
+    ASSERT_TRUE(view.waitStill());
+    EXPECT_EQ(view.find(u"fade"_s)->opacity(), 1.0);
+    EXPECT_EQ(view.root()->findChild<QObject *>(u"shift"_s)->property("y").toDouble(), 50.0);
+    EXPECT_EQ(view.find(u"moved"_s)->x(), 80.0);
+    EXPECT_EQ(view.find(u"stated"_s)->width(), 90.0);
+}

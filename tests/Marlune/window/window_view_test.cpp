@@ -25,6 +25,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -158,12 +159,10 @@ protected:
 
     // Waits for the window state's flag (the sheets close through signals and bindings).
     static bool waitForState(ViewHarness &view, const char *flag, bool value) {
-        return test::waitUntil(
-            [&] {
-                view.grab();
-                return state(view)->property(flag).toBool() == value;
-            },
-            std::chrono::seconds(10));
+        return test::waitUntil([&] {
+            view.grab();
+            return state(view)->property(flag).toBool() == value;
+        });
     }
 
     SheetPeers peers;
@@ -196,7 +195,7 @@ TEST_F(MainWindowView, EveryLookAtItsMinimumSizeAndLarge) {
             QQuickItem *layout = window->property("layoutItem").value<QQuickItem *>();
             ASSERT_TRUE(layout);
             EXPECT_EQ(layout->objectName(), QLatin1String(c.layout));
-            view->settle(400);
+            ASSERT_TRUE(view->waitStill());
             const QImage shot = view->screenshot(u"main-window-%1x%2"_s.arg(size.width()).arg(size.height()),
                                                  QLatin1String(c.look));
             const auto &palette = app::currentPalette();
@@ -265,7 +264,11 @@ TEST_F(MainWindowView, TheSettingsFilesNoticeInEveryLookAtItsMinimumSize) {
         ASSERT_TRUE(view);
         EXPECT_FALSE(shown(*view, u"banner-settings"_s));
         state(*view)->setProperty("settingsNotice", notice);
-        view->settle(400);
+        ASSERT_TRUE(test::waitUntil([&] {
+            view->grab();
+            return shown(*view, u"banner-settings"_s) != nullptr;
+        }));
+        ASSERT_TRUE(view->waitStill());
         const QImage shot = view->screenshot(c.tabLayout ? u"main-window-tabs-settings-notice"_s
                                                          : u"main-window-settings-notice"_s,
                                              QLatin1String(c.look));
@@ -298,7 +301,7 @@ TEST_F(MainWindowView, TabLayoutInEveryLook) {
         ASSERT_TRUE(view);
         QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
         EXPECT_EQ(window->property("layoutItem").value<QQuickItem *>()->objectName(), u"tabLayout"_s);
-        view->settle(300);
+        ASSERT_TRUE(view->waitStill());
         view->screenshot(u"main-window-tabs"_s, QLatin1String(look));
         QQuickItem *bar = shown(*view, u"bottomTabBar"_s);
         ASSERT_TRUE(bar);
@@ -361,12 +364,10 @@ TEST_F(MainWindowView, ClicksAndKeysReachTheWindow) {
     ASSERT_TRUE(search);
     EXPECT_EQ(search->property("placeholder").toString(), u"Search Satellite"_s);
     QTest::keyClick(&view->window(), Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            view->grab();
-            return search->property("focused").toBool();
-        },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(test::waitUntil([&] {
+        view->grab();
+        return search->property("focused").toBool();
+    }));
     for (char key : std::string("hits"))
         QTest::keyClick(&view->window(), key);
     EXPECT_EQ(state(*view)->property("searchText").toString(), u"hits"_s);
@@ -383,12 +384,10 @@ TEST_F(MainWindowView, ClicksAndKeysReachTheWindow) {
     EXPECT_TRUE(state(*view)->property("showSettings").toBool());
     view->grab();
     QTest::keyClick(&view->window(), Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            view->grab();
-            return !state(*view)->property("showSettings").toBool();
-        },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(test::waitUntil([&] {
+        view->grab();
+        return !state(*view)->property("showSettings").toBool();
+    }));
 }
 
 TEST_F(MainWindowView, ProviderLoadCoversTheListAndAFailureOffersRetry) {
@@ -592,12 +591,10 @@ TEST_F(MainWindowView, TopTabBarChoosesTheTabAndUnderlinesIt) {
     QQuickItem *underline = shown(*view, u"underline"_s);
     ASSERT_TRUE(underline);
     // The underline springs under the chosen title.
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            view->grab();
-            return std::abs(sceneRect(underline).center().x() - sceneRect(radioTitle).center().x()) < 1;
-        },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(test::waitUntil([&] {
+        view->grab();
+        return std::abs(sceneRect(underline).center().x() - sceneRect(radioTitle).center().x()) < 1;
+    }));
     // A tab number no title carries: no underline.
     state(*view)->setProperty("activeTab", 9);
     view->grab();
@@ -633,12 +630,10 @@ namespace {
 
 // Waits (generously) until a condition holds, drawing frames meanwhile.
 bool settles(ViewHarness &view, const std::function<bool()> &condition) {
-    return test::waitUntil(
-        [&] {
-            view.grab();
-            return condition();
-        },
-        std::chrono::seconds(10));
+    return test::waitUntil([&] {
+        view.grab();
+        return condition();
+    });
 }
 
 // Escape reaches a sheet once the sheet holds the keyboard focus, which a loaded machine can hand over
@@ -678,7 +673,7 @@ protected:
                 ASSERT_TRUE(view);
                 QQuickItem *window = view->root()->property("window").value<QQuickItem *>();
                 EXPECT_EQ(window->property("minimumSize").toSizeF(), QSizeF(minimum));
-                view->settle(300);
+                ASSERT_TRUE(view->waitStill());
                 view->screenshot(
                     u"main-window-%1-%2"_s.arg(tabs ? u"tabs"_s : u"split"_s, QLatin1String(tag)),
                     QLatin1String(c.look));
@@ -717,7 +712,7 @@ TEST_F(MainWindowView, TabLayoutChromeAndSheetsInEveryLook) {
         QObject *windowState = state(*view);
         QObject *tabs = view->root()->property("tabs").value<QObject *>();
         tabs->setProperty("order", QVariantList{0, 1, 4, 5, 2, 3});
-        view->settle(300);
+        ASSERT_TRUE(view->waitStill());
         view->screenshot(u"main-window-tabs-playing"_s, name);
 
         // The mini player sits between the list and the tab bar with the song over the station.
@@ -743,7 +738,7 @@ TEST_F(MainWindowView, TabLayoutChromeAndSheetsInEveryLook) {
         click(*view, shown(*view, u"tabSortButton"_s));
         ASSERT_TRUE(windowState->property("showSortSheet").toBool());
         ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"sortRow2"_s) != nullptr; }));
-        view->settle(200);
+        ASSERT_TRUE(view->waitStill());
         view->screenshot(u"main-window-tabs-sort-sheet"_s, name);
         click(*view, shown(*view, u"sortRow2"_s));
         EXPECT_TRUE(intents(*view).contains(u"sort:2"_s));
@@ -752,7 +747,7 @@ TEST_F(MainWindowView, TabLayoutChromeAndSheetsInEveryLook) {
         // The More sheet lists every tab; a hidden one is chosen from it.
         click(*view, shown(*view, u"bottomTabMore"_s));
         ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"moreTab3"_s) != nullptr; }));
-        view->settle(200);
+        ASSERT_TRUE(view->waitStill());
         view->screenshot(u"main-window-tabs-more-sheet"_s, name);
         click(*view, shown(*view, u"moreTab3"_s));
         EXPECT_EQ(windowState->property("activeTab").toInt(), 3);
@@ -765,7 +760,7 @@ TEST_F(MainWindowView, TabLayoutChromeAndSheetsInEveryLook) {
         click(*view, mini, {40, mini->height() / 2});
         EXPECT_TRUE(windowState->property("showFullPlayer").toBool());
         ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"nowPlayingPane"_s) != nullptr; }));
-        view->settle(200);
+        ASSERT_TRUE(view->waitStill());
         view->screenshot(u"main-window-tabs-now-playing"_s, name);
         QTest::keyClick(&view->window(), Qt::Key_Escape);
         EXPECT_TRUE(settles(*view, [&] { return !windowState->property("showFullPlayer").toBool(); }));
@@ -823,7 +818,11 @@ TEST_F(MainWindowView, PlayerBarFollowsWhatPlaysAndWhatPlayedLast) {
     view->grab();
     fixture->setProperty("activeChannel", QVariantMap{});
     fixture->setProperty("activeChannel", kPlaying);
-    view->settle(500);
+    // A probe due well after the sheet's own idle delay: Qt runs timers in the order they fall due,
+    // so once it fired, a close the sheet had kept pending would have happened.
+    bool probed = false;
+    QTimer::singleShot(std::chrono::seconds(1), view->root(), [&] { probed = true; });
+    ASSERT_TRUE(settles(*view, [&] { return probed; }));
     EXPECT_TRUE(windowState->property("showFullPlayer").toBool());
     fixture->setProperty("activeChannel", QVariantMap{});
     EXPECT_TRUE(settles(*view, [&] { return !windowState->property("showFullPlayer").toBool(); }));
@@ -925,7 +924,7 @@ TEST_F(MainWindowView, PaperHeaderSearchAndAudioOutput) {
     ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"outputSheetHint"_s) != nullptr; }));
     EXPECT_EQ(shown(*view, u"outputSheetHint"_s)->property("text").toString(),
               u"Turn on Sonos in Settings > Playback to send it to a speaker"_s);
-    view->settle(300);
+    ASSERT_TRUE(view->waitStill());
     view->screenshot(u"main-window-output-off"_s, u"paper"_s);
     EXPECT_TRUE(
         escapeCloses(*view, [&] { return !windowState->property("showHeaderSonosPicker").toBool(); }));
@@ -955,7 +954,7 @@ TEST_F(MainWindowView, TopTabStripKeepsTheActiveTitleInView) {
                    sceneRect(friends).left() >= sceneRect(strip).left() - 0.5;
         }));
         EXPECT_TRUE(shown(*view, u"leadingFade"_s));
-        view->settle(300);
+        ASSERT_TRUE(view->waitStill());
         view->screenshot(u"main-window-top-tabs-end"_s, QLatin1String(look));
 
         // Back to the first title: the strip returns to its start.
@@ -969,7 +968,7 @@ TEST_F(MainWindowView, SettingsOpenTheSettingsWindowThatEscapeCancelAndSaveClose
         SCOPED_TRACE(c.look);
         auto view = open(QLatin1String(c.look), {1100, 700});
         ASSERT_TRUE(view);
-        view->settle(300);
+        ASSERT_TRUE(view->waitStill());
         const QColor besideBefore = view->grab().pixelColor(30, 350);
         click(*view, shown(*view, u"settingsButton"_s));
         ASSERT_TRUE(state(*view)->property("showSettings").toBool());
@@ -984,7 +983,7 @@ TEST_F(MainWindowView, SettingsOpenTheSettingsWindowThatEscapeCancelAndSaveClose
         EXPECT_NEAR(area.center().y(), 350, 2);
         EXPECT_NEAR(area.width(), 618, 1);
         EXPECT_NEAR(area.height(), 658, 1);
-        view->settle(300);
+        ASSERT_TRUE(view->waitStill());
         const QImage shot = view->screenshot(u"main-window-settings"_s, QLatin1String(c.look));
         // The window behind is dimmed beside the sheet.
         const QColor beside = shot.pixelColor(30, 350);
@@ -1036,7 +1035,7 @@ TEST_F(MainWindowView, AFirstRunShowsTheWizardThatOnlyItsOwnButtonsLeave) {
         ASSERT_TRUE(step);
         EXPECT_EQ(step->property("text").toString(), u"Step 1 of 8"_s);
         EXPECT_FALSE(shown(*view, u"closeButton"_s)) << "no provider: no Close";
-        view->settle(300);
+        ASSERT_TRUE(view->waitStill());
         view->screenshot(u"main-window-wizard"_s, QLatin1String(c.look));
         QTest::keyClick(&view->window(), Qt::Key_Escape);
         view->grab();
@@ -1088,7 +1087,7 @@ TEST_F(MainWindowView, EveryFocusableControlHasAnAccessibleRoleAndName) {
                           {u"playerError"_s, u"Playback failed"_s}});
         ASSERT_TRUE(view);
         state(*view)->setProperty("activeTab", c.tab);
-        view->settle(200);
+        ASSERT_TRUE(view->waitStill());
         const QStringList unnamed = test::unnamedFocusableControls(view->window().contentItem());
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u", "_s).toStdString();
     }
@@ -1105,7 +1104,7 @@ TEST_F(MainWindowView, ARowScrolledHalfOutIsCutAtTheListsTop) {
         auto *list = satellite->property("listView").value<QQuickItem *>();
         const double rowHeight = satellite->property("rowHeight").toDouble();
         list->setProperty("contentY", rowHeight / 2);
-        view->settle(100);
+        ASSERT_TRUE(view->waitStill());
         const QImage shot = view->screenshot(u"main-window-half-row"_s, QLatin1String(c.look));
         const QColor ground = app::currentPalette().ground;
         // The row half past the top: its art would show in the gap between the search field and the list.
@@ -1131,7 +1130,7 @@ TEST_F(MainWindowView, EachBannerClosesOnItsOwnClick) {
                      {{u"playerError"_s, u"Playback failed"_s}, {u"speakerError"_s, u"The speaker left"_s}});
     ASSERT_TRUE(view);
     state(*view)->setProperty("friendToast", u"You don't have \"X\" in your library."_s);
-    view->settle(300);
+    ASSERT_TRUE(view->waitStill());
     for (const char *banner : {"banner-player", "banner-speaker", "banner-friend"})
         ASSERT_TRUE(shown(*view, QLatin1String(banner))) << banner;
     view->screenshot(u"main-window-banners"_s, u"dark"_s);
@@ -1151,7 +1150,8 @@ TEST_F(MainWindowView, EmptyListsSayWhatIsEmpty) {
     customStore->setProperty("channelCount", 3);
     state(*view)->setProperty("searchText", u"zzz"_s);
     state(*view)->setProperty("activeTab", 5);
-    view->settle(100);
+    ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"searchMiss"_s) != nullptr; }));
+    ASSERT_TRUE(view->waitStill());
     EXPECT_FALSE(shown(*view, u"customEmpty"_s)) << "the user has playlists";
     EXPECT_TRUE(shown(*view, u"customList"_s));
     QQuickItem *miss = shown(*view, u"searchMiss"_s);
@@ -1215,7 +1215,8 @@ TEST_F(MainWindowView, TabLayoutPagesHaveTheirChipsAndTint) {
         }
         // The radio page's empty list shows the page's ground right under its top.
         windowState->setProperty("activeTab", 4);
-        view->settle(100);
+        ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"pageBackground"_s) != nullptr; }));
+        ASSERT_TRUE(view->waitStill());
         const QImage shot = view->screenshot(u"main-window-tabs-tint"_s, QLatin1String(look));
         QQuickItem *page = shown(*view, u"pageBackground"_s);
         ASSERT_TRUE(page);
@@ -1263,7 +1264,14 @@ TEST_F(MainWindowView, TheKeyboardsPlaceIsDrawnInEveryLook) {
             }));
             QTest::keyClick(&view->window(), Qt::Key_Down);
             QTest::keyClick(&view->window(), Qt::Key_Down);
-            view->settle(100);
+            ASSERT_TRUE(settles(*view, [&] {
+                QQuickItem *row = rowItem(satellite, 1);
+                QQuickItem *mark = row ? row->findChild<QQuickItem *>(u"keyboardRow"_s) : nullptr;
+                return mark && mark->isVisible();
+            }));
+            // The list keeps the keyboard once the window is still: no search bar takes it by itself.
+            ASSERT_TRUE(view->waitStill());
+            EXPECT_TRUE(list->hasActiveFocus());
             const QImage shot = view->screenshot(
                 tabs ? u"main-window-tabs-keyboard"_s : u"main-window-keyboard"_s, QLatin1String(look));
             QQuickItem *row = rowItem(satellite, 1);
@@ -1304,7 +1312,7 @@ TEST_F(MainWindowView, TheNowPlayingSheetOfTheTabLayoutHasOneCloseThatCoversNoth
         QObject *windowState = state(*view);
         windowState->setProperty("showFullPlayer", true);
         ASSERT_TRUE(settles(*view, [&] { return shown(*view, u"nowPlayingSheet"_s) != nullptr; }));
-        view->settle(300);
+        ASSERT_TRUE(view->waitStill());
         const QImage shot = view->screenshot(u"main-window-tabs-sheet"_s, QLatin1String(look));
         EXPECT_FALSE(presenter.inPane());
         const bool classic = QLatin1String(look) == u"classic";

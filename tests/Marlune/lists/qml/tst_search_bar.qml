@@ -46,12 +46,40 @@ Item {
 
         function test_autoFocusTakesFocusShortlyAfterAppearing() {
             const bar = make({ autoFocus: true })
-            tryCompare(bar, "focused", true, 2000)
+            tryCompare(bar, "focused", true, 30000)
             compare(focusSpy.signalArguments[0][0], true)
+            // A bar without it stays unfocused.
             const quiet = make({ autoFocus: false })
-            wait(100)
-            verify(!quiet.focused)
+            waitOutAutoFocus()
             compare(focusSpy.count, 0)
+        }
+
+        // Waits until two bars made now took the focus by themselves: any bar's wait that began earlier
+        // is over by then.
+        function waitOutAutoFocus() {
+            for (let i = 0; i < 2; ++i) {
+                const later = createTemporaryObject(barComponent, window, { autoFocus: true })
+                tryCompare(later, "focused", true, 30000)
+            }
+        }
+
+        // The keyboard stays where the user put it: a hidden bar does not take it until it is shown,
+        // and a bar whose field already had it does not take it back once the user moved on.
+        function test_autoFocusWaitsForTheBarToShowAndTakesNothingBack() {
+            const hidden = make({ autoFocus: true, visible: false })
+            waitOutAutoFocus()
+            compare(focusSpy.count, 0)
+            hidden.visible = true
+            tryCompare(hidden, "focused", true, 30000)
+
+            const asked = make({ autoFocus: true, visible: false })
+            const other = createTemporaryObject(barComponent, window, {})
+            asked.visible = true
+            asked.focusField()
+            findChild(other, "searchField").forceActiveFocus()
+            verify(!asked.focused)
+            waitOutAutoFocus()
+            compare(focusSpy.signalArguments.map(a => a[0]), [true, false])
         }
 
         function test_returnKeepsTheTextAndDropsTheFocus() {

@@ -74,7 +74,11 @@ TEST_F(SonosScreenshots, PickerWithAPlayingGroupInEveryLook) {
                               {{u"sonosManager"_s, QVariant::fromValue(rig.managerObject())},
                                {u"channel"_s, rig.channelItem()}}));
         rig.setRooms(); // the picker's own discovery lists the rooms again
-        view.settle(50);
+        ASSERT_TRUE(test::waitUntil([&] {
+            view.grab();
+            return findItem(view.root(), u"room-RINCON_B"_s) && findItem(view.root(), u"room-RINCON_D"_s);
+        }));
+        ASSERT_TRUE(view.waitStill());
         const QImage shot = view.screenshot(u"sonos-picker"_s, QString::fromLatin1(look));
         const auto &palette = app::currentPalette();
 
@@ -114,7 +118,11 @@ TEST_F(SonosScreenshots, PickerSearchingWithAnErrorInEveryLook) {
         }
         ASSERT_TRUE(rig.manager().errorText().startsWith(u"Sonos: "_s))
             << rig.manager().errorText().toStdString();
-        view.settle(50);
+        ASSERT_TRUE(test::waitUntil([&] {
+            view.grab();
+            return view.find(u"error"_s)->isVisible();
+        }));
+        ASSERT_TRUE(view.waitStill());
         const QImage shot = view.screenshot(u"sonos-picker-searching"_s, QString::fromLatin1(look));
         EXPECT_TRUE(view.find(u"searching"_s)->isVisible());
         // "Looking for speakers…" turns a spinner that is drawn: its arc shows in the dim colour.
@@ -156,7 +164,12 @@ Rectangle {
         rig.answerAll();
         rig.manager().setPublishedVolume(42.5);
         rig.manager().setRoomVolumes({{u"RINCON_K"_s, 80}, {u"RINCON_B"_s, 25}});
-        view.settle(50);
+        ASSERT_TRUE(test::waitUntil([&] {
+            view.grab();
+            auto *content = sheet->property("contentItem").value<QQuickItem *>();
+            return sheet->property("opened").toBool() && findItem(content, u"room-RINCON_D"_s);
+        }));
+        ASSERT_TRUE(view.waitStill());
         const QImage shot = view.screenshot(u"sonos-rooms-volume"_s, QString::fromLatin1(look));
 
         auto *content = sheet->property("contentItem").value<QQuickItem *>();

@@ -1,0 +1,1 @@
+// The file of the targets that own the app libraries' shared precompiled headers.
