@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QPainter>
+#include <QSGNode>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -197,6 +198,17 @@ void BlurredImageItem::setBlurred(QImage image) {
     blurred_ = std::move(image);
     update();
     if (wasReady != ready()) Q_EMIT readyChanged();
+}
+
+// While there is no picture nothing is drawn: no node, so no pixmap of the item's size is kept for
+// an empty frame (as Qt does for an item of no size). Nothing uses these items as a texture source,
+// which would want the node kept.
+QSGNode *BlurredImageItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) {
+    if (blurred_.isNull()) {
+        delete oldNode;
+        return nullptr;
+    }
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 
 void BlurredImageItem::paint(QPainter *painter) {

@@ -52,6 +52,9 @@ public:
     // Blur jobs run since start (benchmarks and tests check that one image is blurred once).
     static int blurJobsStarted();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+
 Q_SIGNALS:
     void urlChanged();
     void blurRadiusChanged();

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSGNode>
 
 namespace marlune::ui {
 
@@ -100,6 +101,17 @@ void RemoteImageItem::setStatus(Status status) {
     if (status == status_) return;
     status_ = status;
     Q_EMIT statusChanged();
+}
+
+// While there is no picture nothing is drawn: no node, so no pixmap of the item's size is kept for
+// an empty frame (as Qt does for an item of no size). Nothing uses these items as a texture source,
+// which would want the node kept.
+QSGNode *RemoteImageItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) {
+    if (image_.isNull()) {
+        delete oldNode;
+        return nullptr;
+    }
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 
 void RemoteImageItem::paint(QPainter *painter) {

@@ -59,6 +59,9 @@ public:
     void paint(QPainter *painter) override;
     void componentComplete() override;
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+
 Q_SIGNALS:
     void urlChanged();
     void policyChanged();

@@ -102,15 +102,19 @@ TEST_F(RemoteImageItemTest, DrawsTheLoadedPictureClippedToItsCorners) {
     EXPECT_FALSE(test::ViewHarness::near(frame.pixelColor(0, 0), Qt::red)); // rounded corner
 }
 
+// An empty frame has no node to draw into; the picture still shows once it arrives and goes again.
 TEST_F(RemoteImageItemTest, AnEmptyAddressShowsNothingAndSendsNothing) {
     auto *item = load(QString());
     ASSERT_TRUE(item);
     EXPECT_EQ(item->status(), Status::Null);
     EXPECT_FALSE(item->hasImage());
+    EXPECT_FALSE(test::ViewHarness::near(view_.grab().pixelColor(20, 20), Qt::red));
     item->setUrl(url("/red.png"));
     ASSERT_TRUE(waitUntil([&] { return item->status() == Status::Ready; }));
+    EXPECT_TRUE(test::ViewHarness::near(view_.grab().pixelColor(20, 20), Qt::red));
     item->setUrl(QString());
     EXPECT_FALSE(item->hasImage()); // cleared at once, whatever the policy
+    EXPECT_FALSE(test::ViewHarness::near(view_.grab().pixelColor(20, 20), Qt::red));
     EXPECT_EQ(server_->requests().filter(u"GET"_s).size(), server_->requests().filter(u"/red.png"_s).size());
 }
 
