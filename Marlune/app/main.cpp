@@ -36,12 +36,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
@@ -104,6 +108,15 @@ void quitOnTerminationSignal(int descriptor, QCoreApplication &app) {
     });
 }
 
+// Qt's own translations (the controls' built-in texts) for the user's language, as an application
+// engine installs them; the engine keeps the translator.
+void installQtTranslations(QQmlEngine &engine) {
+    auto *translator = new QTranslator(&engine);
+    if (translator->load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath), QStringLiteral(".qm")))
+        QCoreApplication::installTranslator(translator);
+}
+
 // The OpenGL probe: beside the program in the build, in its libexec folder when installed.
 QString glProbeProgram() {
     const QString folder = QCoreApplication::applicationDirPath();
@@ -137,10 +150,12 @@ int main(int argc, char **argv) {
     if (const auto status = handOverToRunningInstance(requestedChannel, widgets)) return *status;
 
     // The window's QML types start loading on the engine's own thread, beside the start-up below;
-    // engine.load() then waits only for what is left.
+    // making the window then waits only for what is left. A plain engine: the application engine's
+    // file selector looks up every QML file's URL again for variants that Marlune does not have.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    auto engine = std::make_unique<QQmlApplicationEngine>();
+    auto engine = std::make_unique<QQmlEngine>();
     marlune::ui::prepareEngine(*engine);
+    installQtTranslations(*engine);
     const QUrl mainFile(QStringLiteral("qrc:/Marlune/App/Main.qml"));
     auto preload = std::make_unique<QQmlComponent>(engine.get());
     preload->loadUrl(mainFile, QQmlComponent::Asynchronous);
@@ -206,21 +221,30 @@ int main(int argc, char **argv) {
     MainWindowController controller(environment, widgets,
                                     MainWindowController::Options{parser.isSet(tabLayout), {}});
     // The window and its bindings go before the objects they show.
-    const auto closeWindowFirst = qScopeGuard([&engine] { engine.reset(); });
+    std::unique_ptr<QObject> root;
+    const auto closeWindowFirst = qScopeGuard([&root, &engine] {
+        root.reset();
+        engine.reset();
+    });
 
     // The picked window icon is on the window from its first showing.
     windowicon::applySavedDockIcon(UserDefaults::standard());
     sceneGraph.apply();
-    engine->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(&controller)},
-                                  {QStringLiteral("updates"), QVariant::fromValue<QObject *>(&updates)}});
-    engine->load(mainFile);
+    QQmlComponent mainComponent(engine.get(), mainFile); // finishes the load begun above
     preload.reset();
-    if (engine->rootObjects().isEmpty()) return 1;
+    root.reset(mainComponent.createWithInitialProperties(
+        {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
+         {QStringLiteral("updates"), QVariant::fromValue<QObject *>(&updates)}}));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        for (const QQmlError &error : mainComponent.errors())
+            std::fprintf(stderr, "marlune: %s\n", qPrintable(error.toString()));
+        return 1;
+    }
 
     // For the start-up benchmark: the monotonic time of the first frame drawn while the channel list
     // holds its channels, on standard error.
     if (qEnvironmentVariableIsSet("MARLUNE_REPORT_FIRST_LIST_FRAME")) {
-        auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
         auto once = std::make_shared<QMetaObject::Connection>();
         *once = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&controller, once] {
             if (controller.lists()->satelliteModel()->rowCount() == 0) return;
@@ -232,8 +256,7 @@ int main(int argc, char **argv) {
         });
     }
 
-    const auto raise = [&engine](const QString &activationToken) {
-        auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    const auto raise = [window = QPointer<QQuickWindow>(window)](const QString &activationToken) {
         if (!window) return;
         if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
         window->show();

@@ -4,7 +4,8 @@ import Marlune.Lists
 
 // Three "Playing" bars; while `animate` they swing between their two heights for ever, as long as the
 // window is on screen. The software scene graph walks the whole scene for every frame it draws, so
-// there the bars move in steps (8 a second) instead of at the display's frame rate.
+// there the bars move in steps instead of at the display's frame rate: 6 a second, three or four a
+// swing, still plainly moving; each step is a frame of the whole window.
 Item {
     id: root
     property color color: "white"
@@ -23,7 +24,7 @@ Item {
 
     Ticker {
         objectName: "barSteps"
-        interval: 125
+        interval: 166
         running: root.swinging && root.stepped
         onTriggered: root.stepClock += interval
     }

@@ -12,8 +12,11 @@ local MP3 stream that never ends, as an internet station sends it:
   its channels, as the program reports it (MARLUNE_REPORT_FIRST_LIST_FRAME), and the CPU time spent
   to it;
 - CPU: the window shown and idle for 10 s; then the program plays the stream (until the null sink's
-  monitor carries sound) for 10 s with its window shown; its memory after 60 s of playing; then
-  10 s more with its windows unmapped (what a window manager does to a minimised window).
+  monitor carries sound) for 10 s with its window shown; its memory after 60 s of playing, and 10 s
+  more with the window shown (the first seconds of a stream can cost more: libVLC corrects the sound
+  output's start-up clock offset by resampling); then 10 s more with its windows unmapped (what a
+  window manager does to a minimised window). Beside each CPU figure, the main thread's part (the
+  window's drawing).
 
 The script runs itself in a network namespace of its own with only loopback (as the end-to-end tests
 do), so no program reaches the network. Programs compared (--compare, repeatable): goodvibes, strawberry and elisa are given the channels
@@ -57,16 +60,20 @@ def rss_mb(pid):
     return float("nan")
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
+def cpu_seconds(pid, stat=None):
+    with open(stat or f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
 
 
 def cpu_percent(pid, seconds):
-    before, wall = cpu_seconds(pid), time.monotonic()
+    """The process's CPU over `seconds` (% of a core), and the part of it its main thread took: where
+    a window is drawn, as against decoding and sound output on the other threads."""
+    main = f"/proc/{pid}/task/{pid}/stat"
+    before, ui_before, wall = cpu_seconds(pid), cpu_seconds(pid, main), time.monotonic()
     time.sleep(seconds)
-    return 100 * (cpu_seconds(pid) - before) / (time.monotonic() - wall)
+    elapsed = time.monotonic() - wall
+    return (100 * (cpu_seconds(pid) - before) / elapsed, 100 * (cpu_seconds(pid, main) - ui_before) / elapsed)
 
 
 def stop(proc):
@@ -346,6 +353,7 @@ def session(program, place, stream, shots):
                      (0, 0, 1280, 800))
         time.sleep(max(0.0, playing_since + 60 - time.monotonic()))
         figures["rss_playing"] = rss_mb(proc.pid)
+        figures["playing_later"] = cpu_percent(proc.pid, 10)
         windows = visible_windows(env, proc.pid) or windows
         for window in windows:
             e2e.run(["xdotool", "windowunmap", "--sync", window], env, check=False)
@@ -387,6 +395,12 @@ def median(runs, key):
     return statistics.median(values) if values else None
 
 
+def cpu(figures, key):
+    """A CPU figure with its main thread's part in brackets."""
+    value = figures.get("session", {}).get(key)
+    return None if value is None else f"{value[0]:.1f} ({value[1]:.1f})"
+
+
 def table(results, runs):
     rows = [
         ("start → window mapped, 10 channels (ms)", lambda f: median(f[10], "window"), None),
@@ -398,14 +412,17 @@ def table(results, runs):
         ("RSS at rest, 10 channels (MB)", lambda f: median(f[10], "rest"), "< 90"),
         ("RSS at rest, 50,000 channels (MB)", lambda f: median(f[50000], "rest"), None),
         ("RSS after 60 s playing (MB)", lambda f: f.get("session", {}).get("rss_playing"), "< 120"),
-        ("CPU while playing, window shown (% of a core)", lambda f: f.get("session", {}).get("playing"), "< 2"),
-        ("CPU while playing, window unmapped (% of a core)", lambda f: f.get("session", {}).get("hidden"), None),
-        ("CPU idle (% of a core)", lambda f: f.get("session", {}).get("idle"), None),
+        ("CPU while playing, window shown (% of a core; main thread)", lambda f: cpu(f, "playing"), "< 2"),
+        ("same, after a minute of playing", lambda f: cpu(f, "playing_later"), None),
+        ("CPU while playing, window unmapped (% of a core; main thread)", lambda f: cpu(f, "hidden"), None),
+        ("CPU idle (% of a core; main thread)", lambda f: cpu(f, "idle"), None),
     ]
 
     def text(value):
         if value is None:
             return "—"
+        if isinstance(value, str):
+            return value
         if isinstance(value, tuple):
             return " / ".join(text(v) for v in value)
         return f"{value:,.0f}" if value >= 20 else f"{value:.1f}"
