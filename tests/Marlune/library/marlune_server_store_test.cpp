@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 using namespace marlune::app;
 using namespace marlune::test;
@@ -553,20 +554,24 @@ TEST_F(StoreWithServer, TransportFailuresHaveTheirOwnTexts) {
                       {u"--tls"_s, certDir.path() + u"/cert.pem"_s, certDir.path() + u"/key.pem"_s});
     ASSERT_TRUE(tls.start());
 
-    const std::pair<QString, QString> cases[] = {
-        {refused, u"Nothing is listening at that address"_s},
-        {u"http://marlune-library-test.invalid"_s, u"Can't find that server"_s},
-        {u"http://127.0.0.1:%1"_s.arg(silent.server.serverPort()), u"The server didn't answer in time"_s},
-        {u"https://127.0.0.1:%1"_s.arg(tls.port()), u"The server's certificate isn't trusted"_s},
+    // Only the silent server needs a short timeout; the others fail by themselves, and a short limit
+    // there would turn a slow name lookup or handshake on a busy machine into "didn't answer in time".
+    constexpr auto kGenerous = 60s;
+    const std::tuple<QString, QString, std::chrono::milliseconds> cases[] = {
+        {refused, u"Nothing is listening at that address"_s, kGenerous},
+        {u"http://marlune-library-test.invalid"_s, u"Can't find that server"_s, kGenerous},
+        {u"http://127.0.0.1:%1"_s.arg(silent.server.serverPort()), u"The server didn't answer in time"_s,
+         500ms},
+        {u"https://127.0.0.1:%1"_s.arg(tls.port()), u"The server's certificate isn't trusted"_s, kGenerous},
     };
-    store.setRequestTimeout(500ms);
-    for (const auto &[address, text] : cases) {
+    for (const auto &[address, text, timeout] : cases) {
         SCOPED_TRACE(address.toStdString());
+        store.setRequestTimeout(timeout);
         store.configure(address, kUser, kPass);
         const auto reply = runTask(store.request(u"ping"_s, {}));
         ASSERT_FALSE(reply);
         EXPECT_EQ(serverErrorText(reply.error()), text);
-        EXPECT_EQ(runTask(MarluneServerStore::testLogin(http, address, kUser, kPass, {}, 500ms)),
+        EXPECT_EQ(runTask(MarluneServerStore::testLogin(http, address, kUser, kPass, {}, timeout)),
                   (MrlLoginResult{text, true}));
     }
 }
