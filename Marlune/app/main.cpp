@@ -219,7 +219,6 @@ int main(int argc, char **argv) {
         VlcEngine::setArguments(
             {QStringLiteral("--aout=afile"), QStringLiteral("--audiofile-file=") + testAudioFile});
 
-    loadBundledFonts();
     // The Plex token waits for the first frame, which does not show it.
     SecretStore::shared().holdKeychain();
     HttpClient http;

@@ -86,8 +86,10 @@ QFont::Weight qtWeight(FontWeight w) {
     return QFont::Normal;
 }
 
-// A bundled face by its PostScript-style name ("InstrumentSans-SemiBold" = family + style).
+// A bundled face by its PostScript-style name ("InstrumentSans-SemiBold" = family + style). The faces
+// are registered when the paper look first asks for one: the other looks never use them.
 QFont bundledFont(const QString &faceName, double pointSize) {
+    loadBundledFonts();
     const auto dash = faceName.indexOf(u'-');
     const QString family =
         faceName.left(dash).replace(QStringLiteral("InstrumentSans"), QStringLiteral("Instrument Sans"));

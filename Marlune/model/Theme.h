@@ -3,7 +3,8 @@
 // main thread (views read them on every redraw); the four palettes are built once, from any thread.
 //
 //   applyTheme(AppTheme::dark);  currentPalette().accent;  themedFont(TextStyle::body);
-// Call loadBundledFonts() once after the QGuiApplication exists.
+// The paper look's bundled faces are registered when it first asks for a font (a QGuiApplication must
+// exist by then).
 
 #include <QColor>
 #include <QFont>
@@ -79,7 +80,7 @@ QFont titleFont(double pointSize, FontWeight weight);
 // Point size of a text style in the system look (the paper look has its own sizes).
 double systemPointSize(TextStyle style);
 
-// Registers the bundled InstrumentSans and Newsreader faces; returns how many loaded.
+// Registers the bundled InstrumentSans and Newsreader faces once; returns how many loaded.
 int loadBundledFonts();
 
 } // namespace marlune::app

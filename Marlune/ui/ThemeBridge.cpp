@@ -57,7 +57,6 @@ QFont asLogicalPixels(QFont font) {
 } // namespace
 
 ThemeBridge::ThemeBridge(QObject *parent) : QObject(parent) {
-    loadBundledFonts();
     connect(&ThemeNotifier::shared(), &ThemeNotifier::changed, this, &ThemeBridge::changed);
 }
 

@@ -83,8 +83,8 @@ TEST_F(ThemeTest, Identities) {
     }
 }
 
+// The faces are registered when the paper look first asks for a font.
 TEST_F(ThemeTest, PaperFontsUseTheBundledFaces) {
-    ASSERT_EQ(loadBundledFonts(), 5);
     applyTheme(AppTheme::paper);
     const struct {
         QFont font;
@@ -106,6 +106,7 @@ TEST_F(ThemeTest, PaperFontsUseTheBundledFaces) {
         EXPECT_EQ(info.styleName(), QLatin1String(c.style)) << c.family;
         EXPECT_EQ(c.font.pointSizeF(), c.size) << c.family << c.style;
     }
+    EXPECT_EQ(loadBundledFonts(), 5);
     EXPECT_EQ(instrumentSansName(FontWeight::black), QStringLiteral("InstrumentSans-SemiBold"));
     EXPECT_EQ(instrumentSansName(FontWeight::thin), QStringLiteral("InstrumentSans-Regular"));
 
