@@ -44,6 +44,19 @@ void VlcEngine::setArguments(const QStringList &arguments) {
     configuredArguments = arguments;
 }
 
+QStringList VlcEngine::baseArguments() {
+    // The SoX resampler passes the audio through untouched while the stream's clock needs no
+    // correction; libVLC's default one filters every sample even then (about 2.5 % of a core).
+    // libVLC's PulseAudio output starts its stream once the audio handed to it covers the time
+    // to the first sample's due date, so the sound starts that much early; from 40 ms on, libVLC
+    // then slows it down for several seconds through the variable-rate resampler (2-2.5 % of a
+    // core) to catch up. Decoders hand over their first samples 35-90 ms before they are due
+    // (MP3 about two frames, AAC one and a half): scheduling the audio 50 ms earlier keeps that
+    // under 40 ms. libVLC lengthens the caching by as much, so the buffer stays as asked.
+    return {QStringLiteral("--no-video"), QStringLiteral("--no-xlib"),
+            QStringLiteral("--audio-resampler=soxr"), QStringLiteral("--audio-desync=-50")};
+}
+
 VlcEngine &VlcEngine::shared() {
     // Kept for the life of the process; pending releases are awaited when the application ends.
     static VlcEngine *engine = [] {
@@ -66,10 +79,7 @@ VlcEngine::VlcEngine(QStringList arguments) : arguments_(std::move(arguments)) {
 
 libvlc_instance_t *VlcEngine::instance() {
     std::call_once(started_, [this] {
-        // The SoX resampler passes the audio through untouched while the stream's clock needs no
-        // correction; libVLC's default one filters every sample even then (about 2.5 % of a core).
-        QStringList all{QStringLiteral("--no-video"), QStringLiteral("--no-xlib"),
-                        QStringLiteral("--audio-resampler=soxr")};
+        QStringList all = baseArguments();
         all += arguments_;
         std::vector<QByteArray> bytes;
         for (const auto &a : all)

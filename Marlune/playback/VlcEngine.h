@@ -19,6 +19,8 @@ public:
     // Instance arguments; only effective before the first call of shared() (tests pick the audio
     // output here).
     static void setArguments(const QStringList &arguments);
+    // The arguments every instance starts with, before those set above.
+    static QStringList baseArguments();
     static VlcEngine &shared();
 
     // libVLC starts on the first call (it loads its plugins, which can take a second without their

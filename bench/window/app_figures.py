@@ -121,8 +121,12 @@ class Surroundings:
             # On this program's own bus: a sound server takes a well-known name there, which a
             # second one on a shared bus finds taken and ends.
             penv = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=self.folder, DBUS_SESSION_BUS_ADDRESS=self.bus)
+            # A desktop's sound server plays a new stream at once. The null sink, while nothing plays,
+            # renders silence up to 2 s ahead and a new stream can take back only 40 ms of it, so a
+            # stream started up to a second late at random (and the player dropped its buffers to
+            # catch up); without rewinds it renders at most 50 ms ahead.
             e2e.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                       "--disallow-exit", "--load=module-null-sink sink_name=bench",
+                       "--disallow-exit", "--load=module-null-sink sink_name=bench norewinds=1",
                        "--load=module-native-protocol-unix"], env=penv,
                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.env["PULSE_SERVER"] = "unix:" + os.path.join(runtime, "pulse", "native")

@@ -10,13 +10,22 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <vlc/vlc.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
 
 using namespace marlune::app;
 using namespace marlune::test;
@@ -176,6 +185,97 @@ TEST_F(VlcTest, QueuePausesSkipsFailedItemsAndTicks) {
     queue.play();
     EXPECT_TRUE(waitUntil([&] { return queue.currentTime() >= 4.0; }));
     EXPECT_GE(ticks.size(), 3) << "ticks every half second";
+}
+
+// libVLC's messages about the sound output's timing: the corrections of a start that was early or
+// late, and the PulseAudio stream's start.
+struct OutputTimingLog {
+    QMutex mutex;
+    QStringList corrections;
+    bool started = false;
+
+    static void collect(void *data, int, const libvlc_log_t *context, const char *format, va_list args) {
+        char buffer[512];
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        const QString line = QString::fromUtf8(buffer);
+        const char *module = nullptr;
+        libvlc_log_get_context(context, &module, nullptr, nullptr);
+        auto *log = static_cast<OutputTimingLog *>(data);
+        QMutexLocker lock(&log->mutex);
+        if (line.startsWith(u"playback ")) log->corrections.append(line);
+        if (module && qstrcmp(module, "pulse") == 0 && line == u"started") log->started = true;
+    }
+};
+
+// libVLC's PulseAudio output starts a stream early by as long as the first decoded samples come
+// before they are due, and from 40 ms on it resamples for seconds to catch up ("playback too early:
+// down-sampling"). With the engine's arguments an MP3 stream starts on time on a sound server that
+// plays a new stream at once (a null sink without rewinds). Without them every start is corrected;
+// a start that scheduling on a loaded machine puts off is tried again, up to five times.
+TEST_F(VlcTest, AStreamStartsOnTimeOnAPulseAudioSink) {
+    const QString pulseaudio = QStandardPaths::findExecutable(u"pulseaudio"_s);
+    ASSERT_FALSE(pulseaudio.isEmpty()) << "pulseaudio is missing (scripts/install-deps installs it)";
+    QTemporaryDir dir;
+    const QString socket = dir.path() + u"/native"_s;
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"HOME"_s, dir.path());
+    env.insert(u"XDG_RUNTIME_DIR"_s, dir.path());
+    env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(pulseaudio, {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=no"_s,
+                              u"--disallow-exit"_s, u"--load=module-null-sink sink_name=test norewinds=1"_s,
+                              u"--load=module-native-protocol-unix auth-anonymous=1 socket="_s + socket});
+    const auto stopServer = qScopeGuard([&] {
+        server.terminate();
+        server.waitForFinished();
+    });
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket) || server.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(QFile::exists(socket)) << server.readAll().toStdString();
+
+    // libVLC's PulseAudio output connects where this names, when its output is made.
+    qputenv("PULSE_SERVER", (u"unix:"_s + socket).toUtf8());
+    const auto unsetServer = qScopeGuard([] { qunsetenv("PULSE_SERVER"); });
+    std::vector<QByteArray> arguments;
+    for (const auto &argument : VlcEngine::baseArguments() + QStringList{u"--aout=pulse"_s})
+        arguments.push_back(argument.toUtf8());
+    std::vector<const char *> argv;
+    for (const auto &argument : arguments)
+        argv.push_back(argument.constData());
+    libvlc_instance_t *vlc = libvlc_new(int(argv.size()), argv.data());
+    ASSERT_NE(vlc, nullptr);
+    const auto releaseVlc = qScopeGuard([&] { libvlc_release(vlc); });
+    OutputTimingLog log;
+    libvlc_log_set(vlc, &OutputTimingLog::collect, &log);
+
+    QStringList corrected;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        {
+            QMutexLocker lock(&log.mutex);
+            log.corrections.clear();
+            log.started = false;
+        }
+        const QByteArray url = fixture().url(u"/radio/tone.mp3"_s).toEncoded();
+        libvlc_media_t *media = libvlc_media_new_location(vlc, url.constData());
+        libvlc_media_add_option(media, ":network-caching=500");
+        libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
+        libvlc_media_release(media);
+        libvlc_media_player_play(player);
+        const bool started = waitUntil([&] {
+            QMutexLocker lock(&log.mutex);
+            return log.started;
+        });
+        // A correction shows within the first blocks after the stream starts.
+        if (started) runEventLoopFor(1500ms);
+        libvlc_media_player_stop(player);
+        libvlc_media_player_release(player);
+        ASSERT_TRUE(started) << "the stream never started on the sound server";
+        QMutexLocker lock(&log.mutex);
+        if (log.corrections.isEmpty()) break;
+        corrected.append(u"start %1: "_s.arg(attempt + 1) + log.corrections.join(u"; "_s));
+    }
+    EXPECT_LT(corrected.size(), 5) << "every start was corrected:\n" << corrected.join(u'\n').toStdString();
 }
 
 TEST(VlcLog, UrlsAreRedactedFromLibvlcLogLines) {
