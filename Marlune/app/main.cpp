@@ -117,6 +117,31 @@ void installQtTranslations(QQmlEngine &engine) {
         QCoreApplication::installTranslator(translator);
 }
 
+// Qt's loading thread has the main thread start each QML plugin it imports (Qt's and Marlune's own
+// modules), and waits for it: while the main thread is busy with the start-up, the window's QML would
+// not load beside it at all. The imports are made here, once, before that load begins.
+void importWindowModules(QQmlEngine &engine) {
+    QQmlComponent imports(&engine);
+    imports.setData("import QtQuick\n"
+                    "import QtQuick.Controls\n"
+                    "import QtQuick.Controls.Basic.impl\n"
+                    "import QtQuick.Layouts\n"
+                    "import QtQuick.Shapes\n"
+                    "import Marlune.App\n"
+                    "import Marlune.Window\n"
+                    "import Marlune.Lists\n"
+                    "import Marlune.Nowplaying\n"
+                    "import Marlune.Sonos\n"
+                    "import Marlune.Settings\n"
+                    "import Marlune.Plex\n"
+                    "import Marlune.Library\n"
+                    "import Marlune.Friends\n"
+                    "QtObject {}\n",
+                    QUrl(QStringLiteral("qrc:/Marlune/App/WindowModules.qml")));
+    for (const QQmlError &error : imports.errors())
+        std::fprintf(stderr, "marlune: %s\n", qPrintable(error.toString()));
+}
+
 // The OpenGL probe: beside the program in the build, in its libexec folder when installed.
 QString glProbeProgram() {
     const QString folder = QCoreApplication::applicationDirPath();
@@ -156,6 +181,7 @@ int main(int argc, char **argv) {
     auto engine = std::make_unique<QQmlEngine>();
     marlune::ui::prepareEngine(*engine);
     installQtTranslations(*engine);
+    importWindowModules(*engine);
     const QUrl mainFile(QStringLiteral("qrc:/Marlune/App/Main.qml"));
     auto preload = std::make_unique<QQmlComponent>(engine.get());
     preload->loadUrl(mainFile, QQmlComponent::Asynchronous);

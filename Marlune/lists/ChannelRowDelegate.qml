@@ -106,10 +106,20 @@ Item {
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: (mouse) => mouse.button === Qt.RightButton ? row.openListMenu(mouse.x, mouse.y) : row.select()
         }
+        // The active look's row, from a file loaded by URL: only that look's row files load.
         Loader {
             id: look
+            objectName: "rowLook"
             anchors.fill: parent
-            sourceComponent: Theme.isDaylightLook ? daylightRow : Theme.isPaper ? paperRow : classicRow
+            readonly property string file: Theme.isDaylightLook ? "DaylightRowLook.qml" : Theme.isPaper ? "PaperRowLook.qml" : "ClassicRowLook.qml"
+            property string builtFile: ""
+            function build() {
+                if (file === builtFile) return
+                builtFile = file
+                setSource(Qt.resolvedUrl(file), { rowItem: row })
+            }
+            onFileChanged: build()
+            Component.onCompleted: build()
         }
         DragHandler {
             id: swipe
@@ -127,57 +137,6 @@ Item {
         }
     }
 
-    Component {
-        id: daylightRow
-        DaylightChannelRow {
-            name: row.daylightName
-            cover: row.cover
-            coverIsAlbumArt: row.coverIsAlbumArt
-            badge: row.badge
-            subtitle: row.daylightSubtitle
-            isPlaying: row.isPlaying
-            isFavorite: row.isFavorite
-            streamURL: row.streamURL
-            ownsContextMenu: row.ownsContextMenu
-            hasMoveActions: row.canMoveUp || row.canMoveDown
-            canMoveUp: row.canMoveUp
-            canMoveDown: row.canMoveDown
-            onPlay: row.select()
-            onToggleFavorite: row.toggle()
-            onMoveUp: row.moveUp()
-            onMoveDown: row.moveDown()
-            onSecondaryClick: (x, y) => row.openListMenu(x, y)
-        }
-    }
-    Component {
-        id: paperRow
-        PaperChannelRow {
-            title: row.title
-            artURL: row.artURL
-            isWordmark: row.isWordmark
-            isPlaying: row.isPlaying
-            isFavorite: row.isFavorite
-            subtitle: row.subtitle
-            shimmer: row.shimmer
-            subtitleFades: row.subtitleFades
-            channelId: row.channelId
-            deferred: row.list ? row.list.deferred : null
-        }
-    }
-    Component {
-        id: classicRow
-        ClassicChannelRow {
-            logoURL: row.logoURL
-            title: row.title
-            subtitle: row.subtitle
-            shimmer: row.shimmer
-            isPlaying: row.isPlaying
-            isFavorite: row.isFavorite
-            listStyle: row.list ? row.list.classicListStyle : true
-            channelId: row.channelId
-            deferred: row.list ? row.list.deferred : null
-        }
-    }
     // The row the keyboard reached, in every look.
     Rectangle {
         objectName: "keyboardRow"

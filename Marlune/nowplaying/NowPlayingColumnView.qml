@@ -10,18 +10,26 @@ Item {
     property Component roomsButton: null
     readonly property Item view: loader.item
 
+    // The sheet is loaded by URL: its files load when a channel first plays, not for the first frame.
     Loader {
         id: loader
         anchors.fill: parent
-        sourceComponent: root.column.showsSheet ? sheet : panel
-    }
-    Component {
-        id: sheet
-        NowPlayingSheet {
-            presenter: root.column.sheet
-            sonosPicker: root.sonosPicker
-            roomsButton: root.roomsButton
+        readonly property bool showsSheet: root.column.showsSheet
+        property var built: undefined // whether the sheet (true) or the panel (false) is built
+        function build() {
+            if (showsSheet === built) return
+            built = showsSheet
+            if (showsSheet)
+                setSource(Qt.resolvedUrl("NowPlayingSheet.qml"), {
+                    presenter: root.column.sheet,
+                    sonosPicker: Qt.binding(() => root.sonosPicker),
+                    roomsButton: Qt.binding(() => root.roomsButton)
+                })
+            else
+                sourceComponent = panel
         }
+        onShowsSheetChanged: build()
+        Component.onCompleted: build()
     }
     Component {
         id: panel

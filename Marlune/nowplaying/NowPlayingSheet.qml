@@ -19,51 +19,17 @@ Item {
     Loader {
         id: looks
         anchors.fill: parent
-        // The look family decides the tree; a change of look rebuilds it.
-        sourceComponent: Theme.isDaylightLook ? daylight : Theme.isPaper ? paper : classic
-    }
-
-    Component {
-        id: daylight
-        Item {
-            DaylightBackdrop { anchors.fill: parent; presenter: root.presenter }
-            DaylightNowPlayingFrame {
-                width: Math.min(540, parent.width)
-                height: parent.height
-                anchors.horizontalCenter: parent.horizontalCenter
-                presenter: root.presenter
-                roomsButton: root.roomsButton
-            }
+        // The look family decides the tree; a change of look rebuilds it. Each look is a file loaded
+        // by URL, so only the active look's files load.
+        readonly property string file: Theme.isDaylightLook ? "DaylightSheetLook.qml" : Theme.isPaper ? "PaperSheetLook.qml" : "ClassicSheetLook.qml"
+        property string builtFile: ""
+        function build() {
+            if (file === builtFile) return
+            builtFile = file
+            setSource(Qt.resolvedUrl(file), { sheet: root })
         }
-    }
-    Component {
-        id: paper
-        Rectangle {
-            color: Theme.ground
-            PaperNowPlayingLayout {
-                width: Math.min(540, parent.width)
-                height: parent.height
-                anchors.horizontalCenter: parent.horizontalCenter
-                presenter: root.presenter
-                roomsButton: root.roomsButton
-            }
-        }
-    }
-    Component {
-        id: classic
-        Rectangle {
-            color: Theme.ground
-            ClassicNowPlayingLayout {
-                width: Math.min(540, parent.width - 32)
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                anchors.topMargin: 4
-                anchors.bottomMargin: 20
-                presenter: root.presenter
-                roomsButton: root.roomsButton
-            }
-        }
+        onFileChanged: build()
+        Component.onCompleted: build()
     }
 
     ConfirmationDialog {

@@ -94,6 +94,7 @@ QMutex captureMutex;
 QByteArray capturedCategory;
 QStringList capturedLines;
 QtMessageHandler handlerBeforeCapture = nullptr;
+bool debugWasOn = false;
 
 void captureCategory(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     {
@@ -108,18 +109,25 @@ void captureCategory(QtMsgType type, const QMessageLogContext &context, const QS
 
 } // namespace
 
-LogCapture::LogCapture(const char *category) {
+LogCapture::LogCapture(const char *category, bool withDebug) {
     {
         const QMutexLocker lock(&captureMutex);
         capturedCategory = category;
         capturedLines.clear();
     }
-    QLoggingCategory::setFilterRules(QString::fromLatin1(category) + QStringLiteral(".info=true"));
+    const QString info = QString::fromLatin1(category) + QStringLiteral(".info=true");
+    QLoggingCategory::setFilterRules(
+        withDebug ? info + u'\n' + QString::fromLatin1(category) + QStringLiteral(".debug=true") : info);
+    debugWasOn = withDebug;
     handlerBeforeCapture = qInstallMessageHandler(captureCategory);
 }
 
 LogCapture::~LogCapture() {
     qInstallMessageHandler(handlerBeforeCapture);
+    // Debug lines (Qt's own categories log many) stop with the capture.
+    if (debugWasOn)
+        QLoggingCategory::setFilterRules(QString::fromLatin1(capturedCategory) +
+                                         QStringLiteral(".info=true"));
 }
 
 QStringList LogCapture::lines() const {

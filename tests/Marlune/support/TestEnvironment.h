@@ -74,11 +74,12 @@ void runEventLoopFor(std::chrono::milliseconds duration);
 
 int unixMode(const QString &path);
 
-// Collects the messages of the logging category `category`, info level included, from any thread;
-// other messages go on to the handler installed before. One capture at a time.
+// Collects the messages of the logging category `category`, info level included (and debug with
+// `withDebug`), from any thread; other messages go on to the handler installed before. One capture at
+// a time.
 class LogCapture {
 public:
-    explicit LogCapture(const char *category);
+    explicit LogCapture(const char *category, bool withDebug = false);
     ~LogCapture();
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;

@@ -31,6 +31,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -624,6 +625,43 @@ TEST_F(MainWindowView, ChangingTheLookRebuildsTheLayoutOnce) {
                   tabs ? u"tabLayout"_s : u"twoColumnLayout"_s);
         EXPECT_EQ(window->property("minimumSize").toSizeF(), tabs ? QSizeF(420, 580) : QSizeF(900, 580));
     }
+}
+
+// A window loads the row files of its look only; a change of look loads the new look's files and its
+// rows show in it at once. (Qt's import log names each QML file as it loads.)
+TEST_F(MainWindowView, OnlyTheActiveLooksRowFilesLoad) {
+    const test::LogCapture imports("qt.qml.import", true);
+    const auto loaded = [&imports](const QString &file) {
+        const QString line = u"addLibraryImport: qrc:/Marlune/Lists/"_s + file + u' ';
+        const QStringList lines = imports.lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(line); });
+    };
+    const auto rowLook = [](ViewHarness &view) -> QString {
+        QQuickItem *list = shown(view, u"satelliteList"_s);
+        QQuickItem *row = list ? rowItem(list, 0) : nullptr;
+        auto *look = row ? row->findChild<QQuickItem *>(u"rowLook"_s) : nullptr;
+        auto *item = look ? look->property("item").value<QQuickItem *>() : nullptr;
+        return item ? QString::fromLatin1(item->metaObject()->className()).section(u'_', 0, 0) : QString();
+    };
+    auto view = open(u"light"_s, {1100, 700});
+    ASSERT_TRUE(view);
+    EXPECT_EQ(rowLook(*view), u"DaylightRowLook"_s);
+    EXPECT_TRUE(loaded(u"DaylightChannelRow.qml"_s));
+    for (const QString &file : {u"PaperRowLook.qml"_s, u"PaperChannelRow.qml"_s, u"PaperArtTile.qml"_s,
+                                u"ClassicRowLook.qml"_s, u"ClassicChannelRow.qml"_s})
+        EXPECT_FALSE(loaded(file)) << file.toStdString();
+
+    view->setTheme(u"paper"_s);
+    view->grab();
+    EXPECT_TRUE(loaded(u"PaperChannelRow.qml"_s));
+    EXPECT_FALSE(loaded(u"ClassicChannelRow.qml"_s));
+    EXPECT_EQ(rowLook(*view), u"PaperRowLook"_s);
+    view->setTheme(u"classic"_s);
+    view->grab();
+    EXPECT_EQ(rowLook(*view), u"ClassicRowLook"_s);
+    view->setTheme(u"dark"_s);
+    view->grab();
+    EXPECT_EQ(rowLook(*view), u"DaylightRowLook"_s);
 }
 
 namespace {
