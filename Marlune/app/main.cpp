@@ -45,6 +45,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -219,6 +220,8 @@ int main(int argc, char **argv) {
             {QStringLiteral("--aout=afile"), QStringLiteral("--audiofile-file=") + testAudioFile});
 
     loadBundledFonts();
+    // The Plex token waits for the first frame, which does not show it.
+    SecretStore::shared().holdKeychain();
     HttpClient http;
     DisconnectLog disconnectLog(UserDefaults::standard(), Clock::system());
     marlune::sonos::AvahiBrowser speakerBrowser;
@@ -267,6 +270,11 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "marlune: %s\n", qPrintable(error.toString()));
         return 1;
     }
+
+    // After the first frame, or a while without one (a window that draws nothing).
+    const auto releaseKeychain = [] { SecretStore::shared().releaseKeychain(); };
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, releaseKeychain, Qt::SingleShotConnection);
+    QTimer::singleShot(2000, &app, releaseKeychain);
 
     // For the start-up benchmark: the monotonic time of the first frame drawn while the channel list
     // holds its channels, on standard error.

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace marlune::app {
 
 namespace {
@@ -42,6 +44,15 @@ SecretStore::SecretStore(Backend backend, QString fileFolder, QObject *parent)
 SecretStore &SecretStore::shared() {
     static auto *store = new SecretStore();
     return *store;
+}
+
+void SecretStore::releaseKeychain() {
+    if (!std::exchange(keychainHeld_, false)) return;
+    Q_EMIT keychainReleased();
+}
+
+QCoro::Task<> SecretStore::untilKeychainReleased() {
+    if (keychainHeld_) co_await qCoro(this, &SecretStore::keychainReleased);
 }
 
 QString SecretStore::filePath() const {
@@ -80,6 +91,7 @@ QCoro::Task<std::optional<QString>> SecretStore::read(QString name) {
     }
     if (backend_ != Backend::Automatic || keychainFailed_) co_return std::nullopt;
     QPointer<SecretStore> self(this);
+    co_await untilKeychainReleased();
     auto *job = new QKeychain::ReadPasswordJob(kService);
     job->setKey(name);
     QString value;
@@ -112,6 +124,7 @@ QCoro::Task<bool> SecretStore::remove(QString name) {
     bool ok = true;
     if (backend_ == Backend::Automatic && !keychainFailed_) {
         QPointer<SecretStore> self(this);
+        co_await untilKeychainReleased();
         auto *job = new QKeychain::DeletePasswordJob(kService);
         job->setKey(name);
         const auto error = co_await runJob(job);
@@ -138,6 +151,7 @@ void SecretStore::noteKeychainResult(int error) {
 
 QCoro::Task<int> SecretStore::writeKeychain(QString name, QString secret) {
     QPointer<SecretStore> self(this);
+    co_await untilKeychainReleased();
     auto *job = new QKeychain::WritePasswordJob(kService);
     job->setKey(name);
     job->setTextData(secret);

@@ -31,12 +31,23 @@ public:
     QCoro::Task<bool> write(QString name, QString secret);
     QCoro::Task<bool> remove(QString name);
 
+    // While held, calls that need the Secret Service wait for the release: the start-up
+    // holds it until the window's first frame, since loading the service's library and opening its
+    // encrypted session cost the main thread about 10 ms.
+    void holdKeychain() { keychainHeld_ = true; }
+    void releaseKeychain();
+
     // Whether the Secret Service answered last time (false before any call or with Backend::File).
     bool usingKeychain() const { return keychainWorks_; }
+
     // The owner-only file used when no keychain service exists.
     QString filePath() const;
 
+Q_SIGNALS:
+    void keychainReleased();
+
 private:
+    QCoro::Task<> untilKeychainReleased();
     std::optional<QString> readFile(const QString &name) const;
     bool writeFile(const QString &name, const std::optional<QString> &secret) const;
     // Whether a keychain error means there is no service to use (so the file takes over).
@@ -49,6 +60,7 @@ private:
     QString folder_;
     bool keychainWorks_ = false;
     bool keychainFailed_ = false;
+    bool keychainHeld_ = false;
 };
 
 } // namespace marlune::app

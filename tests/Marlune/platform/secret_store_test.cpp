@@ -59,10 +59,25 @@ TEST(SecretStore, AnUnusableFileReadsAsEmptyAndIsReplacedByTheNextWrite) {
     }
 }
 
+namespace {
+
+// No session bus, so no Secret Service, while it lives.
+struct WithoutSessionBus {
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    WithoutSessionBus() { qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marlune-test-bus"); }
+    ~WithoutSessionBus() {
+        if (bus.isNull())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    }
+};
+
+} // namespace
+
 TEST(SecretStore, WithoutASecretServiceItFallsBackToTheFile) {
     TempXdgDirs xdg;
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marlune-test-bus");
+    const WithoutSessionBus noBus;
     SecretStore store(SecretStore::Backend::Automatic);
     EXPECT_TRUE(runTask(store.write(QStringLiteral("plexToken"), QStringLiteral("tok"))));
     EXPECT_FALSE(store.usingKeychain());
@@ -82,8 +97,27 @@ TEST(SecretStore, WithoutASecretServiceItFallsBackToTheFile) {
     EXPECT_TRUE(runTask(remover.remove(QStringLiteral("plexToken"))));
     EXPECT_EQ(runTask(remover.read(QStringLiteral("plexToken"))), std::nullopt);
     EXPECT_EQ(runTask(remover.read(QStringLiteral("older"))), QStringLiteral("kept"));
-    if (bus.isNull())
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+}
+
+// Held (as the start-up holds it until the window's first frame), the calls that need the Secret
+// Service wait for the release and then go on as before; a store without the service stays usable.
+TEST(SecretStore, AHeldKeychainWaitsForTheRelease) {
+    TempXdgDirs xdg;
+    const WithoutSessionBus noBus;
+    SecretStore store(SecretStore::Backend::Automatic);
+    store.holdKeychain();
+    auto read = store.read(QStringLiteral("plexToken"));
+    auto write = store.write(QStringLiteral("other"), QStringLiteral("x"));
+    // Meanwhile a store not held asks the service and learns there is none.
+    EXPECT_EQ(runTask(SecretStore(SecretStore::Backend::Automatic).read(QStringLiteral("absent"))),
+              std::nullopt);
+    EXPECT_FALSE(read.isReady());
+    EXPECT_FALSE(write.isReady());
+    EXPECT_FALSE(QFile::exists(store.filePath()));
+
+    store.releaseKeychain();
+    EXPECT_EQ(runTask(std::move(read)), std::nullopt);
+    EXPECT_TRUE(runTask(std::move(write)));
+    EXPECT_EQ(runTask(store.read(QStringLiteral("other"))), QStringLiteral("x"));
+    EXPECT_FALSE(store.usingKeychain());
 }
