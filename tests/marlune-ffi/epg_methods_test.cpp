@@ -25,7 +25,7 @@ std::string programme(const std::string &title, std::int64_t start, std::int64_t
            std::to_string(start) + R"(,"title":)" + json_text(title) + "}]";
 }
 
-std::string body_error(const std::string &detail) {
+std::string epg_body_error(const std::string &detail) {
     return invalid_params("epg body is not the expected shape: " + detail);
 }
 
@@ -98,25 +98,26 @@ TEST(EpgMethods, TitlesAreBase64DecodedWhenThatGivesText) {
 
 TEST(EpgMethods, BodiesOfTheWrongShapeFailTheCall) {
     expect_answers({
-        epg("", 0, -32001, body_error("EOF while parsing a value at line 1 column 0")),
-        epg(R"({"epg_listings":[]} x)", 0, -32001, body_error("trailing characters at line 1 column 21")),
+        epg("", 0, -32001, epg_body_error("EOF while parsing a value at line 1 column 0")),
+        epg(R"({"epg_listings":[]} x)", 0, -32001, epg_body_error("trailing characters at line 1 column 21")),
         epg(R"({"epg_listings":[]})", 0, 0, "[]"),
-        epg("{}", 0, -32001, body_error("missing field `epg_listings`")),
-        epg(R"({"epg_listings":null})", 0, -32001, body_error("invalid type: null, expected a sequence")),
+        epg("{}", 0, -32001, epg_body_error("missing field `epg_listings`")),
+        epg(R"({"epg_listings":null})", 0, -32001, epg_body_error("invalid type: null, expected a sequence")),
         epg(R"({"epg_listings":[],"epg_listings":[]})", 0, -32001,
-            body_error("duplicate field `epg_listings`")),
+            epg_body_error("duplicate field `epg_listings`")),
         epg(R"({"epg_listings":[{"title":"x","start_timestamp":1,"stop_timestamp":2}]})", 0, -32001,
-            body_error("missing field `description`")),
+            epg_body_error("missing field `description`")),
         epg(listing(R"("x")", "null", "2"), 0, -32001,
-            body_error("invalid type: null, expected a string or integer timestamp")),
+            epg_body_error("invalid type: null, expected a string or integer timestamp")),
         epg(listing(R"("x")", "[1]", "2"), 0, -32001,
-            body_error("invalid type: sequence, expected a string or integer timestamp")),
-        epg(listing("7", "1", "2"), 0, -32001, body_error("invalid type: integer `7`, expected a string")),
-        epg(listing(R"("x", "title": "y")", "1", "2"), 0, -32001, body_error("duplicate field `title`")),
+            epg_body_error("invalid type: sequence, expected a string or integer timestamp")),
+        epg(listing("7", "1", "2"), 0, -32001,
+            epg_body_error("invalid type: integer `7`, expected a string")),
+        epg(listing(R"("x", "title": "y")", "1", "2"), 0, -32001, epg_body_error("duplicate field `title`")),
         epg(R"({"epg_listings":[7]})", 0, -32001,
-            body_error("invalid type: integer `7`, expected struct EpgListing")),
+            epg_body_error("invalid type: integer `7`, expected struct EpgListing")),
         epg(R"("text")", 0, -32001,
-            body_error(R"(invalid type: string \"text\", expected struct EpgListingsResponse)")),
+            epg_body_error(R"(invalid type: string \"text\", expected struct EpgListingsResponse)")),
         {"epg.parse", R"({"nowSec":1.5})", -32001,
          shape_error("invalid type: floating point `1.5`, expected i64")},
     });

@@ -17,7 +17,7 @@ std::string channel(const std::string &cat, const std::string &id, const std::st
            R"(,"name":)" + json_text(name) + R"(,"url":)" + json_text(url) + "}";
 }
 
-std::string body_error(const std::string &detail) {
+std::string radio_body_error(const std::string &detail) {
     return invalid_params("radio stations body is not the expected shape: " + detail);
 }
 
@@ -87,10 +87,10 @@ TEST(RadioMethods, RepeatedMembersAreFoundInStationsOfEverySize) {
     const std::string mapped = json_array({channel("", "rb-", "", "n", "")});
     expect_answers({
         map(station(40, R"("":1)"), "", 0, mapped),
-        map(station(40, R"("extra7":1)"), "", -32001, body_error("duplicate field `extra7`")),
+        map(station(40, R"("extra7":1)"), "", -32001, radio_body_error("duplicate field `extra7`")),
         map(station(80, R"("other":1)"), "", 0, mapped),
-        map(station(80, R"("extra79":1)"), "", -32001, body_error("duplicate field `extra79`")),
-        map(R"([{"":1,"":2}])", "", -32001, body_error("duplicate field ``")),
+        map(station(80, R"("extra79":1)"), "", -32001, radio_body_error("duplicate field `extra79`")),
+        map(R"([{"":1,"":2}])", "", -32001, radio_body_error("duplicate field ``")),
     });
 }
 
@@ -102,12 +102,12 @@ TEST(RadioMethods, BlankBodiesAreEmptyAndOthersAreReadStrictly) {
         map(" [] ", "", 0, "[]"),
         map(R"([{"url_resolved":null}])", "", 0, json_array({channel("", "rb-", "", "", "")})),
         map(R"([{"url_resolved":"","url":""}])", "", 0, json_array({channel("", "rb-", "", "", "")})),
-        map("{}", "", -32001, body_error("invalid type: map, expected a sequence")),
-        map(R"([{"name":null}])", "", -32001, body_error("invalid type: null, expected a string")),
-        map(R"([{"tags":["a"]}])", "", -32001, body_error("invalid type: sequence, expected a string")),
-        map(R"([{"name":"a","name":"b"}])", "", -32001, body_error("duplicate field `name`")),
-        map("[1]", "", -32001, body_error("invalid type: integer `1`, expected struct RadioStation")),
-        map("[", "", -32001, body_error("EOF while parsing a value at line 1 column 1")),
+        map("{}", "", -32001, radio_body_error("invalid type: map, expected a sequence")),
+        map(R"([{"name":null}])", "", -32001, radio_body_error("invalid type: null, expected a string")),
+        map(R"([{"tags":["a"]}])", "", -32001, radio_body_error("invalid type: sequence, expected a string")),
+        map(R"([{"name":"a","name":"b"}])", "", -32001, radio_body_error("duplicate field `name`")),
+        map("[1]", "", -32001, radio_body_error("invalid type: integer `1`, expected struct RadioStation")),
+        map("[", "", -32001, radio_body_error("EOF while parsing a value at line 1 column 1")),
         {"radio.mapStations", R"({"month":3.0})", -32001,
          shape_error("invalid type: floating point `3.0`, expected u32")},
         {"radio.mapStations", R"({"month":-1})", -32001,

@@ -1,2 +1,2 @@
-// The program that owns a shared precompiled header of the test programs; it is never run.
+// The program that owns a shared precompiled header of the test or benchmark programs; it is never run.
 int main() { return 0; }

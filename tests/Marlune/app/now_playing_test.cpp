@@ -26,7 +26,8 @@ namespace {
 
 const QString kLookAroundPath = u"/playbackservices/v1/live/lookAround?entityIds=any"_s;
 
-Channel ch(const QString &id, const QString &name, const QString &logo = {}, const QString &catName = {}) {
+Channel channel(const QString &id, const QString &name, const QString &logo = {},
+                const QString &catName = {}) {
     return Channel{id, name, logo, catName, u"http://127.0.0.1:9/"_s + id};
 }
 
@@ -52,7 +53,7 @@ protected:
 TEST_F(NowPlayingTest, TrackingCallsOnlyWhenAWatchedValueChanged) {
     QStringList calls;
     std::optional<Channel> last;
-    const Channel pop = ch(u"201"_s, u"US: Music Choice Pop"_s);
+    const Channel pop = channel(u"201"_s, u"US: Music Choice Pop"_s);
     stores->mcStore->setAllChannelsProvider([pop] { return QList<Channel>{pop}; });
     PlaybackTracking tracking(
         {*stores->castManager, *stores->mcStore, *stores->xmStore, *stores->sxmLookaroundStore,
@@ -81,7 +82,7 @@ TEST_F(NowPlayingTest, TrackingCallsOnlyWhenAWatchedValueChanged) {
     runTask(stores->sxmLookaroundStore->refresh());
 
     // Stopping reports none; the same channel again after a stop reports it again.
-    const Channel hits = ch(u"101"_s, u"Hits 1"_s);
+    const Channel hits = channel(u"101"_s, u"Hits 1"_s);
     stores->player->play(hits);
     stores->player->stop();
     stores->player->play(hits);
@@ -112,7 +113,7 @@ TEST_F(NowPlayingTest, PublishesTheActiveTrackToTheWidgetAndTheDesktopOnChangeOn
     EXPECT_EQ(reloads.count(), 0);
 
     stores->xmStore->apply({{u"hits1"_s, feedEntry(u"hits1"_s, u"Night Song"_s)}}, true);
-    active = ch(u"101"_s, u"Hits 1"_s, u"http://img.test/hits.png"_s);
+    active = channel(u"101"_s, u"Hits 1"_s, u"http://img.test/hits.png"_s);
     publisher.refreshNowPlaying();
     clock.advance(std::chrono::seconds(30));
     publisher.refreshNowPlaying(); // only the time differs
@@ -124,15 +125,15 @@ TEST_F(NowPlayingTest, PublishesTheActiveTrackToTheWidgetAndTheDesktopOnChangeOn
     EXPECT_EQ(stores->player->nowPlayingInfo()->title, u"Night Song"_s);
 
     // A library song is published under the server's name with its own title, artist and cover.
-    active =
-        ch(u"mrl-9"_s, u"So What"_s, u"http://srv.test/cover?id=9"_s, u"Miles Davis  \u00b7  Kind of Blue"_s);
+    active = channel(u"mrl-9"_s, u"So What"_s, u"http://srv.test/cover?id=9"_s,
+                     u"Miles Davis  \u00b7  Kind of Blue"_s);
     publisher.refreshNowPlaying();
     EXPECT_EQ(reloads.count(), 2);
     EXPECT_EQ(stored()["channelName"], "Marlune Server");
     EXPECT_EQ(stored()["songArtist"], "Miles Davis");
     EXPECT_EQ(stored()["artURL"], "http://srv.test/cover?id=9");
     EXPECT_EQ(stores->player->nowPlayingInfo()->title, u"So What"_s);
-    const auto noCategory = publisher.resolveTrack(ch(u"mrl-1"_s, u"Untitled"_s));
+    const auto noCategory = publisher.resolveTrack(channel(u"mrl-1"_s, u"Untitled"_s));
     ASSERT_TRUE(noCategory);
     EXPECT_EQ(noCategory->artist, u"");
     EXPECT_EQ(noCategory->artURL, std::nullopt);
@@ -147,7 +148,7 @@ TEST_F(NowPlayingTest, PublishesTheActiveTrackToTheWidgetAndTheDesktopOnChangeOn
 
 TEST_F(NowPlayingTest, AFailingResolutionIsLoggedAndPublishesTheChannelWithoutASong) {
     WidgetBridge widgets(*appGroup);
-    const Channel hits = ch(u"101"_s, u"Hits 1"_s);
+    const Channel hits = channel(u"101"_s, u"Hits 1"_s);
     std::optional<Channel> active = hits;
     NowPlayingPublisher publisher({*stores->player, *stores->mcStore, *stores->sxmLookaroundStore,
                                    *stores->xmStore, *stores->friendsStore, widgets, clock,
@@ -185,16 +186,17 @@ TEST_F(NowPlayingTest, LogoOfThePaneFollowsTheShowOnAir) {
                                    [] { return std::optional<Channel>(); }});
     meta.routeFile(kLookAroundPath, u"lookaround.json"_s);
     runTask(stores->sxmLookaroundStore->refresh());
-    const auto drive = publisher.nowPlayingLogoURL(ch(u"101"_s, u"Hits 1"_s, u"http://img.test/hits.png"_s));
+    const auto drive =
+        publisher.nowPlayingLogoURL(channel(u"101"_s, u"Hits 1"_s, u"http://img.test/hits.png"_s));
     ASSERT_TRUE(drive);
     // The show's image, through the satellite image server (its key is in the encoded path).
     const QByteArray key =
         QByteArray::fromBase64(QUrl(*drive).path().mid(1).toLatin1(),
                                QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     EXPECT_TRUE(key.contains("shows/drive.jpg")) << drive->toStdString();
-    EXPECT_EQ(publisher.nowPlayingLogoURL(ch(u"1"_s, u"Jazz"_s, u"http://img.test/jazz.png"_s)),
+    EXPECT_EQ(publisher.nowPlayingLogoURL(channel(u"1"_s, u"Jazz"_s, u"http://img.test/jazz.png"_s)),
               u"http://img.test/jazz.png"_s);
-    EXPECT_EQ(publisher.nowPlayingLogoURL(ch(u"2"_s, u"Jazz"_s)), std::nullopt);
-    EXPECT_EQ(publisher.nowPlayingLogoURL(ch(u"mrl-3"_s, u"Song"_s, u"http://srv.test/c.jpg"_s)),
+    EXPECT_EQ(publisher.nowPlayingLogoURL(channel(u"2"_s, u"Jazz"_s)), std::nullopt);
+    EXPECT_EQ(publisher.nowPlayingLogoURL(channel(u"mrl-3"_s, u"Song"_s, u"http://srv.test/c.jpg"_s)),
               std::nullopt);
 }

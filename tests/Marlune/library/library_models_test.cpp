@@ -7,6 +7,7 @@
 #include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/FakeHttpClient.h"
 
+#include "SubsonicReply.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -24,17 +25,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray envelope(const Json &member) {
-    Json response = member;
-    response["status"] = "ok";
-    return QByteArray::fromStdString(Json{{"subsonic-response", response}}.dump());
-}
-
 QByteArray albumsReply(int first, int count) {
     Json albums = Json::array();
     for (int i = first; i < first + count; ++i)
         albums.push_back(Json{{"id", "al-" + std::to_string(i)}, {"name", "Album " + std::to_string(i)}});
-    return envelope({{"albumList2", {{"album", albums}}}});
+    return subsonicEnvelope({{"albumList2", {{"album", albums}}}});
 }
 
 QByteArray songsReply(std::initializer_list<const char *> titles) {
@@ -42,7 +37,7 @@ QByteArray songsReply(std::initializer_list<const char *> titles) {
     int id = 0;
     for (const char *title : titles)
         songs.push_back(Json{{"id", std::to_string(++id)}, {"title", title}});
-    return envelope({{"searchResult3", {{"song", songs}}}});
+    return subsonicEnvelope({{"searchResult3", {{"song", songs}}}});
 }
 
 QString parameter(const HttpRequest &request, const QString &key) {
@@ -198,7 +193,7 @@ TEST_F(PageTest, AFullFirstPageOfAlbumsPagesOn) {
     Json albums = Json::array();
     for (int i = 0; i < 150; ++i)
         albums.push_back(Json{{"id", std::to_string(i)}});
-    answer(0, envelope({{"artist", {{"album", albums}}}}));
+    answer(0, subsonicEnvelope({{"artist", {{"album", albums}}}}));
     EXPECT_EQ(artist->rows()->count(), 150);
     EXPECT_FALSE(artist->canLoadMore());
     artist->rowShown(149);
@@ -308,7 +303,7 @@ TEST_F(PageTest, AReloadKeepsTheRowsAndChangesOnlyWhatDiffers) {
     for (int i = 0; i < 100; ++i)
         albums.push_back(Json{{"id", "al-" + std::to_string(i)},
                               {"name", i == 7 ? std::string("Renamed") : "Album " + std::to_string(i)}});
-    answer(0, envelope({{"albumList2", {{"album", albums}}}}));
+    answer(0, subsonicEnvelope({{"albumList2", {{"album", albums}}}}));
     EXPECT_FALSE(p->isLoading());
     EXPECT_EQ(resets.size(), 0);
     ASSERT_EQ(rows->count(), 100);
@@ -364,7 +359,7 @@ TEST_F(PageTest, TitleFollowsTheLibraryCounts) {
 TEST_F(PageTest, RowsOpenTheirOwnPages) {
     auto mixes = page(MrlDest::list(MrlDest::Kind::mixes));
     mixes->load();
-    answer(0, envelope(
+    answer(0, subsonicEnvelope(
                   {{"playlists", {{"playlist", Json::array({Json{{"id", "mix-1"}, {"name", "Daily"}}})}}}}));
     std::unique_ptr<MrlListPageModel> mix(mixes->childPage(0));
     ASSERT_TRUE(mix);
@@ -373,13 +368,14 @@ TEST_F(PageTest, RowsOpenTheirOwnPages) {
 
     auto genres = page(MrlDest::list(MrlDest::Kind::genres));
     genres->load();
-    answer(0, envelope({{"genres", {{"genre", Json::array({Json{{"value", "Rock & Roll"}}})}}}}));
+    answer(0, subsonicEnvelope({{"genres", {{"genre", Json::array({Json{{"value", "Rock & Roll"}}})}}}}));
     std::unique_ptr<MrlListPageModel> genre(genres->childPage(0));
     EXPECT_EQ(genre->dest(), MrlDest::genre(u"Rock & Roll"_s));
     EXPECT_EQ(genre->title(), u"Rock & Roll"_s);
 
     mix->load();
-    answer(0, envelope({{"playlist", {{"entry", Json::array({Json{{"id", "s1"}, {"title", "One"}}})}}}}));
+    answer(0, subsonicEnvelope(
+                  {{"playlist", {{"entry", Json::array({Json{{"id", "s1"}, {"title", "One"}}})}}}}));
     EXPECT_EQ(mix->songs().size(), 1);
     EXPECT_EQ(mix->childPage(0), nullptr); // songs play, they open nothing
 }

@@ -15,6 +15,7 @@
 
 #include "FixtureServer.h"
 #include "NamedItem.h"
+#include "SubsonicReply.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 
@@ -40,18 +41,13 @@ using namespace marlune;
 using namespace marlune::app;
 using namespace Qt::StringLiterals;
 using test::FixtureServer;
+using test::subsonicEnvelope;
 using test::ViewHarness;
 
 namespace {
 
 const char *const kLooks[] = {"light", "dark", "paper", "classic"};
 const QColor kCoverColour(0xE0, 0x90, 0x20);
-
-QByteArray envelope(const Json &member) {
-    Json response = member;
-    response["status"] = "ok";
-    return QByteArray::fromStdString(Json{{"subsonic-response", response}}.dump());
-}
 
 class LibraryViews : public test::ViewTest {
 protected:
@@ -260,7 +256,7 @@ protected:
         for (int i = 0; i < 12; ++i)
             albums.push_back(
                 Json{{"id", "al-" + std::to_string(i)}, {"coverArt", "al-" + std::to_string(i)}});
-        answer(0, envelope({{"albumList2", {{"album", albums}}}}));
+        answer(0, subsonicEnvelope({{"albumList2", {{"album", albums}}}}));
         ASSERT_TRUE(test::waitUntil([&] { return http.pendingCount() == 1; }, test::kEventTimeout));
         http.respond(0, HttpResponse{200, {}, R"({"tracks": 1500, "artists": 40, "albums": 320})"});
     }
@@ -287,7 +283,7 @@ TEST_F(LibraryBrowserView, HubAndSetupPromptInEveryLook) {
         for (int i = 0; i < 12; ++i)
             albums.push_back(
                 Json{{"id", "al-" + std::to_string(i)}, {"coverArt", "al-" + std::to_string(i)}});
-        answer(0, envelope({{"albumList2", {{"album", albums}}}}));
+        answer(0, subsonicEnvelope({{"albumList2", {{"album", albums}}}}));
         ASSERT_TRUE(test::waitUntil([&] { return http.pendingCount() == 1; }, test::kEventTimeout));
         http.respond(0, HttpResponse{200, {}, R"({"tracks": 1500, "artists": 40, "albums": 320})"});
         ASSERT_TRUE(picturesSettle(view));
@@ -454,7 +450,7 @@ TEST_F(LibraryBrowserView, ScrollingNearTheEndOfAlbumsAsksForTheNextPageOnce) {
     Json albums = Json::array();
     for (int i = 0; i < 100; ++i)
         albums.push_back(Json{{"id", "al-" + std::to_string(i)}, {"name", "Album " + std::to_string(i)}});
-    answer(0, envelope({{"albumList2", {{"album", albums}}}}));
+    answer(0, subsonicEnvelope({{"albumList2", {{"album", albums}}}}));
     view.grab();
     EXPECT_EQ(http.pendingCount(), 0); // the top rows are far from the end
 
@@ -473,7 +469,7 @@ TEST_F(LibraryBrowserView, ScrollingNearTheEndOfAlbumsAsksForTheNextPageOnce) {
     Json more = Json::array();
     for (int i = 97; i < 150; ++i)
         more.push_back(Json{{"id", "al-" + std::to_string(i)}, {"name", "Album " + std::to_string(i)}});
-    answer(0, envelope({{"albumList2", {{"album", more}}}}));
+    answer(0, subsonicEnvelope({{"albumList2", {{"album", more}}}}));
     EXPECT_EQ(page.rows()->count(), 150);
     EXPECT_FALSE(page.canLoadMore());
 
@@ -487,7 +483,7 @@ TEST_F(LibraryBrowserView, ScrollingNearTheEndOfAlbumsAsksForTheNextPageOnce) {
     ASSERT_EQ(http.pendingCount(), 1);
     view.grab();
     EXPECT_EQ(page.rows()->count(), 150);
-    answer(0, envelope({{"albumList2", {{"album", albums}}}}));
+    answer(0, subsonicEnvelope({{"albumList2", {{"album", albums}}}}));
     view.grab();
     EXPECT_EQ(page.rows()->count(), 100);
     EXPECT_EQ(list->property("contentY").toReal(), scrolled);
@@ -516,7 +512,8 @@ TEST_F(LibraryBrowserView, AHubTileOpensItsPageUnderABackButton) {
     EXPECT_EQ(title->property("text").toString(), u"Albums (320)"_s);
     EXPECT_EQ(child(view.root(), u"searchField"_s)->property("placeholderText").toString(),
               u"Search albums"_s);
-    answer(0, envelope({{"albumList2", {{"album", Json::array({Json{{"id", "al-1"}, {"name", "Blue"}}})}}}}));
+    answer(0, subsonicEnvelope(
+                  {{"albumList2", {{"album", Json::array({Json{{"id", "al-1"}, {"name", "Blue"}}})}}}}));
     view.grab();
 
     QQuickItem *back = child(view.root(), u"backButton"_s);
@@ -550,7 +547,8 @@ TEST_F(LibraryBrowserView, TheHubAsksAgainWhenShownAgainUntilItsArtAndCountsLoad
 
     QTest::mouseClick(&view.window(), Qt::LeftButton, {}, centre(child(view.root(), u"hubTile1"_s)));
     ASSERT_TRUE(test::waitUntil([&] { return http.pendingCount() == 1; }, test::kEventTimeout));
-    answer(0, envelope({{"albumList2", {{"album", Json::array({Json{{"id", "al-1"}, {"name", "Blue"}}})}}}}));
+    answer(0, subsonicEnvelope(
+                  {{"albumList2", {{"album", Json::array({Json{{"id", "al-1"}, {"name", "Blue"}}})}}}}));
     QQuickItem *back = child(view.root(), u"backButton"_s);
     ASSERT_TRUE(test::waitUntil([&] { return back->isVisible(); }, test::kEventTimeout));
     view.grab();

@@ -12,6 +12,7 @@
 #include "Marlune/platform/FakeClock.h"
 #include "Marlune/platform/FakeHttpClient.h"
 
+#include "SubsonicReply.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -183,12 +184,6 @@ class LibraryViewModels : public ::testing::Test {
 protected:
     LibraryViewModels() { store.configure(u"music.example.com"_s, u"alice"_s, u"pw"_s); }
     void answer(int index, const QByteArray &body) { http.respond(index, HttpResponse{200, {}, body}); }
-    static QByteArray envelope(const Json &member) {
-        Json response = member;
-        response["status"] = "ok";
-        return QByteArray::fromStdString(Json{{"subsonic-response", response}}.dump());
-    }
-
     FakeHttpClient http;
     FakeClock clock;
     MarluneServerStore store{http, MrlFallbackLogin{}};
@@ -387,7 +382,7 @@ TEST_F(LibraryViewModels, HubArtChangesReachTheTilesInPlace) {
     Json albums = Json::array();
     for (int i = 0; i < 10; ++i)
         albums.push_back(Json{{"id", "al-" + std::to_string(i)}, {"coverArt", "al-" + std::to_string(i)}});
-    answer(0, envelope({{"albumList2", {{"album", albums}}}}));
+    answer(0, subsonicEnvelope({{"albumList2", {{"album", albums}}}}));
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
     EXPECT_EQ(changed[0][1].toModelIndex().row(), 5);
@@ -414,7 +409,7 @@ TEST_F(LibraryViewModels, TheHubAsksAgainOnEveryShowingUntilItsArtAndCountsLoad)
     hub.shown();
     hub.shown();
     ASSERT_EQ(http.pendingCount(), 1);
-    answer(0, envelope({{"albumList2", {{"album", Json::array({Json{{"id", "al-1"}}})}}}}));
+    answer(0, subsonicEnvelope({{"albumList2", {{"album", Json::array({Json{{"id", "al-1"}}})}}}}));
     ASSERT_EQ(http.pendingCount(), 1);
     http.respond(0, HttpError{}); // the counts fail once more
     EXPECT_EQ(store.hubArt().size(), 1);

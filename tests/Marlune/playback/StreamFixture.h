@@ -16,6 +16,9 @@
 
 namespace marlune::test {
 
+// Decoded audio: 44.1 kHz stereo 16-bit is 176400 bytes a second.
+constexpr qint64 kOneSecondOfAudio = 176400;
+
 class StreamFixture {
 public:
     static StreamFixture &shared() {

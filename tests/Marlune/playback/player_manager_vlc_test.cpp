@@ -23,8 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kOneSecondOfAudio = 176400;
-
 class EngineWithVlcTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -35,9 +35,6 @@ using State = MediaPlayer::State;
 
 namespace {
 
-// Decoded audio: 44.1 kHz stereo 16-bit is 176400 bytes a second.
-constexpr qint64 kOneSecondOfAudio = 176400;
-
 class VlcTest : public ::testing::Test {
 protected:
     void SetUp() override {

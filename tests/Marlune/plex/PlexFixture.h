@@ -29,6 +29,10 @@ struct PlexRequest {
     bool hasHeader(const QString &name) const { return headers.contains(name); }
 };
 
+// What the browser shows when the media server does not answer.
+inline const QString kBrowseError =
+    QStringLiteral("Can't reach your Plex server.\nCheck that it's on and try again.");
+
 class PlexFixture {
 public:
     explicit PlexFixture(app::Json routes, QByteArray audio = {});
@@ -43,6 +47,8 @@ public:
     // A file of tests/fixtures/plex/ as JSON.
     static app::Json file(const QString &name);
     static app::Json answer(app::Json body, int status = 200);
+    // That file as a 200 answer.
+    static app::Json fileAnswer(const QString &name) { return answer(file(name)); }
 
 private:
     void read(QTcpSocket *socket);

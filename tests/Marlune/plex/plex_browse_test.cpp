@@ -21,8 +21,6 @@ using Content = PlexBrowsePresenter::Content;
 
 namespace {
 
-const QString kBrowseError = u"Can't reach your Plex server.\nCheck that it's on and try again."_s;
-
 TEST(PlexRowText, DurationsAreWholeMinutesAndSeconds) {
     const struct {
         double seconds;

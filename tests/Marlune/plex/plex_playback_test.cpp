@@ -30,10 +30,6 @@ namespace {
 
 constexpr qint64 kOneSecondOfAudio = 176400;
 
-Json fileAnswer(const QString &name) {
-    return PlexFixture::answer(PlexFixture::file(name));
-}
-
 // A 6 s tone as MP3, made with ffmpeg once per build folder.
 QByteArray toneMp3() {
     const QString path = QStringLiteral(MARLUNE_BINARY_DIR "/plex-fixture-media/tone.mp3");
@@ -62,10 +58,11 @@ TEST(PlexPlayback, ATrackOfTheStorePlaysWithTheTokenOnlyWhereItBelongs) {
 
     const QByteArray tone = toneMp3();
     ASSERT_FALSE(tone.isEmpty()) << "ffmpeg made no tone";
-    PlexFixture media(Json{{"/library/sections", fileAnswer(u"sections.json"_s)},
-                           {"/library/sections/1/all?type=9", fileAnswer(u"albums.json"_s)},
-                           {"/library/metadata/201/children", fileAnswer(u"album_children.json"_s)}},
-                      tone);
+    PlexFixture media(
+        Json{{"/library/sections", PlexFixture::fileAnswer(u"sections.json"_s)},
+             {"/library/sections/1/all?type=9", PlexFixture::fileAnswer(u"albums.json"_s)},
+             {"/library/metadata/201/children", PlexFixture::fileAnswer(u"album_children.json"_s)}},
+        tone);
     ASSERT_TRUE(media.start());
 
     KeyValueFile defaults(xdg.configHome() + u"/settings.json"_s);

@@ -27,7 +27,6 @@ using LevelKind = PlexStore::LevelKind;
 namespace {
 
 const QString kUnreachable = u"Can't reach your provider.\nCheck your connection and try again."_s;
-const QString kBrowseError = u"Can't reach your Plex server.\nCheck that it's on and try again."_s;
 const QString kWebBase = u"https://sign-in.example"_s;
 
 Json resources(const QString &name, const QString &uri) {
@@ -37,18 +36,14 @@ Json resources(const QString &name, const QString &uri) {
               {"connections", Json::array({Json{{"uri", uri}, {"local", true}, {"relay", false}}})}}});
 }
 
-Json fileAnswer(const QString &name) {
-    return PlexFixture::answer(PlexFixture::file(name));
-}
-
 // A media server with a small library (album 201 has tracks; playlist 302 has items).
 Json mediaRoutes() {
     return Json{{"/identity", PlexFixture::answer(Json::object())},
-                {"/library/sections", fileAnswer(u"sections.json"_s)},
-                {"/library/sections/1/all?type=9", fileAnswer(u"albums.json"_s)},
-                {"/library/metadata/201/children", fileAnswer(u"album_children.json"_s)},
-                {"/playlists?playlistType=audio", fileAnswer(u"playlists.json"_s)},
-                {"/playlists/302/items", fileAnswer(u"playlist_items.json"_s)}};
+                {"/library/sections", PlexFixture::fileAnswer(u"sections.json"_s)},
+                {"/library/sections/1/all?type=9", PlexFixture::fileAnswer(u"albums.json"_s)},
+                {"/library/metadata/201/children", PlexFixture::fileAnswer(u"album_children.json"_s)},
+                {"/playlists?playlistType=audio", PlexFixture::fileAnswer(u"playlists.json"_s)},
+                {"/playlists/302/items", PlexFixture::fileAnswer(u"playlist_items.json"_s)}};
 }
 
 QStringList titles(PlexStore &store) {

@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const app::Channel kJazz{u"mrl-7"_s, u"Jazz"_s, {}, u"Music"_s, u"http://radio.example/jazz.mp3"_s};
+const app::Channel kJazzChannel{u"mrl-7"_s, u"Jazz"_s, {}, u"Music"_s, u"http://radio.example/jazz.mp3"_s};
 
 class PickerSpeakersTest : public ::testing::Test {
 protected:
@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<SonosPickerPresenter> showPicker(int rooms) {
         auto picker = std::make_unique<SonosPickerPresenter>();
         picker->setManagerObject(manager_.get());
-        picker->setChannel(kJazz);
+        picker->setChannel(kJazzChannel);
         picker->shown();
         EXPECT_EQ(picker->listState(), u"searching"_s);
         EXPECT_TRUE(waitUntil([&] { return !manager_->isDiscovering(); }, 30s));
