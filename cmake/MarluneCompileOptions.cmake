@@ -58,3 +58,16 @@ check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" MARLUNE_LINKER_PACKS_RELOCAT
 if(MARLUNE_LINKER_PACKS_RELOCATIONS)
     target_link_options(marlune_options INTERFACE "$<${ships}:-Wl,-z,pack-relative-relocs>")
 endif()
+
+# Sets <out> to the targets the given folders (below the current source folder) define; a folder
+# that is not in the tree yet is skipped.
+function(marlune_folder_targets out)
+    set(found)
+    foreach(dir IN LISTS ARGN)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+            list(APPEND found ${targets})
+        endif()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
