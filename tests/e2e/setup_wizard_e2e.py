@@ -41,6 +41,7 @@ WIZARD_BACK = (320, 643)           # "Back" / "Edit Details", leftmost in the fo
 WIZARD_FIX = (358, 393)            # "Add http://" under the two-line failure of an address without scheme
 WIZARD_URL_TEXT = (300, 140, 300, 26)  # the text in the address field
 WIZARD_DONE_SYMBOL = (514, 52, 72, 72)  # x, y, w, h of the last page's big symbol
+WIZARD_BESIDE = (0, 20, 260, 660)  # the window left of the wizard (the sidebar), dimmed while it shows
 CORAL = (0xE5, 0x48, 0x4D)         # the light look's coral and cyan
 CYAN = (0x6D, 0x31, 0xE8)
 # The settings window: 620 wide, 660 high, from (240, 20).
@@ -172,7 +173,12 @@ def main():
         advance("custom-again")
         advance("done")          # -> You're all set
         e2e.wait_for("the all-set tick", lambda: shows(grab("done"), WIZARD_DONE_SYMBOL, CYAN), timeout=30)
+        dimmed = region(grab("done"), WIZARD_BESIDE)
         click(env, WIZARD_PRIMARY)  # Start Listening: saves and closes
+        # Until a frame without the wizard is on screen its page passes for rows (it differs from the
+        # list's ground too), and a click meant for a row would reach a list still loading. The dimming
+        # beside the sheet goes with it.
+        e2e.wait_for("the wizard to close", lambda: region(grab("closed"), WIZARD_BESIDE) != dimmed, timeout=60)
 
         # The channel list fills (the first row is no longer the ground colour) and a row plays.
         ground = None
