@@ -13,6 +13,11 @@ if(MARLUNE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(MARLUNE_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # A fuzz build carries coverage and the sanitizers on everything it compiles, so the code under test
 # guides the fuzzer and any fault in it stops the run. Coroutine frames fail clang 14's function check.
 if(MARLUNE_FUZZ)
