@@ -675,3 +675,5 @@ QObject *MainWindowController::libraryActionsObject() const {
 }
 
 } // namespace marlune::app
+
+#include "moc_MainWindowController.cpp"

@@ -56,3 +56,5 @@ void PlaybackTracking::lastChannelMayHaveChanged() {
 }
 
 } // namespace marlune::app
+
+#include "moc_PlaybackTracking.cpp"

@@ -90,3 +90,5 @@ void SettingsReactions::toggleSecondaryServer() {
 }
 
 } // namespace marlune::app
+
+#include "moc_SettingsReactions.cpp"

@@ -95,3 +95,5 @@ void SystemAppearance::publish() {
 }
 
 } // namespace marlune::app
+
+#include "moc_SystemAppearance.cpp"

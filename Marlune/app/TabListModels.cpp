@@ -202,3 +202,5 @@ void TabListModels::lookChanged() {
 }
 
 } // namespace marlune::app
+
+#include "moc_TabListModels.cpp"

@@ -74,3 +74,5 @@ QVariantList TabModel::tabIcons() const {
 }
 
 } // namespace marlune::app
+
+#include "moc_TabModel.cpp"

@@ -112,3 +112,5 @@ void WindowControls::openSortSheet() {
 }
 
 } // namespace marlune::app
+
+#include "moc_WindowControls.cpp"

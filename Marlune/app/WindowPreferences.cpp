@@ -88,3 +88,5 @@ void WindowPreferences::keyChanged(const QString &key) {
 }
 
 } // namespace marlune::app
+
+#include "moc_WindowPreferences.cpp"

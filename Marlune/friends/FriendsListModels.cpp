@@ -67,3 +67,5 @@ QHash<int, QByteArray> FollowersListModel::roleNames() const {
 }
 
 } // namespace marlune::app
+
+#include "moc_FriendsListModels.cpp"

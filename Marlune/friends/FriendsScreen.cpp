@@ -334,3 +334,5 @@ bool FriendsScreen::canSaveName(const QString &typed) const {
 }
 
 } // namespace marlune::app
+
+#include "moc_FriendsScreen.cpp"

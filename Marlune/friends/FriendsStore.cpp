@@ -400,3 +400,5 @@ void FriendsStore::setFollowers(QList<Follower> value) {
 }
 
 } // namespace marlune::app
+
+#include "moc_FriendsStore.cpp"

@@ -363,3 +363,5 @@ QCoro::Task<MrlLoginResult> MarluneServerStore::testLogin(HttpClient &http, QStr
 }
 
 } // namespace marlune::app
+
+#include "moc_MarluneServerStore.cpp"

@@ -73,3 +73,5 @@ void MrlActions::toggleFavorite(MrlRowsModel *rows, int index) {
 }
 
 } // namespace marlune::app
+
+#include "moc_MrlActions.cpp"

@@ -80,3 +80,5 @@ void MrlBrowser::lendActions(MrlRowsModel *rows) const {
 }
 
 } // namespace marlune::app
+
+#include "moc_MrlBrowser.cpp"

@@ -84,3 +84,5 @@ void MrlHubPage::setPaperQuery(const QString &query) {
 }
 
 } // namespace marlune::app
+
+#include "moc_MrlHub.cpp"

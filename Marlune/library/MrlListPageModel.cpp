@@ -146,3 +146,5 @@ void MrlListPageModel::setLoadingMore(bool loading) {
 }
 
 } // namespace marlune::app
+
+#include "moc_MrlListPageModel.cpp"

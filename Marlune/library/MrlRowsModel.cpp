@@ -325,3 +325,5 @@ void MrlRowsModel::appendAlbums(const QList<MrlAlbum> &albums) {
 }
 
 } // namespace marlune::app
+
+#include "moc_MrlRowsModel.cpp"

@@ -42,3 +42,5 @@ void MrlCoverCandidates::failed(const QString &url) {
 }
 
 } // namespace marlune::app
+
+#include "moc_MrlRules.cpp"

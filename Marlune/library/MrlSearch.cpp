@@ -64,3 +64,5 @@ void MrlSearch::setError(std::optional<QString> error) {
 }
 
 } // namespace marlune::app
+
+#include "moc_MrlSearch.cpp"

@@ -421,3 +421,5 @@ QVariantList ChannelListModel::moveDown(const QString &channelId) const {
 }
 
 } // namespace marlune::lists
+
+#include "moc_ChannelListModel.cpp"

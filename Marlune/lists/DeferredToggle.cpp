@@ -15,3 +15,5 @@ void DeferredToggle::schedule(const QString &channelId) {
 }
 
 } // namespace marlune::lists
+
+#include "moc_DeferredToggle.cpp"

@@ -259,3 +259,5 @@ void ListRules::copyStreamURL(const QString &url) const {
 }
 
 } // namespace marlune::lists
+
+#include "moc_ListRules.cpp"

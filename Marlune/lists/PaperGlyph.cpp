@@ -191,3 +191,5 @@ void PaperIcon::paint(QPainter *painter) {
 }
 
 } // namespace marlune::lists
+
+#include "moc_PaperGlyph.cpp"

@@ -42,3 +42,5 @@ void RadioListBinding::appeared() {
 }
 
 } // namespace marlune::lists
+
+#include "moc_RadioListBinding.cpp"

@@ -322,3 +322,5 @@ void RowDragArea::releaseView() {
 }
 
 } // namespace marlune::lists
+
+#include "moc_RowDragArea.cpp"

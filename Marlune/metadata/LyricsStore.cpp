@@ -266,3 +266,5 @@ void LyricsStore::setLoading(bool loading) {
 }
 
 } // namespace marlune::app
+
+#include "moc_LyricsStore.cpp"

@@ -198,3 +198,5 @@ std::optional<QString> SXMLookaroundStore::absoluteImageURL(const QString &relat
 }
 
 } // namespace marlune::app
+
+#include "moc_SXMLookaroundStore.cpp"

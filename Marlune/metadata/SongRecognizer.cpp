@@ -95,3 +95,5 @@ void SongRecognizer::setListening(bool listening) {
 }
 
 } // namespace marlune::app
+
+#include "moc_SongRecognizer.cpp"

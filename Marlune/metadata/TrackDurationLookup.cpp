@@ -110,3 +110,5 @@ TrackDurationLookup::search(QString title, QString artist) {
 }
 
 } // namespace marlune::app
+
+#include "moc_TrackDurationLookup.cpp"

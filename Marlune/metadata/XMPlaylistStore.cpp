@@ -142,3 +142,5 @@ std::optional<XMPlaylistStore::EntryMap> XMPlaylistStore::parseFeed(const QStrin
 }
 
 } // namespace marlune::app
+
+#include "moc_XMPlaylistStore.cpp"

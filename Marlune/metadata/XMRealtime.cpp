@@ -189,3 +189,5 @@ QList<XMPlaylistStore *> XMRealtime::liveStores() {
 }
 
 } // namespace marlune::app
+
+#include "moc_XMRealtime.cpp"

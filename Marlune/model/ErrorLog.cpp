@@ -118,3 +118,5 @@ void ErrorLog::appendPending() {
 }
 
 } // namespace marlune::app
+
+#include "moc_ErrorLog.cpp"

@@ -143,3 +143,5 @@ QCoro::Task<HttpResult> LogoSession::fetch(QUrl url, CancelToken cancel,
 }
 
 } // namespace marlune::app
+
+#include "moc_LogoSession.cpp"

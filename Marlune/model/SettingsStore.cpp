@@ -153,3 +153,5 @@ AppSettings SettingsStore::activeSourceSettings() const {
 }
 
 } // namespace marlune::app
+
+#include "moc_SettingsStore.cpp"

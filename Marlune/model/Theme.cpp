@@ -298,3 +298,5 @@ int loadBundledFonts() {
 }
 
 } // namespace marlune::app
+
+#include "moc_Theme.cpp"

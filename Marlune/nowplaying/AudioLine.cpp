@@ -58,3 +58,5 @@ void AudioLineLoader::setLine(std::optional<QString> line) {
 }
 
 } // namespace marlune::nowplaying
+
+#include "moc_AudioLine.cpp"

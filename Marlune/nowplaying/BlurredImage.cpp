@@ -222,3 +222,5 @@ void BlurredImageItem::paint(QPainter *painter) {
 }
 
 } // namespace marlune::nowplaying
+
+#include "moc_BlurredImage.cpp"

@@ -200,3 +200,5 @@ void NowPlayingColumn::refreshFavorite() {
 }
 
 } // namespace marlune::nowplaying
+
+#include "moc_NowPlayingColumn.cpp"

@@ -275,3 +275,5 @@ void NowPlayingDetailPresenter::commitVolume() {
 }
 
 } // namespace marlune::nowplaying
+
+#include "moc_NowPlayingDetailPresenter.cpp"

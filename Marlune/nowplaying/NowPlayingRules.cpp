@@ -248,3 +248,5 @@ double NowPlayingRules::referenceSeconds() const {
 }
 
 } // namespace marlune::nowplaying
+
+#include "moc_NowPlayingRules.cpp"

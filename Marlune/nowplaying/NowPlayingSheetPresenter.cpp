@@ -526,3 +526,5 @@ void NowPlayingSheetPresenter::commitVolume() {
 }
 
 } // namespace marlune::nowplaying
+
+#include "moc_NowPlayingSheetPresenter.cpp"

@@ -75,3 +75,5 @@ void SoftShadow::paint(QPainter *painter) {
 }
 
 } // namespace marlune::nowplaying
+
+#include "moc_SoftShadow.cpp"

@@ -124,3 +124,5 @@ void SongTransport::playPause() {
 }
 
 } // namespace marlune::nowplaying
+
+#include "moc_SongTransport.cpp"

@@ -40,3 +40,5 @@ void CloudKeyValueStore::onFileEvent() {
 }
 
 } // namespace marlune::app
+
+#include "moc_CloudKeyValueStore.cpp"

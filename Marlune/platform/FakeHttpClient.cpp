@@ -63,3 +63,5 @@ QCoro::Task<HttpResult> FakeHttpClient::send(HttpRequest request, CancelToken ca
 }
 
 } // namespace marlune::app
+
+#include "moc_FakeHttpClient.cpp"

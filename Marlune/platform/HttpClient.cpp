@@ -401,3 +401,5 @@ QCoro::Task<HttpResult> HttpClient::post(QUrl url, QByteArray body, HttpHeaders 
 }
 
 } // namespace marlune::app
+
+#include "moc_HttpClient.cpp"

@@ -435,3 +435,5 @@ UserDefaults &UserDefaults::appGroup() {
 }
 
 } // namespace marlune::app
+
+#include "moc_KeyValueFile.cpp"

@@ -167,3 +167,5 @@ QCoro::Task<> SecretStore::moveToKeychain(QString name, QString secret) {
 }
 
 } // namespace marlune::app
+
+#include "moc_SecretStore.cpp"

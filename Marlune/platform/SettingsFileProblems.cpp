@@ -86,3 +86,5 @@ void SettingsFileProblems::say(const QString &logKey, const QString &logLine, co
 }
 
 } // namespace marlune::app
+
+#include "moc_SettingsFileProblems.cpp"

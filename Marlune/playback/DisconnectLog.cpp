@@ -150,3 +150,5 @@ void DisconnectLog::save() {
 }
 
 } // namespace marlune::app
+
+#include "moc_DisconnectLog.cpp"

@@ -139,3 +139,5 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong p
 }
 
 } // namespace marlune::app
+
+#include "moc_MprisService.cpp"

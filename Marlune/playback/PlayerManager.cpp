@@ -835,3 +835,5 @@ void PlayerManager::setChangePlaybackPositionEnabled(bool enabled) {
 }
 
 } // namespace marlune::app
+
+#include "moc_PlayerManager.cpp"

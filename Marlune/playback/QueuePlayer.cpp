@@ -152,3 +152,5 @@ void QueuePlayer::updateStatus() {
 }
 
 } // namespace marlune::app
+
+#include "moc_QueuePlayer.cpp"

@@ -114,3 +114,5 @@ void VlcPlayer::setTime(qint64 ms) {
 }
 
 } // namespace marlune::app
+
+#include "moc_VlcPlayer.cpp"

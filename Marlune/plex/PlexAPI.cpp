@@ -510,3 +510,5 @@ std::optional<QUrl> PlexAPI::webSignInURL(const QString &webBase, const QString 
 }
 
 } // namespace marlune::app
+
+#include "moc_PlexAPI.cpp"

@@ -106,3 +106,5 @@ void PlexBrowsePresenter::retry() {
 }
 
 } // namespace marlune::app
+
+#include "moc_PlexBrowsePresenter.cpp"

@@ -113,3 +113,5 @@ QHash<int, QByteArray> PlexBrowseRows::roleNames() const {
 }
 
 } // namespace marlune::app
+
+#include "moc_PlexBrowseRows.cpp"

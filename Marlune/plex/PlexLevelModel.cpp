@@ -101,3 +101,5 @@ QHash<int, QByteArray> PlexLevelModel::roleNames() const {
 }
 
 } // namespace marlune::app
+
+#include "moc_PlexLevelModel.cpp"

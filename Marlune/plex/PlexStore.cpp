@@ -466,3 +466,5 @@ void PlexStore::setLevel(std::optional<PlexBrowseLevel> level, QList<PlexBrowseL
 }
 
 } // namespace marlune::app
+
+#include "moc_PlexStore.cpp"

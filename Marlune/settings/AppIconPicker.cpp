@@ -36,3 +36,5 @@ void AppIconPicker::select(int index) {
 }
 
 } // namespace marlune::settings
+
+#include "moc_AppIconPicker.cpp"

@@ -104,3 +104,5 @@ void AutoPlayPicker::choose(const QString &id) {
 }
 
 } // namespace marlune::settings
+
+#include "moc_AutoPlayPicker.cpp"

@@ -94,3 +94,5 @@ void CustomSourcesModel::setField(const QString &id, const QString &field, const
 }
 
 } // namespace marlune::settings
+
+#include "moc_CustomSourcesModel.cpp"

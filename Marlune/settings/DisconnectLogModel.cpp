@@ -72,3 +72,5 @@ QString DisconnectLogModel::detailLine(const std::optional<QString> &station,
 }
 
 } // namespace marlune::settings
+
+#include "moc_DisconnectLogModel.cpp"

@@ -103,3 +103,5 @@ void ErrorLogViewModel::clear() {
 }
 
 } // namespace marlune::settings
+
+#include "moc_ErrorLogViewModel.cpp"

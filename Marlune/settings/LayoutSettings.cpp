@@ -210,3 +210,5 @@ QVariantList LayoutSettings::profileOptions(const QString &kind) const {
 }
 
 } // namespace marlune::settings
+
+#include "moc_LayoutSettings.cpp"

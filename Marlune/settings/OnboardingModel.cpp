@@ -333,3 +333,5 @@ void OnboardingModel::finish() {
 }
 
 } // namespace marlune::settings
+
+#include "moc_OnboardingModel.cpp"

@@ -94,3 +94,5 @@ void SettingsSheets::welcomeTour() {
 }
 
 } // namespace marlune::settings
+
+#include "moc_SettingsSheets.cpp"

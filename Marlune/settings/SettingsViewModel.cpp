@@ -388,3 +388,5 @@ void SettingsViewModel::requestFocus(bool marluneServer, bool plex) {
 }
 
 } // namespace marlune::settings
+
+#include "moc_SettingsViewModel.cpp"

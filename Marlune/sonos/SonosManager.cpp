@@ -270,3 +270,5 @@ QVariant SonosManager::playingChannelItem() const {
 }
 
 } // namespace marlune::sonos
+
+#include "moc_SonosManager.cpp"

@@ -258,3 +258,5 @@ void ChannelStore::clearEPG() {
 }
 
 } // namespace marlune::app
+
+#include "moc_ChannelStore.cpp"

@@ -184,3 +184,5 @@ void CustomStore::setLoading(bool loading) {
 }
 
 } // namespace marlune::app
+
+#include "moc_CustomStore.cpp"

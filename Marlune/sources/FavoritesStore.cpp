@@ -167,3 +167,5 @@ void FavoritesStore::toggle(const Channel &channel) {
 }
 
 } // namespace marlune::app
+
+#include "moc_FavoritesStore.cpp"

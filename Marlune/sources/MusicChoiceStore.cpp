@@ -289,3 +289,5 @@ bool MusicChoiceStore::isCrowdFresh(const Channel &channel, double maxAgeSeconds
 }
 
 } // namespace marlune::app
+
+#include "moc_MusicChoiceStore.cpp"

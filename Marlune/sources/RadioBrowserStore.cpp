@@ -276,3 +276,5 @@ void RadioBrowserStore::setError(std::optional<QString> error) {
 }
 
 } // namespace marlune::app
+
+#include "moc_RadioBrowserStore.cpp"

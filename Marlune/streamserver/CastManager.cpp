@@ -29,3 +29,5 @@ void CastManager::setError(std::optional<QString> error) {
 }
 
 } // namespace marlune::streamserver
+
+#include "moc_CastManager.cpp"

@@ -118,3 +118,5 @@ void FFmpegSession::finished(int exitCode, QProcess::ExitStatus exitStatus) {
 }
 
 } // namespace marlune::streamserver
+
+#include "moc_FFmpegSession.cpp"

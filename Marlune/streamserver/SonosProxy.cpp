@@ -438,3 +438,5 @@ void SonosProxy::startPCMTail(const QString &pcmFile) {
 }
 
 } // namespace marlune::streamserver
+
+#include "moc_SonosProxy.cpp"

@@ -87,3 +87,5 @@ void ApplicationAdaptor::ActivateAction(const QString &action, const QVariantLis
 }
 
 } // namespace marlune::app
+
+#include "moc_ApplicationService.cpp"

@@ -171,3 +171,5 @@ void MacUpdateCheck::later() {
 }
 
 } // namespace marlune::app
+
+#include "moc_MacUpdateCheck.cpp"

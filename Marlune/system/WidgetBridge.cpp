@@ -188,3 +188,5 @@ void WidgetBridge::publishFavorites(const QList<WidgetFavorite> &favorites) {
 }
 
 } // namespace marlune::app
+
+#include "moc_WidgetBridge.cpp"

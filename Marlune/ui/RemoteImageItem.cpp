@@ -151,3 +151,5 @@ void RemoteImageItem::paint(QPainter *painter) {
 }
 
 } // namespace marlune::ui
+
+#include "moc_RemoteImageItem.cpp"

@@ -108,3 +108,5 @@ QEasingCurve Spring::easingCurve(double response, double damping) const {
 }
 
 } // namespace marlune::ui
+
+#include "moc_Spring.cpp"

@@ -86,3 +86,5 @@ void SymbolIcon::paint(QPainter *painter) {
 }
 
 } // namespace marlune::ui
+
+#include "moc_SymbolIcon.cpp"

@@ -189,3 +189,5 @@ void ThemeBridge::setSystemAppearanceDark(bool dark) {
 }
 
 } // namespace marlune::ui
+
+#include "moc_ThemeBridge.cpp"

@@ -46,3 +46,5 @@ void Ticker::apply() {
 }
 
 } // namespace marlune::ui
+
+#include "moc_Ticker.cpp"

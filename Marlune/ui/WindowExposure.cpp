@@ -49,3 +49,5 @@ void WindowExposure::update() {
 }
 
 } // namespace marlune::ui
+
+#include "moc_WindowExposure.cpp"

@@ -262,3 +262,5 @@ QVariantMap WindowRules::tabBarSplit(const QList<int> &tags, int activeTag, int 
 }
 
 } // namespace marlune::window
+
+#include "moc_WindowRules.cpp"

@@ -159,3 +159,5 @@ void SonosPickerPresenter::refresh() {
 }
 
 } // namespace marlune::sonos::views
+
+#include "moc_SonosPickerPresenter.cpp"

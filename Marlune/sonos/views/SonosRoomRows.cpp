@@ -41,3 +41,5 @@ QHash<int, QByteArray> SonosRoomRows::roleNames() const {
 }
 
 } // namespace marlune::sonos::views
+
+#include "moc_SonosRoomRows.cpp"

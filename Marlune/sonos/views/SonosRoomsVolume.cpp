@@ -175,3 +175,5 @@ double SonosSlider::valueAt(double x, double width) const {
 }
 
 } // namespace marlune::sonos::views
+
+#include "moc_SonosRoomsVolume.cpp"
